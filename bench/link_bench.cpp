@@ -23,8 +23,8 @@
 #include "database/link/scrambler.h"
 #include "database/link/text_record.h"
 #include "database/link/tio.h"
-#include "database/tables/devices/hardware_record.h"
-#include "database/tables/system/syspa_record.h"
+#include "database/records/hardware_record.h"
+#include "database/records/syspa_record.h"
 #include "database/tables/system/wtc.h"
 
 namespace {

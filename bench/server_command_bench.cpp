@@ -38,7 +38,7 @@
 
 #include "bench/server_bench_support.h"
 #include "bench/server_node_support.h"
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 #include "server/store.h"
 
 namespace {

@@ -90,8 +90,8 @@
 #include "bench/server_bench_support.h"
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
+#include "database/records/wtc_record.h"
 #include "database/tables/devices/device_kinds.h"
-#include "database/tables/system/wtc_record.h"
 #include "foundation/datetime.h"
 #include "server/store.h"
 

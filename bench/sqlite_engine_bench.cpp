@@ -11,7 +11,7 @@
 
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 
 namespace {
 

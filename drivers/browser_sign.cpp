@@ -17,12 +17,12 @@
 #include <sstream>
 #include <vector>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/core/table_services.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_driver_support.h"
 #include "engine/hardware/hardware_list.h"

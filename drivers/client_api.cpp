@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "database/records/hardware_record.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/system/syspa.h"
 #include "foundation/banner_waits.h"
 #include "foundation/config.h"

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"

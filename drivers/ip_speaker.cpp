@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "devices/type_predicates.h"
 #include "drivers/device_http.h"
 #include "drivers/sign_driver_support.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_status.h"

@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "database/records/list_record.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/people/list.h"
-#include "database/tables/people/list_record.h"
 #include "database/tables/people/session_tables.h"
 #include "database/tables/system/wtc.h"
 #include "foundation/config.h"

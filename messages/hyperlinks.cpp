@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "database/link/handshake.h"
 #include "database/tables/system/syspa.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "database/tables/messages/bann_record.h"
+#include "database/records/bann_record.h"
 #include "messages/message_options.h"
 
 // Resets the whole form.

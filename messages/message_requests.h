@@ -10,7 +10,7 @@
 // lock.
 #pragma once
 
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 
 // One request about a message record. The fields the launch and response
 // paths set: dwc_flag, the flag letter (dwc_operation), the record and

@@ -11,7 +11,7 @@
 // valid until the array next changes.
 #pragma once
 
-#include "database/tables/core/msgvar_record.h"
+#include "database/records/msgvar_record.h"
 
 _msgvar* launch_variables();
 _msgvar* answer_variables();

@@ -11,8 +11,10 @@ names, and reads each `#include "..."` line. A quoted include names a header by
 its path from the root (a bare name is looked for beside the including file).
 Prints one line per offending include, `file:line: #include "header"` with the
 two folders and their floors, and exits 1; exits 0 when there is none, and 2
-when the floor file cannot be read. A product file that lies in no floor's
-folder is reported too: a new folder must be given its floor.
+when the floor file cannot be read or its "may" lines run round (two
+siblings that may use each other, directly or through others). A product
+file that lies in no floor's folder is reported too: a new folder must be
+given its floor.
 
 It reads text only and runs in well under a second on the whole tree, so
 scripts/test.sh runs it before every build.
@@ -36,6 +38,7 @@ class FloorFile:
         self.floor_of = {}
         self.allowed = set()
         self.apart = []
+        may_lines = {}  # (user, used) -> the line that allows it
         floor = -1
         with open(path, encoding="utf-8") as f:
             for number, raw in enumerate(f, 1):
@@ -58,6 +61,7 @@ class FloorFile:
                         if self.floor_of[user] != self.floor_of[used]:
                             raise ValueError(f"{where}: {user} and {used} are not siblings")
                         self.allowed.add((user, used))
+                        may_lines.setdefault((user, used), number)
                 elif words[0] == "apart" and len(words) == 3:
                     for name in words[1:]:
                         if not any(f == name or f.startswith(name + "/") for f in self.floor_of):
@@ -71,6 +75,40 @@ class FloorFile:
                                      "'may FOLDER FOLDER...' or 'apart FOLDER FOLDER'")
         # Longest folder first: a file belongs to the deepest folder named.
         self.folders = sorted(self.floor_of, key=len, reverse=True)
+        ring = self.may_ring()
+        if ring:
+            lines = ", ".join(str(may_lines[(a, b)]) for a, b in zip(ring, ring[1:]))
+            raise ValueError(f"{path}:{lines}: the may lines run round, "
+                             f"{' -> '.join(ring)}: siblings use each other one way only")
+
+    def may_ring(self):
+        """A ring of "may" lines (a may b, ..., z may a) as the list of its
+        folders, the first repeated at the end; None when there is none. Two
+        siblings that may use each other, directly or through others, are one
+        folder in two places: neither can be built or read without the other."""
+        uses = {}
+        for user, used in sorted(self.allowed):
+            uses.setdefault(user, []).append(used)
+        state = {}  # folder -> 1 while on the path, 2 when done
+
+        def visit(folder, path):
+            state[folder] = 1
+            for used in uses.get(folder, ()):
+                if state.get(used) == 1:
+                    return path[path.index(used):] + [used]
+                if used not in state:
+                    ring = visit(used, path + [used])
+                    if ring:
+                        return ring
+            state[folder] = 2
+            return None
+
+        for folder in sorted(uses):
+            if folder not in state:
+                ring = visit(folder, [folder])
+                if ring:
+                    return ring
+        return None
 
     def folder_of(self, path):
         for folder in self.folders:

@@ -15,9 +15,11 @@ functions and templates every user holds a copy of, are not counted); an
 object that needs a symbol defined in another folder uses that folder. The
 floors are those of the floor file, read as check-layers.py reads it: a folder
 may use its own symbols, those of lower floors and those of the siblings its
-"may" lines name, and of the siblings those may use in turn: a template or an
-inline function of a sibling's header is compiled into the user's object, so
-the object needs what that header's code calls.
+"may" lines name. A template or an inline function of a sibling's header is
+compiled into the user's object, so the object needs what that header's code
+calls: a sibling reached so is named on the user's own "may" line too, as
+its headers are, or the call stands on a lower floor. The rule of a wrong
+arrow (breach) is the one scripts/house-figures.py counts by.
 
 Prints one line per offending pair of folders with the symbols and the files
 that use them, and exits 1; exits 0 when there is none, and 2 when the floor
@@ -107,25 +109,22 @@ def demangle(names):
     return dict(zip(names, plain)) if len(plain) == len(names) else {n: n for n in names}
 
 
-def sibling_reach(allowed):
-    """The "may" pairs closed over chains: a folder reaches what the siblings it
-    may use may use."""
-    reach = collections.defaultdict(set)
-    for user, used in allowed:
-        reach[user].add(used)
-    changed = True
-    while changed:
-        changed = False
-        for user in list(reach):
-            more = set().union(*(reach.get(used, set()) for used in reach[user])) - reach[user]
-            more.discard(user)
-            if more:
-                reach[user] |= more
-                changed = True
-    return {(user, used) for user, useds in reach.items() for used in useds}
+def breach(floors, mine, theirs):
+    """What is wrong with an arrow from folder mine to folder theirs (a
+    higher floor, a sibling it may not use, a folder kept apart from it), or
+    None when it runs to a lower floor or a sibling a "may" line names."""
+    if floors.kept_apart(mine, theirs):
+        return "a folder kept apart from it"
+    up, down = floors.floor_of[mine], floors.floor_of[theirs]
+    if down < up or (mine, theirs) in floors.allowed:
+        return None
+    return "a higher floor" if down > up else "a sibling it may not use"
 
 
-def check(root, build, floors):
+def arrows(root, build, floors):
+    """The arrows between folders of the build's product objects: (user
+    folder, defining folder) -> symbol -> the user's source files; and the
+    number of objects read."""
     # A build that leaves a target out (the ThreadSanitizer build makes no
     # windows) checks the objects it has; one with none has not been built.
     objects = [(source, path) for source, path in objects_of(root, build, floors)
@@ -138,30 +137,24 @@ def check(root, build, floors):
     for path, (defined, _) in table.items():
         for name in defined:
             definers[name].add(folder_of_object[path])
-    # (user folder, used folder) -> symbol -> the user's source files
-    uses = collections.defaultdict(lambda: collections.defaultdict(set))
-    kinds = {}
-    reached = sibling_reach(floors.allowed)
+    found = collections.defaultdict(lambda: collections.defaultdict(set))
     for source, path in objects:
         mine = folder_of_object[path]
         for name in table[path][1]:
             for theirs in definers.get(name, ()):
-                if theirs == mine:
-                    continue
-                up, down = floors.floor_of[mine], floors.floor_of[theirs]
-                if floors.kept_apart(mine, theirs):
-                    kind = "a folder kept apart from it"
-                elif down < up or (mine, theirs) in reached:
-                    continue
-                else:
-                    kind = "a higher floor" if down > up else "a sibling it may not use"
-                uses[(mine, theirs)][name].add(source)
-                kinds[(mine, theirs)] = kind
+                if theirs != mine:
+                    found[(mine, theirs)][name].add(source)
+    return found, len(objects)
+
+
+def check(root, build, floors):
+    found, _ = arrows(root, build, floors)
+    uses = {pair: symbols for pair, symbols in found.items() if breach(floors, *pair)}
     plain = demangle(sorted({n for pair in uses.values() for n in pair}))
     problems = []
     for (mine, theirs), symbols in sorted(uses.items()):
         up, down = floors.floor_of[mine], floors.floor_of[theirs]
-        problems.append(f"{mine} (floor {up}) uses symbols of {kinds[(mine, theirs)]}, "
+        problems.append(f"{mine} (floor {up}) uses symbols of {breach(floors, mine, theirs)}, "
                         f"{theirs} (floor {down}):")
         for name in sorted(symbols, key=lambda n: plain.get(n, n)):
             files = ", ".join(sorted(symbols[name]))

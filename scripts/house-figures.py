@@ -21,6 +21,7 @@ figure counts (file by file).
 
 import argparse
 import collections
+import importlib.util
 import os
 import re
 import subprocess
@@ -67,28 +68,6 @@ class Tree:
 
     def sources(self, suffix=(".h", ".cpp")):
         return [f for f in sorted(self.files) if f.endswith(suffix)]
-
-
-def layers(root):
-    floors, allowed, floor = {}, set(), -1
-    for raw in open(os.path.join(root, "scripts", "layers.txt")):
-        words = raw.split("#")[0].split()
-        if not words:
-            continue
-        if words[0] == "floor":
-            floor += 1
-            for folder in words[1:]:
-                floors[folder] = floor
-        elif words[0] == "may":
-            allowed.add((words[1], words[2]))
-    return floors, allowed
-
-
-def folder_of(path, floors):
-    for folder in sorted(floors, key=len, reverse=True):
-        if path == folder or path.startswith(folder + "/"):
-            return folder
-    return None
 
 
 def rule_of(function):
@@ -279,11 +258,11 @@ def offsets_figures(tree, report):
     report.lines(f"{r[0]:4d} (accessor {r[1]}, cast {r[2]}, base {r[3]}) {r[4]}" for r in rows)
 
 
-RECORDS = [("database/tables/messages/bann_record.h", "_bann"),
-           ("database/tables/system/syspa_record.h", "_syspa"),
-           ("database/tables/devices/hardware_record.h", "_hard"),
+RECORDS = [("database/records/bann_record.h", "_bann"),
+           ("database/records/syspa_record.h", "_syspa"),
+           ("database/records/hardware_record.h", "_hard"),
            ("engine/hardware/hardware_list.h", "_hardware"),
-           ("database/tables/system/wtc_record.h", "_wtc")]
+           ("database/records/wtc_record.h", "_wtc")]
 MEMBER = re.compile(r'^\s*(?:const\s+)?[\w:<>]+(?:\s*\*)?\s+\**(\w+)\s*(?:\[[^\]]*\])*\s*'
                     r'(?::\s*\d+)?\s*(?:=[^;]*)?;')
 
@@ -478,52 +457,33 @@ def module_cycles(tree, top):
 # -------------------------------------------------------------------- links
 
 
+def load_script(root, name):
+    """A script of scripts/ as a module (its name has a dash)."""
+    spec = importlib.util.spec_from_file_location(name.replace("-", "_"),
+                                                  os.path.join(root, "scripts", f"{name}.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
 def link_figures(root, build, report):
-    """Each product object of the build
-    (BUILD/**/CMakeFiles/<target>.dir/<source>.o): the symbols it takes (nm U)
-    and the folder that defines them (nm T, D, B or R; weak symbols are not
-    counted). An arrow runs from the
-    taking folder to the defining one; it is wrong when it runs up or to a
-    sibling that layers.txt does not allow."""
+    """The arrows of scripts/check-links.py, by its own code: each product
+    object of the build (compile_commands.json) takes symbols (nm U) that
+    another folder defines (code or data; weak symbols are not counted); an
+    arrow runs from the taking folder to the defining one. It is wrong by
+    the link check's rule (breach): it runs up, to a sibling that no "may"
+    line of the floor file names, or to a folder kept apart."""
     report.head("Links")
-    floors, allowed = layers(root)
-    objects = {}
-    for folder, _, names in os.walk(build):
-        for name in names:
-            if not name.endswith(".cpp.o"):
-                continue
-            path = os.path.join(folder, name)
-            m = re.match(r'(.*?)/CMakeFiles/[^/]+\.dir/(.*)\.o$', os.path.relpath(path, build))
-            if not m:
-                continue
-            source = os.path.normpath(os.path.join(m.group(1), m.group(2)))
-            owner = folder_of(source, floors)
-            if owner and not source.startswith(("tests", "bench")):
-                objects[path] = (source, owner)
-    defined, taken = {}, collections.defaultdict(set)
-    for path, (source, owner) in objects.items():
-        out = subprocess.run(["nm", "-P", path], capture_output=True, text=True).stdout
-        for line in out.splitlines():
-            parts = line.split()
-            if len(parts) < 2:
-                continue
-            if parts[1] == "U":
-                taken[path].add(parts[0])
-            elif parts[1] in "TDBR":
-                defined.setdefault(parts[0], set()).add(owner)
-    arrows, example = collections.Counter(), {}
-    for path, symbols in taken.items():
-        a = objects[path][1]
-        for symbol in symbols:
-            for b in defined.get(symbol, ()):
-                if b != a:
-                    arrows[(a, b)] += 1
-                    example.setdefault((a, b), (objects[path][0], symbol))
-    bad = sorted(k for k in arrows if floors[k[1]] > floors[k[0]] or
-                 (floors[k[1]] == floors[k[0]] and k not in allowed))
-    report.figure("link arrows between folders", f"{len(arrows)} arrows from {len(objects)} "
+    links = load_script(root, "check-links")
+    floors = load_script(root, "check-layers").FloorFile(
+        os.path.join(root, "scripts", "layers.txt"))
+    found, objects = links.arrows(root, build, floors)
+    bad = sorted(pair for pair in found if links.breach(floors, *pair))
+    report.figure("link arrows between folders", f"{len(found)} arrows from {objects} "
                   f"objects, {len(bad)} running up or sideways",
                   rule_of(link_figures))
+    example = {pair: min((sorted(files)[0], name) for name, files in found[pair].items())
+               for pair in bad}
     report.lines(f"{a} -> {b}: e.g. {example[(a, b)][0]} takes {example[(a, b)][1]}"
                  for a, b in bad)
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 
 class ServerStore;
 struct ServerDevice;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 #include "server/store.h"
 
 // The text a node's signs show when the link is lost, until the server's

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/messages/command_list_record.h"
+#include "database/records/command_list_record.h"
 
 // Converts every text into a line of the message; false with the reason of
 // the first text that is refused (nothing is then to be stored).

@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "database/tables/devices/hardware_record.h"
-#include "database/tables/system/syspa_record.h"
-#include "database/tables/system/wtc_record.h"
+#include "database/records/hardware_record.h"
+#include "database/records/syspa_record.h"
+#include "database/records/wtc_record.h"
 #include "server/database_file.h"
 #include "server/server.h"
 #include "server/store.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 #include "platform/clock.h"
 #include "server/database_file.h"
 #include "server/engine_child.h"

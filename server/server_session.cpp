@@ -34,7 +34,7 @@
 #include "database/link/request.h"
 #include "database/link/text_record.h"
 #include "database/link/tio.h"
-#include "database/tables/core/key_defs.h"
+#include "database/records/key_defs.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/system/wtc.h"
 #include "foundation/datetime.h"

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "database/link/request.h"
-#include "database/tables/devices/hardware_record.h"
-#include "database/tables/system/syspa_record.h"
-#include "database/tables/system/wtc_record.h"
+#include "database/records/hardware_record.h"
+#include "database/records/syspa_record.h"
+#include "database/records/wtc_record.h"
 #include "server/server_core.h"
 
 namespace server_detail {

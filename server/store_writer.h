@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 #include "server/store.h"
 
 struct sqlite3;

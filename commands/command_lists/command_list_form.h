@@ -12,7 +12,7 @@
 // command-list table's process-wide buffer without a lock.
 #pragma once
 
-#include "database/tables/messages/command_list_record.h"
+#include "database/records/command_list_record.h"
 
 // 0 when the line may be stored; 1 when an operand was refused and 2 when
 // the base and trigger code name no operation (the buffer is then partly

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands/command_lists/line_operands.h"
+#include "database/records/small_records.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/people/sort.h"
@@ -19,7 +20,6 @@
 #include "database/tables/people/staff_delivery.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/queue/wtc_request.h"
-#include "database/tables/system/small_records.h"
 #include "database/tables/system/small_tables.h"
 #include "database/tables/system/syspa.h"
 #include "engine/state/banner_config.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "commands/command_lists/line_operands.h"
+#include "database/records/small_records.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
-#include "database/tables/system/small_records.h"
 #include "database/tables/system/small_tables.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

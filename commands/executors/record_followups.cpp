@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "database/records/small_records.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/schedules/date.h"
 #include "database/tables/schedules/event.h"
-#include "database/tables/system/small_records.h"
 #include "database/tables/system/wtc.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/hardware_list.h"

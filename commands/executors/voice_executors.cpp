@@ -14,9 +14,9 @@
 
 #include "commands/executors/message_executors.h"
 #include "commands/launch/message_launch_road.h"
+#include "database/records/hardware_record.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
 #include "engine/hardware/device_status.h"

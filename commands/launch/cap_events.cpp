@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "commands/launch/message_launch_road.h"
+#include "database/records/hardware_record.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
 #include "engine/inputs/server_monitors.h"

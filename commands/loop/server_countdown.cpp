@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "database/records/stream_record.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/stream.h"
-#include "database/tables/messages/stream_record.h"
 #include "engine/hardware/hardware_list.h"
 #include "foundation/strings.h"
 

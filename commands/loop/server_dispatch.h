@@ -9,7 +9,7 @@
 #include <span>
 
 #include "commands/loop/server_engine_codes.h"
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 
 // What the loop does after the row's handler.
 enum class DispatchOutcome {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "database/records/hardware_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/queue/wtc_request.h"
 #include "engine/hardware/device_list.h"

@@ -13,11 +13,11 @@
 #include <cstring>
 #include <string>
 
+#include "database/records/bann_record.h"
+#include "database/records/hardware_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
-#include "database/tables/messages/bann_record.h"
 #include "database/tables/people/list.h"
 #include "database/tables/system/wtc.h"
 #include "engine/hardware/device_list.h"

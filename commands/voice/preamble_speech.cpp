@@ -16,13 +16,13 @@
 #include <string_view>
 
 #include "database/tables/messages/bann.h"
-#include "database/tables/messages/bann_record.h"
+#include "database/records/bann_record.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
-#include "database/tables/people/staff_record.h"
+#include "database/records/staff_record.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/syspa_record.h"
+#include "database/records/syspa_record.h"
 #include "database/tables/queue/wtc_request.h"
 #include "database/tables/links/voice_announce.h"
 #include "engine/hardware/hardware_list.h"

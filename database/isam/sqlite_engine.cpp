@@ -54,7 +54,7 @@
 
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_text_key.h"
-#include "database/tables/core/key_defs.h"
+#include "database/records/key_defs.h"
 #include "foundation/log.h"
 #include "platform/paths.h"
 

@@ -45,6 +45,10 @@ int ClientSockWaitToRead(int n);
 // banner events reset.
 void talvik_close_io(int socket);
 void ClientSockCopyLocalIP(char* destination);
+// The socket-debug switch (the TG_WINDOWS_SOCKET_DEBUG setting), taken when
+// the system-parameter table opens and read by the port layer
+// (tio_socket_debug_enabled).
+extern int system_socket_debug;
 void ClientSockSetState(int state);
 int ClientSockGetState();
 // A socket notification: 1 read, 2 write, 16 connect, 32 close (Winsock bits).

@@ -1,4 +1,5 @@
-// Connection and first-packet handshake of the server link, both halves.
+// Connection and first-packet handshake of the server link, both halves, and
+// the names this node goes by (its node name, host name and address).
 #include "database/link/handshake.h"
 
 #include <unistd.h>
@@ -14,7 +15,6 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
-#include "database/tables/system/syspa.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -343,6 +343,40 @@ int system_hostname_from_file(char* output, int size) {
     }
     output[0] = '\0';
     return 0;
+}
+
+void system_get_local_ip(int, int, char* output) {
+    ClientSockCopyLocalIP(output);
+}
+
+int system_host_name(char* output, int output_size, char* full_name, int full_size, int pad) {
+    char host[81] = {};
+    gethostname(host, 80);
+    const char* name = host;
+    while (*name == ' ') ++name;
+    if (full_name) string_copy_max(full_name, name, full_size);
+    char cut[81];
+    string_copy_max(cut, name, sizeof cut);
+    if (char* dot = std::strchr(cut, '.')) *dot = 0;
+    if (pad)
+        string_copy_pad(output, cut, output_size);
+    else
+        string_copy_max(output, cut, output_size);
+    return string_has_text(output, output_size) ? 0 : 1;
+}
+
+int system_get_name(char* output, int output_size, char* full_name, int full_size, int pad) {
+    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "system_get_name()", "%s", "");
+    int result;
+    if (system_hostname_from_file(output, output_size)) {
+        if (pad) string_pad_blanks(output, output_size);
+        result = string_has_text(output, output_size) ? 0 : 1;
+    } else {
+        result = system_host_name(output, output_size, full_name, full_size, pad);
+    }
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "system_get_name()", "%d", result);
+    return result;
 }
 
 int system_server_timezone_code() {

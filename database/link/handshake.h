@@ -46,6 +46,14 @@ int talvik_server_send_refusal(const char* node_name);
 inline constexpr const char* kTalvikRefused = "REFUSED";
 void system_set_node_name(const char* name);
 int system_hostname_from_file(char* output, int size);
+// This node's name: the HOSTNAME file or setting (system_hostname_from_file),
+// else the host name; blank-padded to output_size with pad. 0 when a name was
+// found, else 1.
+int system_get_name(char* output, int output_size, char* full_name, int full_size, int pad);
+// The host name up to its first dot (the whole name into full_name); 0 or 1 as above.
+int system_host_name(char* output, int output_size, char* full_name, int full_size, int pad);
+// The local address of the link's socket, as text.
+void system_get_local_ip(int ignored1, int ignored2, char* output);
 int system_server_timezone_code();
 
 // The software version of this client.

@@ -11,11 +11,12 @@
 #include "database/link/link_state.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
-#include "database/tables/system/syspa.h"
 #include "foundation/log.h"
 #include "foundation/port_services.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+
+int system_socket_debug = 0;
 
 int tio_link_failed() {
     return tio_link_failed_flag;

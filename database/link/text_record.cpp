@@ -56,12 +56,9 @@
 #endif
 
 #include "database/link/request.h"
-#include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
-#include "database/tables/system/syspa.h"
-#include "database/tables/system/syspa_record.h"
-#include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
+#include "database/records/hardware_record.h"
+#include "database/records/syspa_record.h"
+#include "database/records/wtc_record.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 
@@ -1311,12 +1308,44 @@ void tio_parse_text_reference(const char* text, int length, const TioTextRecords
     parse_text(text, length, records, parsed, nullptr, nullptr, false);
 }
 
+namespace {
+
+// The registered tables; constant-initialised, so a registrar that runs
+// while the program loads finds them ready.
+TioTextTable g_text_syspa, g_text_hard, g_text_wtc;
+
+TioTextTable* text_table(int database) {
+    switch (database) {
+        case 5:
+            return &g_text_syspa;
+        case 9:
+            return &g_text_hard;
+        case 12:
+            return &g_text_wtc;
+        default:
+            return nullptr;
+    }
+}
+
+unsigned char* buffer_of(const TioTextTable& table) {
+    return table.record ? static_cast<unsigned char*>(table.record()) : nullptr;
+}
+
+}  // namespace
+
+int tio_text_table_register(int database, const TioTextTable& table) {
+    TioTextTable* slot = text_table(database);
+    if (!slot) return -1;
+    *slot = table;
+    return 0;
+}
+
 TioTextRecords tio_global_text_records() {
     TioTextRecords r;
-    r.syspa = reinterpret_cast<unsigned char*>(db_syspa_record());
-    r.hard = reinterpret_cast<unsigned char*>(db_hard_record());
-    r.wtc = reinterpret_cast<unsigned char*>(db_wtc_record());
-    r.refresh_syspa = [] { db_syspa_start(); };
+    r.syspa = buffer_of(g_text_syspa);
+    r.hard = buffer_of(g_text_hard);
+    r.wtc = buffer_of(g_text_wtc);
+    r.refresh_syspa = g_text_syspa.refresh;
     return r;
 }
 
@@ -1329,7 +1358,8 @@ void tio_commit_parsed(const TioParsedText& parsed) {
     if (parsed.server_node_seen)
         string_copy_max(tio_server_node_name, parsed.server_node, sizeof tio_server_node_name);
     if (parsed.video_allow_seen) tio_video_allow = parsed.video_allow;
-    if (parsed.hard_currency_seen) db_hard_set_currency(parsed.hard_currency);
+    if (parsed.hard_currency_seen && g_text_hard.set_currency)
+        g_text_hard.set_currency(parsed.hard_currency);
 }
 
 void tio_format_text_record(char* text, int size) {

@@ -81,8 +81,20 @@ std::string_view tio_format_text_reference(std::string& out, size_t limit,
                                            const TioRequestNumbers& numbers);
 void tio_parse_text_reference(const char* text, int length, const TioTextRecords& records,
                               TioParsedText& parsed);
-// The table modules' record buffers.
+// The table modules' record buffers, as their modules registered them.
 TioTextRecords tio_global_text_records();
+// How the link reaches the record buffer of a table whose record it carries:
+// the system parameters (5), the hardware (9) and the work queue (12). Their
+// modules stand above the link, so each registers its own when the program
+// loads it (a registrar beside the module's state); a module the program
+// does not hold is never open, and its record is not carried.
+struct TioTextTable {
+    void* (*record)() = nullptr;           // the record buffer, null while the table is closed
+    void (*refresh)() = nullptr;           // reads the record again before it is written, or null
+    void (*set_currency)(long) = nullptr;  // takes the current record number of a reply, or null
+};
+// 0 when registered; -1 for a database whose record the link does not carry.
+int tio_text_table_register(int database, const TioTextTable& table);
 // Stores the request numbers, replay index and other values of a parsed text.
 void tio_commit_parsed(const TioParsedText& parsed);
 

@@ -7,6 +7,7 @@
 
 #include "database/system_switches.h"
 #include "database/tables/devices/device_kinds.h"
+#include "database/tables/system/sign_settings.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"

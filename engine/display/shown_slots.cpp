@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "devices/type_predicates.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/display/display_command.h"

@@ -11,9 +11,9 @@
 
 #include <string>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/banner_config.h"

@@ -12,7 +12,7 @@
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/people/list.h"
-#include "database/tables/people/list_record.h"
+#include "database/records/list_record.h"
 #include "database/tables/system/syspa.h"
 #include "devices/type_predicates.h"
 #include "database/tables/queue/wtc_request.h"

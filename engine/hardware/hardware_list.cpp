@@ -20,9 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/records/hardware_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/syspa.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/link/handshake.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/tables/messages/bann.h"

@@ -16,13 +16,13 @@
 #include <cstring>
 #include <string>
 
+#include "database/records/event_record.h"
+#include "database/records/hardware_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/queue/wtc_request.h"
 #include "database/tables/schedules/event.h"
-#include "database/tables/schedules/event_record.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/server_message_fields.h"

@@ -21,11 +21,11 @@
 #include <new>
 #include <vector>
 
+#include "database/records/bann_record.h"
+#include "database/records/list_record.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/messages/bann.h"
-#include "database/tables/messages/bann_record.h"
 #include "database/tables/people/list.h"
-#include "database/tables/people/list_record.h"
 #include "engine/messaging/device_groups.h"
 #include "engine/state/server_message_fields.h"
 #include "foundation/log.h"

@@ -13,7 +13,7 @@
 #include "database/tables/set/table_set.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
+#include "database/records/hardware_record.h"
 #include "database/tables/devices/input.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/devices/signs.h"

@@ -25,6 +25,7 @@
 #include "database/link/scrambler.h"
 #include "database/link/tio.h"
 #include "database/system_switches.h"
+#include "database/tables/system/sign_settings.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "engine/bridge/gui_bridge.h"

@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "database/link/handshake.h"
 #include "database/link/request.h"
+#include "database/records/hardware_record.h"
 #include "database/system_switches.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/devices/signs.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/staff.h"

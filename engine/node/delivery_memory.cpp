@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "database/system_switches.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/queue/wtc_request.h"
+#include "database/tables/system/sign_settings.h"
 #include "database/tables/system/syspa.h"
 #include "devices/hardware_names.h"
 #include "devices/type_predicates.h"

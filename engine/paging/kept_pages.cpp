@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/paging/paging_command.h"
 #include "foundation/config.h"

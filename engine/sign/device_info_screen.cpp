@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "database/records/hardware_record.h"
+#include "database/records/list_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/list.h"
-#include "database/tables/people/list_record.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/sign_text_items.h"

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "database/records/small_records.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/bann_text.h"
-#include "database/tables/system/small_records.h"
 #include "database/tables/system/small_tables.h"
 #include "devices/sign_markup.h"
 #include "engine/hardware/hardware_list.h"

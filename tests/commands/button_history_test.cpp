@@ -7,8 +7,8 @@
 
 #include "commands/command_lists/button_history.h"
 #include "commands/command_lists/command_list_operations.h"
+#include "database/records/session_records.h"
 #include "database/tables/devices/input.h"
-#include "database/tables/people/session_records.h"
 #include "database/tables/people/session_tables.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "commands/launch/cap_events.h"
+#include "database/records/hardware_record.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "engine/messaging/message_stop.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"

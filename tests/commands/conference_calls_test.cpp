@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "commands/command_lists/conference_calls.h"
+#include "database/records/small_records.h"
 #include "database/tables/people/sort.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
-#include "database/tables/system/small_records.h"
 #include "database/tables/system/small_tables.h"
 #include "foundation/strings.h"
 #include "messages/distribution.h"

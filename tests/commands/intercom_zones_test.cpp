@@ -14,7 +14,7 @@
 #include <string>
 
 #include "commands/voice/intercom_zones.h"
-#include "database/tables/people/list_record.h"
+#include "database/records/list_record.h"
 #include "engine/hardware/hardware_list.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

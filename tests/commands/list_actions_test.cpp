@@ -6,7 +6,7 @@
 
 #include "commands/executors/list_actions.h"
 #include "commands/voice/intercom_zones.h"
-#include "database/tables/people/list_record.h"
+#include "database/records/list_record.h"
 #include "engine/hardware/hardware_list.h"
 #include "messages/lists.h"
 #include "tests/commands/commands_fixture.h"

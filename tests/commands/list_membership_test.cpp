@@ -5,8 +5,8 @@
 #include <string>
 
 #include "commands/command_lists/list_membership.h"
+#include "database/records/small_records.h"
 #include "database/tables/people/staff.h"
-#include "database/tables/system/small_records.h"
 #include "database/tables/system/small_tables.h"
 #include "foundation/strings.h"
 #include "messages/distribution.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "commands/voice/preamble_speech.h"
+#include "database/records/staff_record.h"
+#include "database/records/syspa_record.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
-#include "database/tables/people/staff_record.h"
-#include "database/tables/system/syspa_record.h"
 #include "foundation/process.h"
 #include "foundation/strings.h"
 #include "messages/speech_assembly.h"

@@ -14,8 +14,8 @@
 #include <atomic>
 
 #include "commands/voice/intercom_zones.h"
+#include "database/records/list_record.h"
 #include "database/tables/people/list.h"
-#include "database/tables/people/list_record.h"
 #include "foundation/company.h"
 #include "messages/lists.h"
 #include "platform/clock.h"

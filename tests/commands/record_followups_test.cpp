@@ -5,9 +5,9 @@
 #include <string>
 
 #include "commands/executors/record_followups.h"
+#include "database/records/small_records.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/schedules/date.h"
-#include "database/tables/system/small_records.h"
 #include "engine/hardware/hardware_list.h"
 #include "tests/commands/commands_fixture.h"
 

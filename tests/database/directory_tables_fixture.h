@@ -9,13 +9,13 @@
 #include <string>
 
 #include "database/isam/isam.h"
+#include "database/records/syspa_record.h"
 #include "database/tables/people/cust.h"
 #include "database/tables/people/link.h"
 #include "database/tables/people/sort.h"
 #include "database/tables/people/staff_edit.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/syspa_record.h"
 #include "tests/database/voice_tables_fixture.h"
 
 namespace directorytest {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "database/system_switches.h"
+#include "database/tables/system/sign_settings.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "tests/database/db_fixture.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "database/tables/devices/hardware_record.h"
+#include "database/records/hardware_record.h"
 
 namespace {
 

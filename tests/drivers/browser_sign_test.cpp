@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/core/table_services.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "drivers/browser_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/engine_services.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "drivers/device_http.h"
 #include "drivers/ip_speaker.h"
 #include "engine/hardware/hardware_list.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/devices/hardware_record.h"
-#include "database/tables/system/wtc_record.h"
+#include "database/records/hardware_record.h"
+#include "database/records/wtc_record.h"
 #include "engine/hardware/hardware_list.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/pty_pair.h"

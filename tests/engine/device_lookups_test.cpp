@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 
 #include "engine/hardware/hardware_list.h"
 #include "tests/engine/device_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/devices/hardware_record.h"
+#include "database/records/hardware_record.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "drivers/drivers.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "database/records/event_record.h"
 #include "database/tables/schedules/event.h"
-#include "database/tables/schedules/event_record.h"
 #include "engine/state/server_message_fields.h"
 #include "foundation/datetime.h"
 #include "platform/paths.h"

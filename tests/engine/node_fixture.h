@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 #include "platform/sound.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/scripted_peer.h"

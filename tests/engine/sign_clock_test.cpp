@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "database/records/list_record.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/list.h"
-#include "database/tables/people/list_record.h"
 #include "drivers/alpha_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/device_info_screen.h"

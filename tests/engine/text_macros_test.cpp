@@ -1,7 +1,7 @@
 // Text macros and the delivery routines around them: expansion cases of the
-// time, number, removal and stream macros, the person variables, the
-// message's queue priority, the play-time end event, wake-on-LAN and the
-// CAP address from the EA-CAP hook.
+// time, number, removal and stream macros, the graphic pairs, the person
+// variables, the message's queue priority, the play-time end event,
+// wake-on-LAN and the CAP address from the EA-CAP hook.
 #include "engine/text/text_macros.h"
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "database/tables/messages/stream.h"
 #include "database/tables/people/list.h"
 #include "database/tables/schedules/event.h"
+#include "database/tables/system/small_tables.h"
 #include "database/tables/system/syspa.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
@@ -43,7 +44,8 @@ class TextMacros : public devicetest::DeviceTest {
         DeviceTest::SetUp();
         configure(
             "LISTISAM /home/tollgar/database/listisam\nEVNTISAM /home/tollgar/database/evntisam\n"
-            "FORWISAM /home/tollgar/database/forwisam\nBVARISAM /home/tollgar/database/bvarisam\n");
+            "FORWISAM /home/tollgar/database/forwisam\nBVARISAM /home/tollgar/database/bvarisam\n"
+            "GRAFISAM /home/tollgar/database/grafisam\n");
         ASSERT_EQ(db_list_init(), 0);
         ASSERT_EQ(db_event_init(), 0);
         ASSERT_EQ(db_forw_init(), 0);
@@ -119,6 +121,24 @@ TEST_F(TextMacros, MessageNumberIsTakenOnceAndKept) {
     EXPECT_EQ(expand("#msgnum"), "1");
     std::memcpy(db_bann_record()->dbn_number, "    42", 7);
     EXPECT_EQ(expand("#msgnum!"), "42!");
+}
+
+TEST_F(TextMacros, GraphicPairTakesTheTextOfItsGraphicRecord) {
+    // The graphic record's text field (20 bytes, the width of a pair's text)
+    // stands for the pair's text; the byte after the field is not part of it.
+    ASSERT_EQ(db_graph_init(), 0);
+    _graph* g = db_graph_record();
+    std::memset(g, 0, sizeof *g);
+    std::memcpy(g->res_id, "ABC", 4);
+    string_copy_pad(g->dgr_name, "ARROW", int(sizeof g->dgr_name));
+    std::memset(g->dgr_text, '>', sizeof g->dgr_text);
+    g->reserved_70[0] = 'X';
+    ASSERT_GT(db_graph_add(), 0);
+    graph_pairs_clear();
+    graph_pairs_add("#where", "ARROW");
+    EXPECT_EQ(expand("GO #where NOW"), "GO " + std::string(20, '>') + " NOW");
+    graph_pairs_clear();
+    db_graph_close();
 }
 
 TEST_F(TextMacros, StreamVariablesExpandInsideTheirValueAndStopAtThemselves) {

@@ -9,8 +9,8 @@
 
 #include "database/isam/sqlite_engine.h"
 #include "database/link/tio.h"
+#include "database/records/hardware_record.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "drivers/client_api.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -91,12 +91,20 @@ class CheckLayersTest(unittest.TestCase):
             ("commands/launch/cap_events.cpp", "commands/executors/message_executors.h",
              "a higher floor"),
             # The table families stand on floors: the messages may not reach
-            # the voice records above them, and the device family may not
-            # reach the engines beside it.
+            # the voice records above them.
             ("database/tables/messages/bann.cpp", "database/tables/voice/voice.h",
              "a higher floor"),
-            ("database/tables/devices/hard.cpp", "database/isam/isam.h",
-             "a sibling it may not use"),
+            # The ground floor of the tables: the records stand below the
+            # link and the engines, which stand below the table modules; none
+            # reaches back up (the link gets the buffers it carries from the
+            # modules that own them).
+            ("database/records/key_defs.cpp", "database/link/tio.h", "a higher floor"),
+            ("database/link/text_record.cpp", "database/tables/system/syspa.h",
+             "a higher floor"),
+            ("database/isam/sqlite_engine.cpp", "database/tables/core/table_support.h",
+             "a higher floor"),
+            ("database/system_switches.cpp", "database/tables/system/syspa.h",
+             "a higher floor"),
             # The drivers and the command engine are kept apart on every floor,
             # the lower one included.
             ("commands/loop/server_dispatch.cpp", "drivers/alpha_sign.h",
@@ -119,10 +127,12 @@ class CheckLayersTest(unittest.TestCase):
         cases = [
             ("engine/node/banner_main.cpp", "engine/state/node_state.h"),
             ("engine/inputs/input_reader.cpp", "database/link/tio.h"),
-            # A "may" line lets the table modules (in whichever sub-folder) use the link.
+            # The table modules (in whichever sub-folder) stand above the link.
             (self.first_file("database/tables"), "database/link/tio.h"),
-            # Each sibling a "may" line of several names allows, the last one too.
+            # The device family stands above the system family.
             ("database/tables/devices/input.cpp", "database/tables/system/wtc.h"),
+            # Every floor of the table layer reads the records.
+            ("database/isam/sqlite_engine.cpp", "database/records/wtc_record.h"),
             # The loop stands above the clients and the executors.
             ("commands/loop/server_countdown.cpp", "commands/clients/client_sync.h"),
             ("commands/loop/server_countdown.cpp", "commands/executors/loop_steps.h"),
@@ -154,6 +164,10 @@ class CheckLayersTest(unittest.TestCase):
              "engine holds no floor"),
             ("floor engine/state\nfloor engine/node\napart engine engine/node\n",
              "engine and engine/node overlap"),
+            # Siblings that may use each other, directly or through others.
+            ("floor platform foundation\nmay platform foundation\nmay foundation platform\n",
+             "the may lines run round, foundation -> platform -> foundation"),
+            ("floor a b c\nmay a b c\nmay b c\nmay c a\n", "the may lines run round"),
         ]
         for number, (text, refusal) in enumerate(cases):
             with self.subTest(floors=text):

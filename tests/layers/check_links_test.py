@@ -6,11 +6,13 @@
 The real build must pass. Then a small tree of folders is compiled with CXX in
 a temporary folder, each function declared by hand beside its call (so that no
 include shows the use), and the check must name each use that breaks its floor
-file and pass the rest.
+file and pass the rest; the house figures (scripts/house-figures.py) count the
+same arrows wrong as the check fails on.
 """
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -26,7 +28,7 @@ FLOORS = """\
 floor low
 floor drivers
 floor mid/x mid/y mid/z mid/w
-may mid/x mid/y
+may mid/x mid/y mid/z
 may mid/y mid/z
 floor high
 apart drivers mid
@@ -38,7 +40,7 @@ SOURCES = {
     "drivers/driver.cpp": "int driver_f() { return 2; }\n",
     "mid/z/z.cpp": "int z_f() { return 3; }\n",
     "mid/y/y.cpp": "int z_f();\nint y_f() { return z_f(); }\n",
-    # x may use y, and y may use z: x's object may need z (through y's inline code).
+    # x's object needs z (through y's inline code): its may line names z too.
     "mid/x/x.cpp": "int y_f(); int z_f();\nint x_f() { return y_f() + z_f(); }\n",
     "high/high.cpp": "int low_f(); int x_f();\nint high_f() { return low_f() + x_f(); }\n",
     # A test's own source is outside the floors.
@@ -53,6 +55,9 @@ BREAKS = [
      "mid/w (floor 2) uses symbols of a sibling it may not use, mid/y (floor 2):"),
     ("mid/x/drive.cpp", "int driver_f();\nint drive_f() { return driver_f(); }\n",
      "mid/x (floor 2) uses symbols of a folder kept apart from it, drivers (floor 1):"),
+    # y may use z, but z may not use y back: a may line runs one way.
+    ("mid/z/back.cpp", "int y_f();\nint back_f() { return y_f(); }\n",
+     "mid/z (floor 2) uses symbols of a sibling it may not use, mid/y (floor 2):"),
 ]
 
 
@@ -70,6 +75,7 @@ class SmallTree:
         self.root = os.path.join(base, "src")
         self.build = os.path.join(base, "build")
         self.floors = os.path.join(base, "layers.txt")
+        os.makedirs(base, exist_ok=True)
         with open(self.floors, "w", encoding="utf-8") as f:
             f.write(FLOORS)
         entries = []
@@ -90,6 +96,18 @@ class SmallTree:
 
     def check(self):
         return run_check("--root", self.root, "--build", self.build, "--floors", self.floors)
+
+    def figures(self):
+        """The house figures of the tree, its floor file where they read it."""
+        os.makedirs(os.path.join(self.root, "scripts"), exist_ok=True)
+        shutil.copy(self.floors, os.path.join(self.root, "scripts", "layers.txt"))
+        for script in ("check-layers.py", "check-links.py"):
+            shutil.copy(os.path.join(ROOT, "scripts", script),
+                        os.path.join(self.root, "scripts", script))
+        done = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "house-figures.py"),
+                               "--root", self.root, "--build", self.build],
+                              capture_output=True, text=True, timeout=120)
+        return done.returncode, done.stdout + done.stderr
 
 
 class CheckLinksTest(unittest.TestCase):
@@ -119,8 +137,47 @@ class CheckLinksTest(unittest.TestCase):
                 following = lines[lines.index(pair) + 1]
                 self.assertTrue(following.startswith("    ") and following.endswith(path),
                                 following)
-        self.assertIn("check-links: 3 pair(s) of folders", out)
+        self.assertIn(f"check-links: {len(BREAKS)} pair(s) of folders", out)
         self.assertNotIn("tests/t.cpp", out)
+
+    def test_a_sibling_reached_through_another_is_named_on_its_own_line(self):
+        # y's inline code calls z, so x's object needs z: without z on x's may
+        # line the arrow from x to z breaks the floors, though x may use y.
+        tree = SmallTree(self.base, SOURCES)
+        with open(tree.floors, "w", encoding="utf-8") as f:
+            f.write(FLOORS.replace("may mid/x mid/y mid/z\n", "may mid/x mid/y\n"))
+        code, out = tree.check()
+        self.assertEqual(code, 1, out)
+        self.assertIn("mid/x (floor 2) uses symbols of a sibling it may not use, mid/z (floor 2):",
+                      out)
+        self.assertIn("check-links: 1 pair(s) of folders", out)
+
+    def test_may_lines_that_run_round_are_refused(self):
+        tree = SmallTree(self.base, SOURCES)
+        for ring in ("may mid/z mid/y\n", "may mid/z mid/x\n"):
+            with self.subTest(ring=ring):
+                with open(tree.floors, "w", encoding="utf-8") as f:
+                    f.write(FLOORS + ring)
+                code, out = tree.check()
+                self.assertEqual(code, 2, out)
+                self.assertIn("the may lines run round", out)
+
+    def test_the_house_figures_count_what_the_check_fails_on(self):
+        sources = dict(SOURCES)
+        sources.update({path: code for path, code, _ in BREAKS})
+        tree = SmallTree(self.base, sources)
+        code, out = tree.check()
+        self.assertEqual(code, 1, out)
+        code, figures = tree.figures()
+        self.assertEqual(code, 0, figures)
+        self.assertRegex(figures, rf"link arrows between folders: \d+ arrows from {len(sources) - 1} "
+                                  rf"objects, {len(BREAKS)} running up or sideways")
+        # Without the breaks both say none.
+        tree = SmallTree(os.path.join(self.base, "clean"), SOURCES)
+        code, out = tree.check()
+        self.assertEqual(code, 0, out)
+        code, figures = tree.figures()
+        self.assertIn(" 0 running up or sideways", figures)
 
     def test_a_build_without_objects_is_refused(self):
         tree = SmallTree(self.base, {"low/low.cpp": SOURCES["low/low.cpp"]})

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/records/syspa_record.h"
 #include "database/tables/devices/signs.h"
 #include "database/tables/messages/command_list.h"
 #include "database/tables/messages/thread.h"
@@ -14,7 +15,6 @@
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_removal.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/syspa_record.h"
 #include "tests/link/table_link_fixture.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "database/records/hardware_record.h"
+#include "database/records/syspa_record.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/schedules/gsch.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/syspa_record.h"
 #include "tests/link/table_link_fixture.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "database/link/request.h"
 #include "database/link/text_record.h"
-#include "database/tables/devices/hardware_record.h"
-#include "database/tables/system/syspa_record.h"
-#include "database/tables/system/wtc_record.h"
+#include "database/records/hardware_record.h"
+#include "database/records/syspa_record.h"
+#include "database/records/wtc_record.h"
 
 namespace {
 

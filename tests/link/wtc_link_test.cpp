@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "database/records/hardware_record.h"
+#include "database/records/syspa_record.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/devices/hardware_record.h"
 #include "database/tables/queue/wtc_request.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/syspa_record.h"
 #include "foundation/log.h"
 #include "tests/link/table_link_fixture.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "server/store.h"
 #include "tests/support/temp_root.h"
 

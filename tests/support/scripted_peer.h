@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "database/link/text_record.h"
-#include "database/tables/devices/hardware_record.h"
-#include "database/tables/system/syspa_record.h"
-#include "database/tables/system/wtc_record.h"
+#include "database/records/hardware_record.h"
+#include "database/records/syspa_record.h"
+#include "database/records/wtc_record.h"
 
 namespace testsupport {
 

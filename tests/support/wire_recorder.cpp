@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 
 namespace testsupport {
 

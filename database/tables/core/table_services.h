@@ -9,7 +9,7 @@
 // start-up before the tables open.
 #pragma once
 
-#include "database/tables/core/msgvar_record.h"
+#include "database/records/msgvar_record.h"
 
 struct table_services {
     // ListUserMayUse: 1 when the logged-in user may use the list (default 1,

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/link/text_record.h"
 #include "database/tables/devices/hard_table.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "foundation/company.h"
@@ -102,6 +103,16 @@ void field_in(char (&field)[N], const char (&edit)[N], bool padded, letters how)
 _hard* db_hard_record() {
     return hard_record();
 }
+
+namespace {
+
+// The text link carries this record: it reaches the buffer, and gives the
+// current record number of a reply, through this registration.
+[[maybe_unused]] const int g_text_table = tio_text_table_register(
+    hard_table::database,
+    {[]() -> void* { return db_hard_record(); }, nullptr, db_hard_set_currency});
+
+}  // namespace
 char* db_hard_camera_id() {
     return g_camera_id;
 }

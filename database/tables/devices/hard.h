@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "database/tables/devices/hardware_record.h"
+#include "database/records/hardware_record.h"
 
 // The module's record buffer, null while the table is closed.
 _hard* db_hard_record();

@@ -4,8 +4,8 @@
 // no code outside the table modules includes this header.
 #pragma once
 
+#include "database/records/hardware_record.h"
 #include "database/tables/core/table_template.h"
-#include "database/tables/devices/hardware_record.h"
 
 struct hard_table : table_traits {
     static constexpr int database = HARD_DATABASE;

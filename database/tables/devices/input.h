@@ -11,7 +11,7 @@
 // and hold no lock.
 #pragma once
 
-#include "database/tables/devices/input_record.h"
+#include "database/records/input_record.h"
 
 // The module's record buffer, null while the table is closed.
 _input* db_input_record();

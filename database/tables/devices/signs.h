@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/devices/sign_record.h"
+#include "database/records/sign_record.h"
 
 // The module's record buffer, null while the table is closed.
 _signs* db_signs_record();

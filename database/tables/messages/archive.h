@@ -7,7 +7,7 @@
 // and hold no lock.
 #pragma once
 
-#include "database/tables/system/small_records.h"
+#include "database/records/small_records.h"
 
 _archive* db_archive_record();
 

@@ -10,7 +10,7 @@
 
 #include <iterator>
 
-#include "database/tables/messages/bann_record.h"
+#include "database/records/bann_record.h"
 
 struct isam_table;
 

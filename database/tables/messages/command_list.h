@@ -9,7 +9,7 @@
 // and hold no lock.
 #pragma once
 
-#include "database/tables/messages/command_list_record.h"
+#include "database/records/command_list_record.h"
 
 // The module's record buffer, null while the table is closed.
 _start* db_start_record();

@@ -7,7 +7,7 @@
 // and hold no lock.
 #pragma once
 
-#include "database/tables/messages/stream_record.h"
+#include "database/records/stream_record.h"
 
 _forw* db_forw_record();
 _bvar* db_bvar_record();

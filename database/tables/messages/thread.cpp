@@ -14,10 +14,10 @@
 #include <cstring>
 #include <string>
 
+#include "database/records/syspa_record.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/core/table_template.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/syspa_record.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 

@@ -6,7 +6,7 @@
 // thread operations do nothing.
 #pragma once
 
-#include "database/tables/messages/thread_record.h"
+#include "database/records/thread_record.h"
 
 // The module's record buffer, null while the table is closed.
 _thrd* db_thrd_record();

@@ -11,7 +11,7 @@
 // and hold no lock.
 #pragma once
 
-#include "database/tables/people/cust_record.h"
+#include "database/records/cust_record.h"
 
 // The module's record buffer, null while the table is closed.
 _cust* db_cust_record();

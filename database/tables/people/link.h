@@ -12,7 +12,7 @@
 // and hold no lock.
 #pragma once
 
-#include "database/tables/people/link_record.h"
+#include "database/records/link_record.h"
 
 // The module's record buffer, null while the table is closed.
 _link* db_link_record();

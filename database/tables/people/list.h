@@ -7,7 +7,7 @@
 // and hold no lock.
 #pragma once
 
-#include "database/tables/people/list_record.h"
+#include "database/records/list_record.h"
 
 _list* db_list_record();
 _class* db_class_record();

@@ -10,7 +10,7 @@
 // and hold no lock.
 #pragma once
 
-#include "database/tables/people/session_records.h"
+#include "database/records/session_records.h"
 
 #define TG_SESSION_TABLE_MEMBERS(p) \
     int p##init();                  \

@@ -12,7 +12,7 @@
 // process-wide and hold no lock.
 #pragma once
 
-#include "database/tables/people/sort_record.h"
+#include "database/records/sort_record.h"
 
 struct _staff;
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "database/tables/people/staff_record.h"
+#include "database/records/staff_record.h"
 
 // The module's record buffer, null while the table is closed.
 _staff* db_staff_record();

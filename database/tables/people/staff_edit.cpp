@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/records/syspa_record.h"
 #include "database/system_switches.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/core/table_services.h"
@@ -23,7 +24,6 @@
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/people/staff_vocabulary.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/syspa_record.h"
 #include "database/tables/voice/voice.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

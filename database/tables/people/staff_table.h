@@ -4,8 +4,8 @@
 // use too; no code outside the table modules includes this header.
 #pragma once
 
+#include "database/records/staff_record.h"
 #include "database/tables/core/table_template.h"
-#include "database/tables/people/staff_record.h"
 #include "database/tables/people/staff_removal.h"
 
 struct staff_table : table_traits {

@@ -7,7 +7,7 @@
 // and hold no lock; so are the reference kind and record.
 #pragma once
 
-#include "database/tables/system/small_records.h"
+#include "database/records/small_records.h"
 
 _date* db_date_record();
 

@@ -10,7 +10,7 @@
 // and hold no lock.
 #pragma once
 
-#include "database/tables/schedules/event_record.h"
+#include "database/records/event_record.h"
 
 // The module's record buffer, null while the table is closed.
 _event* db_event_record();

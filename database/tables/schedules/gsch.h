@@ -6,7 +6,7 @@
 // and hold no lock.
 #pragma once
 
-#include "database/tables/system/small_records.h"
+#include "database/records/small_records.h"
 
 _gsch* db_gsch_record();
 

@@ -8,7 +8,7 @@
 // and hold no lock; so are the graphic substitution pairs.
 #pragma once
 
-#include "database/tables/system/small_records.h"
+#include "database/records/small_records.h"
 
 _conn* db_conn_record();
 _dist* db_dist_record();

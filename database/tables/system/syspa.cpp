@@ -21,8 +21,9 @@
 
 #include "database/link/client_sock.h"
 #include "database/link/handshake.h"
-#include "database/system_switches.h"
+#include "database/link/text_record.h"
 #include "database/tables/core/table_template.h"
+#include "database/tables/system/sign_settings.h"
 #include "database/tables/system/wtc.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
@@ -248,11 +249,19 @@ const char* prefix_for(char code) {
 
 }  // namespace
 
-int system_socket_debug = 0;
-
 _syspa* db_syspa_record() {
     return static_cast<_syspa*>(syspa_table::state.record);
 }
+
+namespace {
+
+// The text link carries this record: it reaches the buffer, and reads the
+// record again before it writes it, through this registration.
+[[maybe_unused]] const int g_text_table = tio_text_table_register(
+    syspa_table::database,
+    {[]() -> void* { return db_syspa_record(); }, [] { db_syspa_start(); }, nullptr});
+
+}  // namespace
 
 int db_syspa_getcur() {
     return syspa::getcur();
@@ -533,40 +542,6 @@ void system_clear_database_node() {
 
 void system_forget_database_node() {
     g_database_node = -1;
-}
-
-void system_get_local_ip(int, int, char* output) {
-    ClientSockCopyLocalIP(output);
-}
-
-int system_host_name(char* output, int output_size, char* full_name, int full_size, int pad) {
-    char host[81] = {};
-    gethostname(host, 80);
-    const char* name = host;
-    while (*name == ' ') ++name;
-    if (full_name) string_copy_max(full_name, name, full_size);
-    char cut[81];
-    string_copy_max(cut, name, sizeof cut);
-    if (char* dot = std::strchr(cut, '.')) *dot = 0;
-    if (pad)
-        string_copy_pad(output, cut, output_size);
-    else
-        string_copy_max(output, cut, output_size);
-    return string_has_text(output, output_size) ? 0 : 1;
-}
-
-int system_get_name(char* output, int output_size, char* full_name, int full_size, int pad) {
-    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "system_get_name()", "%s", "");
-    int result;
-    if (system_hostname_from_file(output, output_size)) {
-        if (pad) string_pad_blanks(output, output_size);
-        result = string_has_text(output, output_size) ? 0 : 1;
-    } else {
-        result = system_host_name(output, output_size, full_name, full_size, pad);
-    }
-    if (diagnostic_label_enabled("function_return"))
-        log_printf(4, 0, "system_get_name()", "%d", result);
-    return result;
 }
 
 int system_has_telephone() {

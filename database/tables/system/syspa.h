@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "database/tables/system/syspa_record.h"
+#include "database/records/syspa_record.h"
 
 // The module's record buffer, null while the table is closed.
 _syspa* db_syspa_record();
@@ -54,9 +54,6 @@ int system_is_database_node();
 void system_clear_database_node();
 // Forgets the kept answer: the next system_is_database_node asks again (tests).
 void system_forget_database_node();
-void system_get_local_ip(int ignored1, int ignored2, char* output);
-int system_get_name(char* output, int output_size, char* full_name, int full_size, int pad);
-int system_host_name(char* output, int output_size, char* full_name, int full_size, int pad);
 int system_has_telephone();
 const char* system_support_telephone();
 int system_baud_code(int baud_rate);
@@ -94,7 +91,5 @@ void system_normalise_sysadmin(char* field, int size);
 int system_orbiton_mobile_app_show();
 int system_qvu_inactivity_timeout();
 int tio_read_socket_byte(unsigned char* output);
-// The socket-debug switch read when the table opens.
-extern int system_socket_debug;
 // The node name of the system-parameter record ("" when none), without trailing blanks.
 const char* system_node_name(char* output, int size);

@@ -27,6 +27,7 @@
 
 #include "database/link/binary_request.h"
 #include "database/link/handshake.h"
+#include "database/link/text_record.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/core/table_template.h"
 #include "database/tables/system/syspa.h"
@@ -87,6 +88,15 @@ using namespace wtc_fields;
 _wtc* db_wtc_record() {
     return static_cast<_wtc*>(wtc_table::state.record);
 }
+
+namespace {
+
+// The text link carries this record: it reaches the buffer (the one in use,
+// see db_wtc_use_record) through this registration.
+[[maybe_unused]] const int g_text_table = tio_text_table_register(
+    wtc_table::database, {[]() -> void* { return db_wtc_record(); }, nullptr, nullptr});
+
+}  // namespace
 
 _wtc* db_wtc_use_record(_wtc* record) {
     return static_cast<_wtc*>(wtc::use_record(record));

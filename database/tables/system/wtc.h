@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 
 // The module's record buffer, null while the table is closed.
 _wtc* db_wtc_record();

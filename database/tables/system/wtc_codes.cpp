@@ -4,7 +4,7 @@
 // stored and wire format and never changes.
 #include <cstring>
 
-#include "database/tables/system/wtc_record.h"
+#include "database/records/wtc_record.h"
 
 const char* const wtc_process_codes[] = {
     "OR", "WC", "TB", "RG", "RS", "BB", "ZB", "BM", "MN", "SC", "CL", "PR",    "SD",

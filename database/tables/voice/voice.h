@@ -12,8 +12,8 @@
 // channel.
 #pragma once
 
+#include "database/records/voice_record.h"
 #include "database/tables/core/record_files.h"
-#include "database/tables/voice/voice_record.h"
 
 // The module's record buffer, null while the table is closed.
 _voice* db_voice_record();

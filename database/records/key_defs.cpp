@@ -4,7 +4,7 @@
 //
 // Rule: a key layout here is what the local engine indexes on; changing one
 // changes the order in which finds and walks reach records.
-#include "database/tables/core/key_defs.h"
+#include "database/records/key_defs.h"
 
 #include <strings.h>
 
