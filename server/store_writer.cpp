@@ -70,26 +70,6 @@ int note_log_pages(void* pages_out, sqlite3*, const char*, int pages) {
 
 }  // namespace
 
-PackedRecord::PackedRecord(const _wtc& rec) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
-    size_t n = sizeof rec;
-    // Eight bytes a step while whole words are zero, then byte by byte.
-    while (n >= 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + n - 8, 8);
-        if (word != 0) break;
-        n -= 8;
-    }
-    while (n > 0 && bytes[n - 1] == 0) --n;
-    bytes_.assign(reinterpret_cast<const char*>(bytes), n);
-}
-
-void PackedRecord::unpack(_wtc* out) const {
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
-    std::memcpy(bytes, bytes_.data(), bytes_.size());
-    std::memset(bytes + bytes_.size(), 0, sizeof *out - bytes_.size());
-}
-
 StoreWriter::~StoreWriter() {
     stop();
 }

@@ -36,24 +36,6 @@ struct StoreWriterHook {
     std::atomic<bool> lose{false};
 };
 
-// A work-queue record held while it waits for its commit (or for the
-// answer that echoes it): its bytes without the zero bytes that end it,
-// which are most of a record (the unused room of its 6,000-byte text). A sync
-// storm holds ten thousand nodes' records at once: whole, they were 60 MB of
-// fresh memory, and their allocation and first touch a fifth of the loop's
-// time. Unpacked, a record is byte for byte the one packed.
-class PackedRecord {
-  public:
-    PackedRecord() = default;
-    explicit PackedRecord(const _wtc& rec);
-    void unpack(_wtc* out) const;
-    size_t size() const { return bytes_.size(); }
-    bool empty() const { return bytes_.empty(); }
-
-  private:
-    std::string bytes_;
-};
-
 // One round's writes, and what became of them.
 struct WriteBatch {
     uint64_t id = 0;
