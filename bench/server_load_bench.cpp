@@ -47,11 +47,11 @@
 // (goal: within a second). Beside the fixed load (TG_BENCH_LOAD), 1,000, 5,000
 // and 10,000 nodes (TG_SYNC_CLIENTS).
 //
-// Lost clients: every node (each with a virtual sign) loses its client at
-// once, as in an outage: serve queues an "ID" for each, and the engine marks
-// the node's devices and raises its alert. The engine's CPU for each, against
-// its CPU for each sync of the storm above (goal: no more). 10,000 nodes
-// (TG_LOST_CLIENTS).
+// Lost clients: every node (each with a virtual sign) syncs, then loses its
+// client at once, as in an outage: serve queues an "ID" for each, and the
+// engine marks the node's devices and raises its alert. The engine's CPU for
+// each, against its CPU for each sync in the same run (goal: no more).
+// 10,000 nodes (TG_LOST_CLIENTS).
 //
 // The simulated nodes are served by TG_LOAD_THREADS threads (4), so that the
 // client's own work is not what the figures measure. The bench raises its
@@ -1301,7 +1301,7 @@ long queued_lost_clients(const std::string& db) {
     if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         const std::string sql = "SELECT count(*) FROM t_WTCISAM WHERE substr(rec, " +
-                                std::to_string(offsetof(_wtc, dwc_rec_type) + 1) + ", 2) = 'ID'";
+                                std::to_string(offsetof(_wtc, dwc_rec_type) + 1) + ", 2) = X'4944'";
         if (sqlite3_prepare_v2(conn, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             n = long(sqlite3_column_int64(st, 0));
@@ -1311,22 +1311,25 @@ long queued_lost_clients(const std::string& db) {
     return n;
 }
 
-// The engine's CPU for each node whose client went away: every node (each
-// with a virtual sign) loses its client at once, as in an outage, and
-// serve queues one "ID" for each (as Session::client_gone does). Timed
-// from the records' commit until the engine has taken the last; the
-// engine's CPU meanwhile, for each of them, beside its CPU for each sync
-// (BM_SyncStorm's "engine's CPU until the last sync" over its nodes).
+// The engine's CPU for each node whose client went away, against its CPU
+// for each sync, in the same run: every node (each with a virtual sign)
+// syncs at once, as in a storm, and once all are answered every client
+// goes away at once, as in an outage; serve queues an "ID" for each node
+// (Session::client_gone). The syncs' CPU is the engine's until the last is
+// answered; the lost clients' from the outage until the engine has taken
+// the last "ID".
 void BM_LostClients(benchmark::State& state) {
     const int clients = int(state.range(0));
     const int runs = env_int("TG_LOAD_RUNS", 3);
+    const int threads = env_int("TG_LOAD_THREADS", 4);
+    if (!nodes_fit(state, clients)) return;
     const std::string db = make_database(clients);
     if (!add_signs(db, clients)) {
         state.SkipWithError("the nodes' signs could not be added");
         return;
     }
     const double load = load_average();
-    std::vector<double> per_client_ms, total_ms;
+    std::vector<double> lost_ms, sync_ms, total_ms;
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
             const std::string log = db + ".lost.log";
@@ -1338,44 +1341,47 @@ void BM_LostClients(benchmark::State& state) {
                 state.SkipWithError("the engine did not answer");
                 return;
             }
-            std::vector<_wtc> gone(static_cast<size_t>(clients));
-            for (int i = 0; i < clients; ++i) {
-                _wtc& q = gone[size_t(i)];
-                std::memcpy(q.dwc_msg_destin, "BB", 3);
-                std::memcpy(q.dwc_msg_source, "BB", 3);
-                std::memcpy(q.dwc_rec_type, "ID", 3);
-                std::memcpy(q.dwc_priority, "599", 4);
-                server_pad_name(q.dwc_node_name, ServerStore::kServerNodeName);
-                server_pad_name(q.dwc_return_node, node_name(i));
-            }
-            const double cpu0 = engine_cpu_seconds(server);
-            const auto begun = Clock::now();
+            const int told_before = log_count(log, "its engine is told");
+            double lost0 = 0;
+            Clock::time_point outage;
             {
-                ServerStore store;
-                std::string error;
-                store.open(db, &error);
-                store.queue_all(gone);
-            }
-            const auto until = begun + std::chrono::seconds(600);
+                Crowd crowd(port, clients, true, threads, true);
+                crowd.connected();
+                const double sync0 = engine_cpu_seconds(server);
+                const auto storm = crowd.start(true);
+                while (crowd.synced() < clients && Clock::now() < storm + std::chrono::seconds(120))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                sync_ms.push_back((engine_cpu_seconds(server) - sync0) * 1000.0 /
+                                  std::max(1, crowd.synced()));
+                crowd.finish();
+                lost0 = engine_cpu_seconds(server);
+                outage = Clock::now();
+            }  // every connection closes
+            const auto until = outage + std::chrono::seconds(600);
+            while (log_count(log, "its engine is told") - told_before < clients &&
+                   Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
             while (queued_lost_clients(db) != 0 && Clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const double cpu = engine_cpu_seconds(server) - cpu0;
-            total_ms.push_back(ms_between(begun, Clock::now()));
-            per_client_ms.push_back(cpu * 1000.0 / clients);
+            lost_ms.push_back((engine_cpu_seconds(server) - lost0) * 1000.0 / clients);
+            total_ms.push_back(ms_between(outage, Clock::now()));
             serverbench::stop_server(server);
         }
     }
     std::printf(
-        "\nlost clients: %d nodes, each with a virtual sign, lose their client at once; %d runs; "
-        "load average %.1f at the start\n",
+        "\nlost clients: %d nodes, each with a virtual sign, sync at once, then all lose their "
+        "client at once; %d runs; load average %.1f at the start\n",
         clients, runs, load);
-    std::printf("  %-40s %9s %9s\n", "", "median", "worst");
-    std::printf("  %-40s %9.3f %9.3f\n", "engine CPU for each lost client, ms",
-                median_of(per_client_ms), worst_of(per_client_ms));
-    std::printf("  %-40s %9.0f %9.0f\n", "the last taken, ms from the commit", median_of(total_ms),
+    std::printf("  %-40s %9s %9s   %s\n", "", "median", "worst", "goal");
+    const double lost = median_of(lost_ms), sync = median_of(sync_ms);
+    std::printf("  %-40s %9.3f %9.3f   <= a sync's: %s\n", "engine CPU for each lost client, ms",
+                lost, worst_of(lost_ms), lost <= sync ? "met" : "NOT met");
+    std::printf("  %-40s %9.3f %9.3f\n", "engine CPU for each sync, ms", sync, worst_of(sync_ms));
+    std::printf("  %-40s %9.0f %9.0f\n", "the last taken, ms from the outage", median_of(total_ms),
                 worst_of(total_ms));
     std::fflush(stdout);
-    state.counters["engine_ms_per_lost_client"] = median_of(per_client_ms);
+    state.counters["engine_ms_per_lost_client"] = lost;
+    state.counters["engine_ms_per_sync"] = sync;
 }
 
 // ---- the cost of a handshake ----
