@@ -47,6 +47,12 @@
 // (goal: within a second). Beside the fixed load (TG_BENCH_LOAD), 1,000, 5,000
 // and 10,000 nodes (TG_SYNC_CLIENTS).
 //
+// Lost clients: every node (each with a virtual sign) syncs, then loses its
+// client at once, as in an outage: serve queues an "ID" for each, and the
+// engine marks the node's devices and raises its alert. The engine's CPU for
+// each, against its CPU for each sync in the same run (goal: no more).
+// 10,000 nodes (TG_LOST_CLIENTS).
+//
 // The simulated nodes are served by TG_LOAD_THREADS threads (4), so that the
 // client's own work is not what the figures measure. The bench raises its
 // open-files limit (and so the servers', which inherit it) to what the nodes
@@ -73,6 +79,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -379,6 +386,7 @@ struct Figures {
     std::vector<double> late_ms;  // held polls: reply time minus the hold
     long polls_sent = 0;
     long polls_lost = 0;
+    long held_bytes = 0;  // the bytes of the held polls' answers (late_ms's)
     // Fan-out: when each node had its record.
     std::vector<Clock::time_point> alert_at;
     std::vector<SyncSeen> syncs;
@@ -390,6 +398,7 @@ struct Figures {
         late_ms.insert(late_ms.end(), o.late_ms.begin(), o.late_ms.end());
         polls_sent += o.polls_sent;
         polls_lost += o.polls_lost;
+        held_bytes += o.held_bytes;
         alert_at.insert(alert_at.end(), o.alert_at.begin(), o.alert_at.end());
         syncs.insert(syncs.end(), o.syncs.begin(), o.syncs.end());
     }
@@ -525,7 +534,10 @@ class Shard {
                 break;
             }
             std::string message;
+            size_t buffered = n.in.size();
             while (n.fd >= 0 && take_message(n.in, &message)) {
+                const size_t wire = buffered - n.in.size();  // the message's bytes as sent
+                buffered = n.in.size();
                 if (n.stage == 0) {
                     const std::string p = identification(n.name);
                     send(n.fd, p.data(), p.size(), MSG_NOSIGNAL);
@@ -550,8 +562,10 @@ class Shard {
                     } else if (message.find(" dwc_rec_type=\"VB") != std::string::npos) {
                         f_.alert_at.push_back(now);
                         n.alert_at = now;
-                    } else if (window_.counts(now) && n.held)
+                    } else if (window_.counts(now) && n.held) {
                         f_.late_ms.push_back(took - kHoldMs);
+                        f_.held_bytes += long(wire);
+                    }
                     else if (window_.counts(now))
                         f_.answered_ms.push_back(took);
                     if (window_.polling) send_next(n);
@@ -731,6 +745,7 @@ struct RunFigures {
     double reply_p50 = 0, reply_p99 = 0;
     double cpu_pct = 0;
     double kb_per_node = 0;
+    double held_answer_bytes = 0;  // a held poll's answer (a keep-alive) on the wire
     long polls = 0, lost = 0;
     int connected = 0, failures = 0, storm_failed = 0;
 };
@@ -768,6 +783,8 @@ RunFigures run_load(int port, pid_t server, bool protocol, int clients, int seco
     r.reply_p99 = serverbench::percentile(f.answered_ms, 99);
     r.cpu_pct = wall > 0 ? 100.0 * cpu / wall : 0;
     r.kb_per_node = clients > 0 ? double(rss - rss_before) / double(clients) : 0;
+    r.held_answer_bytes =
+        f.late_ms.empty() ? 0 : double(f.held_bytes) / double(f.late_ms.size());
     r.polls = f.polls_sent;
     r.lost = f.polls_lost;
     r.connected = f.connected;
@@ -892,6 +909,12 @@ void BM_HeldPolls(benchmark::State& state) {
     std::snprintf(text, sizeof text, "< 64 kB: %s", kb < 64 ? "met" : "NOT met");
     print_row("kB per node", each(ours, [](const RunFigures& r) { return r.kb_per_node; }),
               each(base, [](const RunFigures& r) { return r.kb_per_node; }), text);
+    const double answer_bytes =
+        median_of(each(ours, [](const RunFigures& r) { return r.held_answer_bytes; }));
+    std::snprintf(text, sizeof text, "one a second to 100,000 nodes: %.0f MB/s",
+                  answer_bytes * 100000 / 1e6);
+    print_row("bytes a held answer", each(ours, [](const RunFigures& r) { return r.held_answer_bytes; }),
+              each(base, [](const RunFigures& r) { return r.held_answer_bytes; }), text);
     print_row("busy find p50 ms", each(ours, [](const RunFigures& r) { return r.reply_p50; }),
               each(base, [](const RunFigures& r) { return r.reply_p50; }), "");
     print_row("busy find p99 ms", each(ours, [](const RunFigures& r) { return r.reply_p99; }),
@@ -1268,6 +1291,99 @@ void BM_SyncStorm(benchmark::State& state) {
     state.counters["alert_after_sync_ms"] = worst_of(alert);
 }
 
+// ---- lost clients ----
+
+// The "ID" records queued now (what serve queues for the engine when a
+// node's last session ends); -1 when the file cannot be read.
+long queued_lost_clients(const std::string& db) {
+    sqlite3* conn = nullptr;
+    long n = -1;
+    if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "SELECT count(*) FROM t_WTCISAM WHERE substr(rec, " +
+                                std::to_string(offsetof(_wtc, dwc_rec_type) + 1) + ", 2) = X'4944'";
+        if (sqlite3_prepare_v2(conn, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = long(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(conn);
+    return n;
+}
+
+// The engine's CPU for each node whose client went away, against its CPU
+// for each sync, in the same run: every node (each with a virtual sign)
+// syncs at once, as in a storm, and once all are answered every client
+// goes away at once, as in an outage; serve queues an "ID" for each node
+// (Session::client_gone). The syncs' CPU is the engine's until the last is
+// answered; the lost clients' from the outage until the engine has taken
+// the last "ID".
+void BM_LostClients(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const int runs = env_int("TG_LOAD_RUNS", 3);
+    const int threads = env_int("TG_LOAD_THREADS", 4);
+    if (!nodes_fit(state, clients)) return;
+    const std::string db = make_database(clients);
+    if (!add_signs(db, clients)) {
+        state.SkipWithError("the nodes' signs could not be added");
+        return;
+    }
+    const double load = load_average();
+    std::vector<double> lost_ms, sync_ms, total_ms;
+    for (auto _ : state) {
+        for (int run = 0; run < runs; ++run) {
+            const std::string log = db + ".lost.log";
+            std::remove(log.c_str());
+            int port = 0;
+            const pid_t server = start_for_nodes(db, log, clients, &port);
+            if (port <= 0 || !engine_answers(port, log)) {
+                serverbench::stop_server(server);
+                state.SkipWithError("the engine did not answer");
+                return;
+            }
+            const int told_before = log_count(log, "its engine is told");
+            double lost0 = 0;
+            Clock::time_point outage;
+            {
+                Crowd crowd(port, clients, true, threads, true);
+                crowd.connected();
+                const double sync0 = engine_cpu_seconds(server);
+                const auto storm = crowd.start(true);
+                while (crowd.synced() < clients && Clock::now() < storm + std::chrono::seconds(120))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                sync_ms.push_back((engine_cpu_seconds(server) - sync0) * 1000.0 /
+                                  std::max(1, crowd.synced()));
+                crowd.finish();
+                lost0 = engine_cpu_seconds(server);
+                outage = Clock::now();
+            }  // every connection closes
+            const auto until = outage + std::chrono::seconds(600);
+            while (log_count(log, "its engine is told") - told_before < clients &&
+                   Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            while (queued_lost_clients(db) != 0 && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            lost_ms.push_back((engine_cpu_seconds(server) - lost0) * 1000.0 / clients);
+            total_ms.push_back(ms_between(outage, Clock::now()));
+            serverbench::stop_server(server);
+        }
+    }
+    std::printf(
+        "\nlost clients: %d nodes, each with a virtual sign, sync at once, then all lose their "
+        "client at once; %d runs; load average %.1f at the start\n",
+        clients, runs, load);
+    std::printf("  %-40s %9s %9s   %s\n", "", "median", "worst", "goal");
+    const double lost = median_of(lost_ms), sync = median_of(sync_ms);
+    std::printf("  %-40s %9.3f %9.3f   <= a sync's: %s\n", "engine CPU for each lost client, ms",
+                lost, worst_of(lost_ms), lost <= sync ? "met" : "NOT met");
+    std::printf("  %-40s %9.3f %9.3f\n", "engine CPU for each sync, ms", sync, worst_of(sync_ms));
+    std::printf("  %-40s %9.0f %9.0f\n", "the last taken, ms from the outage", median_of(total_ms),
+                worst_of(total_ms));
+    std::fflush(stdout);
+    state.counters["engine_ms_per_lost_client"] = lost;
+    state.counters["engine_ms_per_sync"] = sync;
+}
+
 // ---- the cost of a handshake ----
 
 // One handshake with tgserver, as a node does it, keeping the server's bytes.
@@ -1402,6 +1518,14 @@ BENCHMARK(BM_FanOut)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Handshakes)
     ->Apply([](benchmark::internal::Benchmark* b) {
         for (int n : env_list("TG_HANDSHAKE_CLIENTS", "10000")) b->Arg(n);
+    })
+    ->ArgNames({"nodes"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_LostClients)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int n : env_list("TG_LOST_CLIENTS", "10000")) b->Arg(n);
     })
     ->ArgNames({"nodes"})
     ->Iterations(1)

@@ -312,6 +312,7 @@ int cmd_serve(const Args& a) {
     std::string error;
     EngineState engine_state;
     engine_state.notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    engine_state.lock_free_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     EngineChild engine(engine_state);
     if (!a.options.count("no-engine")) {
         if (tgserver_prepare_engine_tables(s.db_path, &error, stop_asked)) {
@@ -324,7 +325,8 @@ int cmd_serve(const Args& a) {
     }
     const int r = server_run(s, stop_fd);
     engine.stop();
-    if (engine_state.notify_fd >= 0) close(engine_state.notify_fd);
+    for (int fd : {engine_state.notify_fd, engine_state.lock_free_fd})
+        if (fd >= 0) close(fd);
     // Overwritten in place: the old database's log goes, so that the file
     // copied there opens as it was copied (server.h).
     if (r == 3) database_remove_stale_log(s.db_path);

@@ -39,7 +39,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kReadyFd = 3;  // the engine's end of the ready pipe
+constexpr int kReadyFd = 3;      // the engine's end of the ready pipe
+constexpr int kLockFreeFd = 4;   // EngineState::lock_free_fd, as the engine has it
 constexpr const char* kEngineProgram = "tgserver-engine";
 
 }  // namespace
@@ -91,6 +92,8 @@ pid_t EngineChild::spawn(int* ready_fd) {
     std::vector<std::string> args = {kEngineProgram, "--db",       db_,
                                      "--parent",     parent, "--ready-fd", std::to_string(kReadyFd)};
     if (!listen_.empty()) args.insert(args.end(), {"--listen", listen_});
+    if (state_.lock_free_fd >= 0)
+        args.insert(args.end(), {"--lock-free-fd", std::to_string(kLockFreeFd)});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -98,6 +101,8 @@ pid_t EngineChild::spawn(int* ready_fd) {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, pipe_fds[1], kReadyFd);
+    if (state_.lock_free_fd >= 0)
+        posix_spawn_file_actions_adddup2(&files, state_.lock_free_fd, kLockFreeFd);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t interrupt, all;

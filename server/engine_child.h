@@ -24,6 +24,10 @@ struct EngineState {
     std::atomic<bool> ready{false};       // an engine reads its queue now
     std::atomic<unsigned> generation{0};  // how many engines became ready so far
     int notify_fd = -1;
+    // An eventfd the engine writes to each time a write of its own lets go
+    // of the file's write lock: serve's writer, waiting for that lock,
+    // wakes on it (-1: none; the engine is not told of one).
+    int lock_free_fd = -1;
 };
 
 // The engine's program, beside this one: its path ("" when this program's

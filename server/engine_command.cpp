@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@
 #include "commands/executors/message_executors.h"
 #include "commands/launch/message_launch_road.h"
 #include "commands/loop/server_command_loop.h"
+#include "database/isam/sqlite_engine.h"
 #include "drivers/browser_sign.h"
 #include "drivers/device_files.h"
 #include "drivers/drivers.h"
@@ -60,6 +62,10 @@
 #include "server/store.h"
 
 namespace {
+
+// serve's writer's wake when a write of the engine's lets the file's write
+// lock go (--lock-free-fd); -1 when serve gave none.
+int g_lock_free_fd = -1;
 
 // ---- the engine ----
 
@@ -277,7 +283,7 @@ int tgserver_engine_main(int argc, char** argv) {
     keep_freed_memory();
     Args a;
     std::string error;
-    if (!parse(argc, argv, 1, {"db", "parent", "ready-fd", "listen"}, &a, &error))
+    if (!parse(argc, argv, 1, {"db", "parent", "ready-fd", "lock-free-fd", "listen"}, &a, &error))
         return fail(error);
     if (a.help) {
         std::fputs(
@@ -304,6 +310,24 @@ int tgserver_engine_main(int argc, char** argv) {
         it != a.options.end() && !to_int(it->second, 3, 1023, &ready_fd))
         return fail("engine: bad ready descriptor " + it->second);
     if (ready_fd >= 0) fcntl(int(ready_fd), F_SETFD, FD_CLOEXEC);
+    // serve's eventfd: a count there at the end of each write of the
+    // engine's tells serve's writer, which may wait for the write lock the
+    // engine held, that it is free.
+    if (auto it = a.options.find("lock-free-fd"); it != a.options.end()) {
+        long lock_free_fd = -1;
+        if (!to_int(it->second, 3, 1023, &lock_free_fd))
+            return fail("engine: bad lock descriptor " + it->second);
+        fcntl(int(lock_free_fd), F_SETFD, FD_CLOEXEC);
+        g_lock_free_fd = int(lock_free_fd);
+        isam_sqlite_on_write_end(
+            [](void*) {
+                const uint64_t one = 1;
+                if (write(g_lock_free_fd, &one, sizeof one) < 0) {
+                    // The counter is full: the writer has a wake pending anyway.
+                }
+            },
+            nullptr);
+    }
     if (auto it = a.options.find("listen"); it != a.options.end()) {
         in_addr parsed{};
         if (inet_pton(AF_INET, it->second.c_str(), &parsed) != 1)

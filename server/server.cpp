@@ -226,6 +226,7 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     // The loop's own time-outs follow the clock seam: a test's fake clock
     // wakes it when it moves.
     const int clock_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (settings.engine) core->writer.set_lock_free_fd(settings.engine->lock_free_fd);
     if (ep < 0 || written_fd < 0 || wake_fd < 0 || watch_stop_fd < 0 || clock_fd < 0 ||
         !core->writer.start(settings.db_path, written_fd, settings.write_hook, &error)) {
         server_log("cannot start the event loop: %s",

@@ -12,6 +12,7 @@ struct StoreWriterHook;
 // Counts a test can read while the server runs.
 struct ServerStats {
     std::atomic<long> queue_finds{0};    // look-ups of a node's next record in the file
+    std::atomic<long> record_reads{0};   // reads of a work-queue record in the file
     std::atomic<long> accept_pauses{0};  // accepting paused for want of a descriptor
     std::atomic<long> file_looks{0};     // looks at the file for other connections' commits
     std::atomic<long> polls_held{0};     // polls held for a record or their hold's end

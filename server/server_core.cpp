@@ -52,7 +52,12 @@ void Core::check_file() {
     std::vector<std::pair<long, std::string>> fresh;
     // A read that failed is tried again at the next sweep: the nodes it
     // would have marked are not looked for otherwise.
-    check_again_ = !store.queued_since(last_recno_, &fresh);
+    // The records of nodes that have a session are read whole with their
+    // heads: their polls take them in this round (see copies_).
+    check_again_ = !store.queued_since(
+        last_recno_, &fresh, [this](const std::string& node) { return by_node_.count(node) != 0; },
+        &copies_);
+    count_reads();
     if (check_again_) return;
     for (const auto& [recno, node] : fresh) {
         if (recno > last_recno_) last_recno_ = recno;
@@ -79,7 +84,9 @@ bool Core::take_next(const std::string& node, const char* code, ServerQueued* ou
     if (!may_have(node)) return false;
     if (settings.stats) ++settings.stats->queue_finds;
     bool more = true;
-    if (!store.next_for(node, code, inflight_, out, ids, &more)) {
+    const bool found = store.next_for(node, code, inflight_, out, ids, &more, &copies_);
+    count_reads();
+    if (!found) {
         // Nothing for any code: the node's queue is empty of what is
         // not in flight; a record that comes back re-marks it.
         if (!code[0] || code[0] == ' ') no_more(node);
@@ -129,6 +136,7 @@ void Core::recycle(std::unique_ptr<WriteBatch> batch) {
 
 void Core::commit_round(bool all) {
     ++round_;
+    copies_.clear();
     const int64_t now = platform::clock_monotonic_ms();
     if ((all || now - sessions_written_at_ >= 250) && (!started_.empty() || !ended_.empty())) {
         open_->started.swap(started_);

@@ -214,6 +214,15 @@ class Core {
     std::unordered_set<std::string> woken_;
     long last_recno_ = 0;
     bool check_again_ = false;
+    // The records check_file read whole, kept until the round's end: the
+    // deliveries of the same round take them from here (the file's index
+    // still shows each queued), so a fan-out reads each record once. A
+    // round acts on the file as its check read it; the next round reads
+    // anew, and holds no copy a later change could have made stale.
+    ServerRecordCopies copies_;
+    void count_reads() {
+        if (settings.stats) settings.stats->record_reads = store.records_read();
+    }
     std::set<long> inflight_;
     std::unique_ptr<WriteBatch> open_ = std::make_unique<WriteBatch>();
     std::vector<std::unique_ptr<WriteBatch>> spare_batches_;

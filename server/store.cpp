@@ -120,6 +120,11 @@ struct ServerStore::Impl {
     sqlite3_stmt* node_known = nullptr;
     sqlite3_stmt* queued_since = nullptr;
     sqlite3_stmt* node_changes = nullptr;
+    // The work queue's look-ups, made for every delivery: their 6 kB
+    // records kept, not allocated anew each time.
+    std::unique_ptr<_wtc> want = std::make_unique<_wtc>();
+    std::unique_ptr<_wtc> found = std::make_unique<_wtc>();
+    long records_read = 0;  // see records_read()
 
     // The prepared statement, prepared on first use; null when it cannot be.
     sqlite3_stmt* prepared(sqlite3_stmt** slot, const char* sql) {
@@ -742,6 +747,26 @@ std::vector<std::string> ServerStore::visual_groups(const std::string& node) {
 
 // ---- work queue ----
 
+PackedRecord::PackedRecord(const _wtc& rec) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
+    size_t n = sizeof rec;
+    // Eight bytes a step while whole words are zero, then byte by byte.
+    while (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + n - 8, 8);
+        if (word != 0) break;
+        n -= 8;
+    }
+    while (n > 0 && bytes[n - 1] == 0) --n;
+    bytes_.assign(reinterpret_cast<const char*>(bytes), n);
+}
+
+void PackedRecord::unpack(_wtc* out) const {
+    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    std::memcpy(bytes, bytes_.data(), bytes_.size());
+    std::memset(bytes + bytes_.size(), 0, sizeof *out - bytes_.size());
+}
+
 void server_stamp_queued(_wtc& rec) {
     if (!rec.dwc_dtsec[0] || rec.dwc_dtsec[0] == ' ') datetime_now_dtsec(rec.dwc_dtsec);
 }
@@ -774,9 +799,11 @@ bool names_others(const _wtc& rec, const ServerProcessIds& ids) {
 }  // namespace
 
 bool ServerStore::next_for(const std::string& node, const char* code, const std::set<long>& skip,
-                           ServerQueued* out, const ServerProcessIds* ids, bool* more) {
+                           ServerQueued* out, const ServerProcessIds* ids, bool* more,
+                           const ServerRecordCopies* copies) {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    auto want = std::make_unique<_wtc>();
+    _wtc* const want = d_->want.get();
+    std::memset(want, 0, sizeof *want);
     server_pad_name(want->dwc_node_name, node);
     std::memcpy(want->dwc_msg_destin, "BB", 3);
     const bool any = !code || !code[0] || (code[0] == ' ' && code[1] == ' ');
@@ -794,7 +821,7 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
     int n;
     for (;;) {
         n = retry([&] {
-            return isam_find_numbers(d_->wtc, want.get(), 3, numbers.data(), int(numbers.size()));
+            return isam_find_numbers(d_->wtc, want, 3, numbers.data(), int(numbers.size()));
         });
         if (n <= int(numbers.size())) break;
         numbers.resize(size_t(n) + 64);
@@ -804,14 +831,22 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
     // the one found and any found gone.
     int others = 0;
     for (int i = 0; i < n; ++i) others += skip.count(numbers[size_t(i)]) == 0;
-    auto rec = std::make_unique<_wtc>();
+    _wtc* const rec = d_->found.get();
     for (int i = 0; i < n; ++i) {
         const long r = numbers[size_t(i)];
         if (skip.count(r)) continue;
-        // Gone since the numbers were read (another program removed it).
-        if (retry([&] { return isam_setcur(d_->wtc, r, rec.get()); }) != r) {
-            --others;
-            continue;
+        const PackedRecord* copy = nullptr;
+        if (copies)
+            if (const auto it = copies->find(r); it != copies->end()) copy = &it->second;
+        if (copy) {
+            copy->unpack(rec);
+        } else {
+            ++d_->records_read;
+            // Gone since the numbers were read (another program removed it).
+            if (retry([&] { return isam_setcur(d_->wtc, r, rec); }) != r) {
+                --others;
+                continue;
+            }
         }
         if (!same(rec->res_id, want->res_id, 4) ||
             !same(rec->dwc_node_name, want->dwc_node_name, 16) ||
@@ -844,7 +879,14 @@ int ServerStore::queue_all(std::vector<_wtc>& recs, std::vector<long>* recnos) {
     return 0;
 }
 
-bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::string>>* out) {
+long ServerStore::records_read() const {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    return d_->records_read;
+}
+
+bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::string>>* out,
+                               const std::function<bool(const std::string& node)>& whole,
+                               ServerRecordCopies* copies) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     // The engine keeps the work queue as the SQL table t_WTCISAM of (recno,
     // rec). The record numbers come from the table's own tree; of each
@@ -884,8 +926,22 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
             ok = false;
             break;
         }
+        ++d_->records_read;
         if (head[kDestin] != 'B' || head[kDestin + 1] != 'B') continue;
         out->emplace_back(long(recno), field_text(head + kNode, 15));
+        // A record about to go out (its node polls) is read whole now, its
+        // first page still in hand: the delivery that follows in the same
+        // round takes it from the copy instead of reading it again, through
+        // the engine's connection, whose cache has none of its pages.
+        if (!copies || !whole || !whole(out->back().second)) continue;
+        _wtc* const rec = d_->found.get();
+        const int size = std::min(sqlite3_blob_bytes(blob), int(sizeof *rec));
+        std::memset(rec, 0, sizeof *rec);
+        if (size > 0 && sqlite3_blob_read(blob, rec, size, 0) != SQLITE_OK) {
+            ok = false;
+            break;
+        }
+        copies->insert_or_assign(long(recno), PackedRecord(*rec));
     }
     sqlite3_blob_close(blob);
     sqlite3_reset(st);

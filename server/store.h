@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,28 @@ void server_pad_name(char out[16], const std::string& name);
 std::string server_trim(const char* field, size_t width);
 // A record as it is queued: stamped with the time unless it carries one.
 void server_stamp_queued(_wtc& rec);
+
+// A work-queue record held while it waits for its commit (or for the
+// answer that echoes it): its bytes without the zero bytes that end it,
+// which are most of a record (the unused room of its 6,000-byte text). A sync
+// storm holds ten thousand nodes' records at once: whole, they were 60 MB of
+// fresh memory, and their allocation and first touch a fifth of the loop's
+// time. Unpacked, a record is byte for byte the one packed.
+class PackedRecord {
+  public:
+    PackedRecord() = default;
+    explicit PackedRecord(const _wtc& rec);
+    void unpack(_wtc* out) const;
+    size_t size() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+
+  private:
+    std::string bytes_;
+};
+
+// Records read whole by queued_since, by record number, for deliveries that
+// follow at once (see next_for).
+using ServerRecordCopies = std::unordered_map<long, PackedRecord>;
 
 struct ServerQueued {
     long recno = 0;
@@ -164,9 +187,12 @@ class ServerStore {
     // dwc_windows_pid; a record that names none is taken). False when there
     // is none. `more`, when given, says whether the node had other records
     // than the one found and those in skip (false: the index showed none).
+    // A record found in `copies` (read whole by queued_since an instant
+    // before) is taken from there: the index shows it still queued, and
+    // the file is not read for it again.
     bool next_for(const std::string& node, const char* code, const std::set<long>& skip,
                   ServerQueued* out, const ServerProcessIds* ids = nullptr,
-                  bool* more = nullptr);
+                  bool* more = nullptr, const ServerRecordCopies* copies = nullptr);
     // Stores the records in one commit (each stamped as queue() does); how
     // many were stored (0 when the commit failed). Their record numbers, in
     // order, go to recnos when it is given.
@@ -174,7 +200,14 @@ class ServerStore {
     // Record numbers and node names of the records for "BB" queued after
     // record number `after` (all of them from 0), in record-number order.
     // False when the file could not be read.
-    bool queued_since(long after, std::vector<std::pair<long, std::string>>* out);
+    // With `whole` and `copies`, each record for a node that `whole` names
+    // is read whole into copies, in the same read as its head.
+    bool queued_since(long after, std::vector<std::pair<long, std::string>>* out,
+                      const std::function<bool(const std::string& node)>& whole = {},
+                      ServerRecordCopies* copies = nullptr);
+    // Reads of a work-queue record in the file so far, of its head or the
+    // whole of it (next_for's and queued_since's), for the server's counts.
+    long records_read() const;
     std::vector<ServerQueued> queue_list();
     // Removes every queued record addressed to the node (what a removed
     // node would never fetch, and a node added later by its name must not

@@ -11,6 +11,7 @@
 // node's add is answered as failed.
 #include "server/store_writer.h"
 
+#include <poll.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -70,24 +71,34 @@ int note_log_pages(void* pages_out, sqlite3*, const char*, int pages) {
 
 }  // namespace
 
-PackedRecord::PackedRecord(const _wtc& rec) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
-    size_t n = sizeof rec;
-    // Eight bytes a step while whole words are zero, then byte by byte.
-    while (n >= 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + n - 8, 8);
-        if (word != 0) break;
-        n -= 8;
+// Another program's lock (the engine's run of syncs) is waited for here,
+// not in SQLite's growing sleeps: the loop's answers wait for these
+// commits. The engine counts on the lock-free descriptor each time a write
+// of its own ends, and the wait ends on that count, the moment the lock is
+// free; a program that tells nothing (the operator's command) is looked for
+// again every untold_step_ms_. The same handler waits for the readers
+// when the log starts over; they tell nothing either. Past kBusyWaitMs the
+// commit gives up (and is tried again, see kAttempts).
+int StoreWriter::wait_for_lock(void* self, int tries) {
+    auto* w = static_cast<StoreWriter*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0) w->wait_began_ = now;
+    if (now - w->wait_began_ >= std::chrono::milliseconds(kBusyWaitMs)) return 0;
+    ++w->lock_waits_;
+    if (w->lock_free_fd_ < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(w->untold_step_ms_));
+        return 1;
     }
-    while (n > 0 && bytes[n - 1] == 0) --n;
-    bytes_.assign(reinterpret_cast<const char*>(bytes), n);
-}
-
-void PackedRecord::unpack(_wtc* out) const {
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
-    std::memcpy(bytes, bytes_.data(), bytes_.size());
-    std::memset(bytes + bytes_.size(), 0, sizeof *out - bytes_.size());
+    // A count left from a write that ended before this wait makes SQLite
+    // look once more at once; the next wait sleeps until a new one.
+    pollfd p = {w->lock_free_fd_, POLLIN, 0};
+    if (poll(&p, 1, w->untold_step_ms_) > 0) {
+        uint64_t count = 0;
+        if (read(w->lock_free_fd_, &count, sizeof count) < 0) {
+            // Taken by nobody else: the writer is its only reader.
+        }
+    }
+    return 1;
 }
 
 StoreWriter::~StoreWriter() {
@@ -103,16 +114,7 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
         db_ = nullptr;
         return false;
     }
-    // Another program's lock (the engine's transaction) is waited for in
-    // steps of a millisecond, not SQLite's growing sleeps: the loop's
-    // answers wait for these commits, and the engine lets go often.
-    sqlite3_busy_handler(
-        db_, [](void*, int tries) -> int {
-            if (tries >= kBusyWaitMs) return 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return 1;
-        },
-        nullptr);
+    sqlite3_busy_handler(db_, wait_for_lock, this);
     tg_sqlite_register_text_key(db_);
     sqlite3_wal_hook(db_, note_log_pages, &log_pages_);
     insert_ = prepare(db_, "INSERT INTO t_WTCISAM(rec) VALUES(?1)");

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,24 +35,6 @@ struct sqlite3_stmt;
 struct StoreWriterHook {
     std::atomic<bool> hold{false};
     std::atomic<bool> lose{false};
-};
-
-// A work-queue record held while it waits for its commit (or for the
-// answer that echoes it): its bytes without the zero bytes that end it,
-// which are most of a record (the unused room of its 6,000-byte text). A sync
-// storm holds ten thousand nodes' records at once: whole, they were 60 MB of
-// fresh memory, and their allocation and first touch a fifth of the loop's
-// time. Unpacked, a record is byte for byte the one packed.
-class PackedRecord {
-  public:
-    PackedRecord() = default;
-    explicit PackedRecord(const _wtc& rec);
-    void unpack(_wtc* out) const;
-    size_t size() const { return bytes_.size(); }
-    bool empty() const { return bytes_.empty(); }
-
-  private:
-    std::string bytes_;
 };
 
 // One round's writes, and what became of them.
@@ -110,6 +93,19 @@ class StoreWriter {
     // before start. A test sets it low to see the restart in a few commits.
     static constexpr int kDefaultRestartPages = 16000;
     void set_restart_pages(int pages) { restart_pages_ = pages; }
+    // An eventfd the command engine counts on each time a write of its own
+    // lets go of the file's write lock (EngineState::lock_free_fd): a
+    // commit that meets the lock waits on it instead of looking again
+    // every millisecond. Set before start; -1: none.
+    void set_lock_free_fd(int fd) { lock_free_fd_ = fd; }
+    // How long a wait for the lock lasts before it looks again when no
+    // notice comes (a program that tells nothing holds it: the operator's
+    // commands); 1 ms unless set before start. A test sets it long to see
+    // the writer woken by the notice.
+    void set_untold_step_ms(int ms) { untold_step_ms_ = ms; }
+    // The writer's waits for another program's lock so far (SQLite's calls
+    // of its busy handler), for tests.
+    long lock_waits() const { return lock_waits_; }
     void submit(std::unique_ptr<WriteBatch> batch);
     // The batches whose commit is over, in their order.
     std::vector<std::unique_ptr<WriteBatch>> take_done();
@@ -130,6 +126,8 @@ class StoreWriter {
     // Keeps the cause of a failed commit (SQLite's result code) in the one
     // wording of its fault, for the log; false.
     bool fault(int rc);
+    // SQLite's busy handler: waits for the lock (see store_writer.cpp).
+    static int wait_for_lock(void* self, int tries);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
@@ -139,6 +137,10 @@ class StoreWriter {
     sqlite3_stmt* row_out_ = nullptr;
     int done_fd_ = -1;
     int restart_pages_ = kDefaultRestartPages;
+    int lock_free_fd_ = -1;
+    int untold_step_ms_ = 1;
+    std::atomic<long> lock_waits_{0};
+    std::chrono::steady_clock::time_point wait_began_;  // the writer's thread
     int log_pages_ = 0;  // the log's pages after the last commit (the writer's thread)
     StoreWriterHook* hook_ = nullptr;
     long server_pid_ = 0;

@@ -666,8 +666,11 @@ void execute_mark_client_not_active() {
                                   " LEFT=1 ") != nullptr;
     db_wtc_delete();
     _hardware* reported = nullptr;
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (field_text(d->node_name, 16) != node) continue;
+    // The node's devices from the list's index, as a sync takes them: an
+    // outage of every node walked the whole list once for each node. A
+    // copy, since the steps below may change the list (and so the index).
+    const std::vector<_hardware*> devices = devices_of_node(node.c_str());
+    for (_hardware* d : devices) {
         if (!every_process && (d->banner_pid != pid || d->banner_wpid != windows_pid)) continue;
         BannerClearAlternateRoutes(d);
         HardwareUpdateDeviceStatus(d, 2);

@@ -21,11 +21,12 @@
 // the engine's passes nothing. "VT" still ends the read, as it always did,
 // and so does the engine's stop, checked before every record.
 //
-// A run of node syncs ("SY") in the read is carried out in one transaction
-// of the tables, and the devices the syncs flagged for an update are seen to
-// once at the run's end. After a restart every desktop syncs at once: a
-// commit (a disk sync) and a walk of the whole device list after each sync
-// made the last of ten thousand nodes wait minutes for its devices. A run
+// A run of node syncs ("SY") and lost clients ("ID") in the read is carried
+// out in one transaction of the tables, and the devices the records flagged
+// for an update are seen to once at the run's end. After a restart every
+// desktop syncs at once, and after an outage every node's client is lost at
+// once: a commit (a disk sync) and a walk of the whole device list after
+// each record made the last of ten thousand nodes wait minutes. A run
 // ends at a record of another code, after kSyncRun syncs or kSyncRunMs, and
 // with the read: the first nodes' answers are committed while the others
 // wait, and other writers (the server's own, the operator's commands) have
@@ -244,8 +245,8 @@ bool dispatch_current() {
     const long recno = db_wtc_getcur();
     char code[3] = {};
     std::memcpy(code, db_wtc_record()->dwc_rec_type, 2);
-    const bool sync = std::strncmp(code, "SY", 2) == 0;
-    if (sync)
+    const bool in_run = std::strncmp(code, "SY", 2) == 0 || std::strncmp(code, "ID", 2) == 0;
+    if (in_run)
         join_sync_run();
     else
         end_sync_run();
@@ -258,8 +259,8 @@ bool dispatch_current() {
     switch (server_dispatch_run(*row)) {
         case DispatchOutcome::next:
             // The sequence-number update also ends the deleted state a
-            // "BD" leaves behind. A sync's waits for its run's end.
-            if (!sync) update_seq_numbers(nullptr);
+            // "BD" leaves behind. Those of a run wait for its end.
+            if (!in_run) update_seq_numbers(nullptr);
             message_executor_state().message_deleted = 0;
             return true;
         case DispatchOutcome::stop_read:

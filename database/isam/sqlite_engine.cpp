@@ -106,6 +106,14 @@ std::string g_inject_table;  // 4-letter table name the injection is kept for; "
 int g_inject_skip = 0;       // calls on that table that still go through first
 std::vector<isam_table*> g_open_tables;
 int g_first_failure = 0;  // see isam_sqlite_take_failure
+void (*g_write_end)(void*) = nullptr;  // see isam_sqlite_on_write_end
+void* g_write_end_context = nullptr;
+
+// A write of the connection is over and the write lock gone, unless a
+// locked run holds it on.
+void write_ended() {
+    if (g_write_end && g_lock_depth == 0) g_write_end(g_write_end_context);
+}
 
 bool injected(const table_def* def = nullptr) {
     if (g_inject_count <= 0) return false;
@@ -536,6 +544,11 @@ sqlite3* isam_sqlite_connection() {
     return g_db;
 }
 
+void isam_sqlite_on_write_end(void (*done)(void*), void* context) {
+    g_write_end = done;
+    g_write_end_context = context;
+}
+
 int isam_sqlite_take_failure() {
     const int failure = g_first_failure;
     g_first_failure = 0;
@@ -628,6 +641,7 @@ int isam_lockmode(isam_table* table, int mode) {
         if (g_lock_depth == 0) return 0;
         if (g_lock_depth == 1 && !exec("COMMIT", "isam_lockmode()")) return -1;
         --g_lock_depth;
+        write_ended();
         return 0;
     }
     return fail(ISAM_ERR_BADKEY);
@@ -640,6 +654,7 @@ int isam_add(isam_table* table, void* record) {
     int rc = sqlite3_step(t->insert);
     sqlite3_reset(t->insert);
     sqlite3_clear_bindings(t->insert);
+    write_ended();
     if (rc != SQLITE_DONE) return fail_sqlite("isam_add()", rc);
     long recno = static_cast<long>(sqlite3_last_insert_rowid(g_db));
     t->recno = recno;
@@ -678,6 +693,7 @@ int isam_write(isam_table* table, void* record) {
     int rc = sqlite3_step(t->update);
     sqlite3_reset(t->update);
     sqlite3_clear_bindings(t->update);
+    write_ended();
     if (rc != SQLITE_DONE) return fail_sqlite("isam_write()", rc);
     if (sqlite3_changes(g_db) == 0) {
         t->current = false;  // removed by another handle meanwhile
@@ -788,6 +804,7 @@ int isam_delete(isam_table* table) {
     sqlite3_bind_int64(t->remove, 1, t->recno);
     int rc = sqlite3_step(t->remove);
     sqlite3_reset(t->remove);
+    write_ended();
     if (rc != SQLITE_DONE) return fail_sqlite("isam_delete()", rc);
     t->current = false;  // the position stays for next and prev
     if (sqlite3_changes(g_db) == 0) return fail(ISAM_ERR_NOCURRENT);

@@ -20,6 +20,14 @@ const char* isam_sqlite_path();
 // open connection, else at the next open.
 void isam_sqlite_set_cache_kb(int kb);
 
+// Called after each write of the connection that let go of the file's write
+// lock (a commit of a locked run, or a write outside one; a failed one
+// too), on the thread that wrote; null calls nothing. A program whose
+// writes another program waits for (serve's writer waits for the command
+// engine's runs) tells that one here, so that it wakes when the lock goes
+// instead of looking again and again.
+void isam_sqlite_on_write_end(void (*done)(void* context), void* context);
+
 // The first failure of the file itself since the last call (the disk full,
 // the file read-only, damaged or no database, a failed read or write; a lock
 // is not one), as its engine error (ISAM_ERR_FULL ...), 0 when there was

@@ -13,6 +13,7 @@
 #include "commands/launch/message_launch_road.h"
 #include "commands/loop/server_command_loop.h"
 #include "commands/loop/server_dispatch.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/people/list.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/voice/voice.h"
@@ -266,6 +267,38 @@ TEST_F(NodeSync, SyncSendsTheNodesRecordsInKindOrderAndMarksItsDevices) {
     EXPECT_EQ(sign->client_connected, 0);
     EXPECT_EQ(sign->client_pid, 0);
     EXPECT_EQ(beta->client_pid, 0);
+}
+
+// Clients lost at once (an outage: the server queues an "ID" for each node)
+// are, like syncs, one run of the engine's read: their writes are committed
+// together, not a commit (a disk sync) each, and every node's devices are
+// marked gone.
+TEST_F(NodeSync, LostClientsReadTogetherAreCommittedAsOneRun) {
+    std::vector<_hardware*> signs;
+    std::vector<long> ids;
+    for (int i = 0; i < 5; ++i) {
+        const std::string node = "ROOM20" + std::to_string(i);
+        const _hard h =
+            devicetest::record("VIRTL SIGN", node.c_str(), ("SIGN-" + std::to_string(i)).c_str());
+        *db_hard_record() = h;
+        const int r = db_hard_add();
+        ASSERT_GT(r, 0);
+        signs.push_back(add(h, r));
+        signs.back()->client_connected = 1;
+        ids.push_back(queue_with("ID", 0, [&](_wtc& w) {
+            devicetest::put(w.dwc_return_node, 16, node.c_str());
+        }));
+    }
+    int ended = 0;
+    isam_sqlite_on_write_end([](void* count) { ++*static_cast<int*>(count); }, &ended);
+    check_banner_commands();
+    isam_sqlite_on_write_end(nullptr, nullptr);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_FALSE(exists(ids[i])) << i;
+        EXPECT_EQ(signs[i]->client_connected, 0) << i;
+    }
+    EXPECT_GT(ended, 0);
+    EXPECT_LT(ended, int(ids.size())) << "writes that let the file's lock go";
 }
 
 // Each node's sync marks its own devices only and sends its own records,

@@ -489,6 +489,59 @@ std::string add_request(const char* node, const char* text) {
                   node + "\" dwc_msg_buffer=\"1" + text + "\" " + '\0');
 }
 
+// One alert for each of many held nodes, queued in one commit by another
+// connection: the loop learns of the records and hands each to its node
+// reading each record from the file once, the check for new records and
+// the delivery sharing that read. A record removed after the check still
+// never goes out (the file's index is asked before each delivery).
+TEST_F(ServerLoop, AFanOutReadsEachRecordFromTheFileOnce) {
+    std::vector<std::string> names;
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        for (int i = 3; i <= 8; ++i) {
+            names.push_back("DESK" + std::to_string(i));
+            ASSERT_TRUE(store.add_node(names.back(), &error)) << error;
+        }
+    }
+    names.insert(names.begin(), {"DESK1", "DESK2"});
+    start();
+    std::vector<int> nodes;
+    for (const std::string& name : names) {
+        nodes.push_back(client(name.c_str()));
+        ASSERT_GE(nodes.back(), 0) << name;
+        ASSERT_TRUE(send_all(nodes.back(), find_request(true)));
+    }
+    ASSERT_TRUE(held(long(names.size())));
+    const long reads_before = stats_.record_reads;
+    std::vector<_wtc> alerts(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        _wtc& w = alerts[i];
+        std::memcpy(w.dwc_msg_destin, "BB", 3);
+        std::memcpy(w.dwc_msg_source, "BB", 3);
+        std::memcpy(w.dwc_rec_type, "VB", 3);
+        std::memcpy(w.dwc_priority, "998", 4);
+        server_pad_name(w.dwc_node_name, names[i]);
+        std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1Evacuate %s",
+                      names[i].c_str());
+    }
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        ASSERT_EQ(store.queue_all(alerts), int(names.size()));
+    }
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(field_of(read_packet(nodes[i]), "dwc_msg_buffer"), "1Evacuate " + names[i]);
+    EXPECT_EQ(stats_.record_reads - reads_before, long(names.size()))
+        << "reads of the records in the file";
+    for (int fd : nodes) ASSERT_TRUE(send_all(fd, find_request(true)));
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    platform::clock_advance_ms(1000);
+    for (int fd : nodes) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
+}
+
 // Nodes that connected together poll in step: their holds end in the same
 // tick, and each is answered, once, with its keep-alive. The loop answers
 // them a share a round, taking the sockets' reads in between, and those left

@@ -125,6 +125,46 @@ TEST(ServerStore, QueuedSinceNamesTheNodeOfEachNewRecordForTheBannerProcess) {
     }
 }
 
+// The check for new records reads whole the records of the nodes it is
+// asked for, byte for byte as a find reads them; a find given those copies
+// hands the record out without reading it again, but only while the file's
+// index still shows it: a record removed since the check is not handed out.
+TEST(ServerStore, AFindTakesTheCheckedCopyOnlyOfARecordStillQueued) {
+    testsupport::TempRoot root;
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(root.file("server.db"), &error)) << error;
+    const long a = store.queue(queued_for("DESK1", "500", "for desk one"));
+    const long b = store.queue(queued_for("DESK2", "500", "for desk two"));
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, a);
+    std::vector<std::pair<long, std::string>> seen;
+    ServerRecordCopies copies;
+    const long reads = store.records_read();
+    ASSERT_TRUE(store.queued_since(
+        0, &seen, [](const std::string& node) { return node == "DESK1"; }, &copies));
+    EXPECT_EQ(seen.size(), 2u);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(store.records_read() - reads, 2);  // each record's head, DESK1's whole with it
+
+    ServerQueued direct, copied;
+    ASSERT_TRUE(store.next_for("DESK1", "", {}, &direct));
+    const long before_copy = store.records_read();
+    ASSERT_TRUE(store.next_for("DESK1", "", {}, &copied, nullptr, nullptr, &copies));
+    EXPECT_EQ(store.records_read(), before_copy) << "the copy served";
+    EXPECT_EQ(copied.recno, a);
+    EXPECT_EQ(std::memcmp(&copied.rec, &direct.rec, sizeof(_wtc)), 0);
+
+    // Removed by another program after the check: the index no longer has
+    // it, and its copy is passed over.
+    ASSERT_EQ(store.remove_queued_for("DESK1"), 1);
+    ServerQueued gone;
+    EXPECT_FALSE(store.next_for("DESK1", "", {}, &gone, nullptr, nullptr, &copies));
+    ServerQueued other;
+    ASSERT_TRUE(store.next_for("DESK2", "", {}, &other, nullptr, nullptr, &copies));
+    EXPECT_EQ(std::string(other.rec.dwc_msg_buffer), "for desk two");
+}
+
 // A node's find says whether the node has other records than the one found
 // and those passed over (in flight): the loop then spares the node's next
 // find. A record of another code, or one the find passed over for its

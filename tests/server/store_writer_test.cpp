@@ -10,15 +10,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
+#include "database/isam/sqlite_engine.h"
 #include "database/isam/sqlite_text_key.h"
 #include "server/store.h"
 #include "server/store_writer.h"
@@ -142,6 +145,82 @@ int pragma_value(sqlite3* db, const char* sql) {
         value = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
     return value;
+}
+
+// A commit that meets another program's write lock (the engine's run of
+// syncs) sleeps until that program says its write is over, and commits at
+// once then: it does not look again and again meanwhile. (Programs that say
+// nothing are looked for after a step, here made longer than the test.)
+TEST(StoreWriterLock, ACommitThatMeetsTheEnginesLockWakesWhenTheEngineLetsItGo) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("queue.db");
+    ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
+    const int done_fd = eventfd(0, EFD_CLOEXEC);
+    const int lock_free_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ASSERT_GE(done_fd, 0);
+    ASSERT_GE(lock_free_fd, 0);
+    StoreWriter writer;
+    writer.set_lock_free_fd(lock_free_fd);
+    writer.set_untold_step_ms(600000);
+    std::string error;
+    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+
+    // The engine's run: the write lock held by a connection of its own.
+    sqlite3* engine = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    tg_sqlite_register_text_key(engine);
+    ASSERT_EQ(sqlite3_exec(engine, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    auto batch = std::make_unique<WriteBatch>();
+    batch->id = 1;
+    auto rec = std::make_unique<_wtc>();
+    std::memcpy(rec->dwc_rec_type, "VB", 3);
+    std::snprintf(rec->dwc_msg_buffer, sizeof rec->dwc_msg_buffer, "after the engine");
+    batch->adds.emplace_back(*rec);
+    writer.submit(std::move(batch));
+    ASSERT_TRUE(testsupport::eventually([&] { return writer.lock_waits() >= 1; }));
+    // Waiting: no second look while the lock is held and nothing was said.
+    EXPECT_FALSE(testsupport::eventually([&] { return writer.lock_waits() > 1; },
+                                         std::chrono::milliseconds(200)));
+    pollfd p = {done_fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "committed while the engine held the lock";
+
+    // The engine's write ends and it says so.
+    ASSERT_EQ(sqlite3_exec(engine, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    const uint64_t one = 1;
+    ASSERT_EQ(write(lock_free_fd, &one, sizeof one), ssize_t(sizeof one));
+    ASSERT_TRUE(testsupport::eventually([&] { return poll(&p, 1, 0) == 1; }));
+    auto taken = writer.take_done();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_TRUE(taken[0]->committed);
+    EXPECT_LE(writer.lock_waits(), 2);
+    writer.stop();
+    sqlite3_close(engine);
+    EXPECT_EQ(queue_texts(db)[taken[0]->recnos[0]], "after the engine");
+    close(done_fd);
+    close(lock_free_fd);
+}
+
+// What tells serve's writer: the table engine's connection (the command
+// engine's) says when each of its writes is over and the write lock free:
+// once at the end of a locked run of writes, not within it, and once after
+// a write outside a run.
+TEST(StoreWriterLock, TheTableEngineSaysWhenEachOfItsWritesLetsTheLockGo) {
+    testsupport::TempRoot root;
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(root.file("queue.db"), &error)) << error;
+    int ended = 0;
+    isam_sqlite_on_write_end([](void* count) { ++*static_cast<int*>(count); }, &ended);
+    auto rec = std::make_unique<_wtc>();
+    std::memcpy(rec->dwc_msg_destin, "BB", 3);
+    std::memcpy(rec->dwc_rec_type, "VB", 3);
+    std::vector<_wtc> run(3, *rec);
+    ASSERT_EQ(store.queue_all(run), 3);
+    EXPECT_EQ(ended, 1) << "a run of three writes";
+    ASSERT_GT(store.queue(*rec), 0);
+    EXPECT_EQ(ended, 2) << "a write outside a run";
+    isam_sqlite_on_write_end(nullptr, nullptr);
 }
 
 // The writer's deletes (delivered records) leave the pages they free as
