@@ -41,10 +41,21 @@ function(tg_test_suite folder)
   elseif(TG_PCH)
     target_precompile_headers(${exe} REUSE_FROM tg_test_support)
   endif()
+  # A test's limit is for a test that hangs, never for a slow one: the
+  # sanitizer builds run the road tests (a server, its engine and a node in
+  # each) several times slower, and on two loaded cores a road test that
+  # takes 20 s alone goes past 120 s while still making its way.
+  if(TG_SANITIZE OR TG_TSAN)
+    set(limit 360)
+    set(long_limit 1200)
+  else()
+    set(limit 120)
+    set(long_limit 400)
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${folder} TIMEOUT 120 FIXTURES_REQUIRED stray_root)
+    PROPERTIES LABELS ${folder} TIMEOUT ${limit} FIXTURES_REQUIRED stray_root)
   # The environment is a list, which the discovery would flatten into
   # properties of their own: it is set on the discovered tests (their names
   # are in ${exe}_TESTS) by a file CTest reads after the discovery's.
@@ -53,7 +64,7 @@ function(tg_test_suite folder)
        "foreach(test IN LISTS ${exe}_TESTS)\n"
        "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${TG_TEST_ENVIRONMENT}\")\n"
        "  if(\"\${test}\" MATCHES \"${TG_LONG_TESTS}\")\n"
-       "    set_tests_properties(\"\${test}\" PROPERTIES TIMEOUT 400 COST 10000)\n"
+       "    set_tests_properties(\"\${test}\" PROPERTIES TIMEOUT ${long_limit} COST 10000)\n"
        "  endif()\n"
        "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
