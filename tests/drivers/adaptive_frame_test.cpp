@@ -39,13 +39,8 @@ class AdaptiveFrame : public driverstest::DriversTest {
         banner_visual = 0;
         DriversTest::TearDown();
     }
-    // A sign of the kind (its code) whose client is active, at an address.
     _hardware* sign(const char* kind, int address, int number = 7) {
-        _hardware* d = add(devicetest::record(kind, "ROOM101", "SIGN"), number);
-        d->device_address = address;
-        d->client_connected = 1;
-        d->client_pid = 42;
-        return d;
+        return active_sign(kind, address, number);
     }
     static std::string head(const _hardware* d) { return sign_frame_head(d); }
 };

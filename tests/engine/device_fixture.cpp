@@ -176,6 +176,14 @@ _hardware* DeviceTest::add(const _hard& rec, int record_number) {
     return load_hardware_from(rec, GetHardwareLastRecord(), record_number, 0, 1);
 }
 
+_hardware* DeviceTest::active_sign(const char* kind, int address, int record_number) {
+    _hardware* d = add(record(kind, "ROOM101", "SIGN"), record_number);
+    d->device_address = address;
+    d->client_connected = 1;
+    d->client_pid = 42;
+    return d;
+}
+
 std::vector<_wtc> DeviceTest::queued(const char* code) {
     std::vector<_wtc> out;
     _wtc* w = db_wtc_record();

@@ -41,6 +41,8 @@ class DeviceTest : public enginetest::EngineTest {
     static long add_media_record(long message_record, const char* id, const std::string& path);
     // Builds the device of the record at the end of the list.
     _hardware* add(const _hard& rec, int record_number);
+    // A sign of the kind (its code) on ROOM101 whose client is active, at an address.
+    _hardware* active_sign(const char* kind, int address, int record_number = 7);
     // The work-queue records of a command code, in table order.
     std::vector<_wtc> queued(const char* code);
     testsupport::PtyPair pty;
