@@ -333,9 +333,11 @@ TEST_F(SeveralDevicesRoad, EverySignGetsEveryAlertOnceThroughDroppedLinesAndASto
     hx_.power_cycle();
     rcd_.power_cycle();
     drive_clock(kClockStepMs);
-    int64_t back = platform::clock_monotonic_ms();
     hx_line_->up();
     rcd_line_->up();
+    // From the moment both lines are back: the node's clock runs on in its
+    // waits while the test's own thread brings the lines up.
+    int64_t back = platform::clock_monotonic_ms();
     ASSERT_TRUE(testsupport::eventually([&] { return all_show(std::size(kAlerts)); })) << story();
     EXPECT_LE(hx_.all_shown_at() - back, kBackWithinMs) << story();
     EXPECT_LE(rcd_.all_shown_at() - back, kBackWithinMs) << story();
@@ -353,8 +355,8 @@ TEST_F(SeveralDevicesRoad, EverySignGetsEveryAlertOnceThroughDroppedLinesAndASto
     ASSERT_TRUE(roadtest::node_time_passes(kDownMs));
     alpha_.power_cycle();
     drive_clock(kClockStepMs);
-    back = platform::clock_monotonic_ms();
     alpha_line_->up();
+    back = platform::clock_monotonic_ms();
     ASSERT_TRUE(testsupport::eventually([&] {
         return all_show(std::size(kAlerts)) && pages_showing(*alpha_.protocol(), kDrill) > 0;
     })) << story();

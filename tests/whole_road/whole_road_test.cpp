@@ -39,6 +39,7 @@
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/alert_texts.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_monitor.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_root.h"
@@ -53,7 +54,7 @@ constexpr const char* kNode = "ROOM101";
 
 // Handles the GUI thread's messages until the condition holds; false when it
 // did not within the limit (a bound on waiting for other processes only).
-bool await(const std::function<bool()>& done, seconds limit = seconds(60)) {
+bool await(const std::function<bool()>& done, seconds limit = testsupport::kWaitLimit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return done();
