@@ -39,12 +39,13 @@ class VirtualSignRelink : public roadtest::Road {
         // A node whose connection failed tries again after a second.
         enginetest::write_config("TGBANNER_ERROR_DELAY_RECONNECT 1\n");
     }
-    int syncs() {
-        const std::string log = server_.log(), text = "node ROOM101: sync requested";
+    static int occurrences(const std::string& text, const std::string& part) {
         int n = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
         return n;
     }
+    int syncs() { return occurrences(server_.log(), "node ROOM101: sync requested"); }
     // The node synced again, emptied the queue and polled on idle: the
     // server answered two of its polls with a keep-alive since. A pass of
     // the node ends at a keep-alive, and what the node shows of its own it
@@ -60,11 +61,7 @@ class VirtualSignRelink : public roadtest::Road {
             << proxy.trace();
     }
     static int keep_alives(const testsupport::FaultProxy& proxy) {
-        const std::string trace = proxy.trace(), text = " dwc_rec_type=\"BK";
-        int n = 0;
-        for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1))
-            ++n;
-        return n;
+        return occurrences(proxy.trace(), " dwc_rec_type=\"BK");
     }
     bool queue_empty() {
         const auto q = servertest::run_tool({"queue", "--db", db_});
