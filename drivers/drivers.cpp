@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "database/tables/core/table_services.h"
-#include "devices/type_predicates.h"
 #include "drivers/adaptive_frame.h"
 #include "drivers/alpha_sign.h"
 #include "drivers/browser_sign.h"
@@ -36,7 +35,6 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/media/media_drivers.h"
 #include "engine/paging/driver_files.h"
-#include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/config.h"
