@@ -1,3 +1,16 @@
+# A test's limit is for a test that hangs, never for a slow one: the
+# sanitizer builds run the road tests (a server, its engine and a node in
+# each) several times slower, and on two loaded cores a road test that takes
+# 20 s alone goes past 120 s while still making its way. The long limit is
+# for the long scenes and for a whole suite run in one process.
+if(TG_SANITIZE OR TG_TSAN)
+  set(TG_TEST_LIMIT 360)
+  set(TG_TEST_LONG_LIMIT 1200)
+else()
+  set(TG_TEST_LIMIT 120)
+  set(TG_TEST_LONG_LIMIT 400)
+endif()
+
 # tg_library(<target> DIRS <folder>... [DEPS <target>...])
 # One static library from every .cpp in the given folders (relative to the
 # current source folder). New modules are picked up without editing CMake.
@@ -41,17 +54,8 @@ function(tg_test_suite folder)
   elseif(TG_PCH)
     target_precompile_headers(${exe} REUSE_FROM tg_test_support)
   endif()
-  # A test's limit is for a test that hangs, never for a slow one: the
-  # sanitizer builds run the road tests (a server, its engine and a node in
-  # each) several times slower, and on two loaded cores a road test that
-  # takes 20 s alone goes past 120 s while still making its way.
-  if(TG_SANITIZE OR TG_TSAN)
-    set(limit 360)
-    set(long_limit 1200)
-  else()
-    set(limit 120)
-    set(long_limit 400)
-  endif()
+  set(limit ${TG_TEST_LIMIT})
+  set(long_limit ${TG_TEST_LONG_LIMIT})
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -268,6 +268,7 @@ void CScrollingVSignDlg::HideAndStop() {
 
 void CScrollingVSignDlg::OnNewText() {
     TakePendingText();
+    text_shown_ = true;
     ticker_->SetScrollText(current_text_);
     if (current_text_ == kNoMessages) {
         if (current_flags_ & 4) current_flags_ = 2;
@@ -381,7 +382,10 @@ intptr_t CScrollingVSignDlg::window_proc(unsigned message, uintptr_t wparam, int
             return 1;
         case desktop::kWmUser + 3:
             tray_->SetTipText("Vantrel - Connected");
-            ticker_->SetScrollText(u"Connected");
+            // "Connected" is the link's state until the engine's first text;
+            // settings that come again later (every sync sends them) leave
+            // the alert the ticker shows where it is.
+            if (!text_shown_) ticker_->SetScrollText(u"Connected");
             settings_applied_ += ticker_->ApplySignSettings();
             return 1;
         case kTrayMessage:

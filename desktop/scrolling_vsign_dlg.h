@@ -117,6 +117,7 @@ class CScrollingVSignDlg : public ThreadWindow {
     int new_text_posts_ = 0;       // under text_lock_: WM_USER+1 posts made (tests)
     std::u16string current_text_;  // the text the ticker shows, taken on the GUI thread
     int current_flags_ = 0;        // its flags: 4 show the alert, 2 hide
+    bool text_shown_ = false;      // the engine's text has replaced the link state
     int enabled_ = 0;              // the scrolling sign is the chosen sign (WM_USER+2)
     int settings_applied_ = 0;     // display settings applied (WM_USER+3)
     bool loading_ = false;         // building the window: its changes are not saved

@@ -14,12 +14,14 @@
 #include "devices/hardware_names.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
+#include "devices/type_predicates.h"
 #include "drivers/adaptive_frame.h"
 #include "drivers/sign_delivery.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
+#include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
@@ -536,3 +538,67 @@ void alpha_sign_queued_text(const _hardware* device, std::string& text) {
 int is_alpha_clock(int kind) {
     return kind == kinds::alpha_clock ? 1 : 0;
 }
+
+void adaptive_through_node(_hardware* device, int slot, int flags, int sound_code) {
+    device->pending_sound = sound_code;
+    engine_services().send_to_banner_node(device, adaptive_sign_text(), slot, flags);
+}
+
+// --- The rows -------------------------------------------------------------------
+
+namespace {
+
+// The Alpha and the BetaBrite rows differ in their kinds, texts, clears and
+// lost-connection texts; the line and every other step are the Adaptive ones.
+constexpr SignFamily adaptive_row(int (*is)(int), decltype(SignFamily::show) show,
+                                  decltype(SignFamily::clear) clear, const char* (*text)(),
+                                  decltype(SignFamily::lost_connection) lost_connection) {
+    return SignFamily{.is = is,
+                      .show = show,
+                      .by_record_kind = adaptive_sign_record,
+                      .clear_steps = kAdaptiveClearSteps,
+                      .clear = clear,
+                      .encode = alpha_sign_encode,
+                      .speed = 9600,
+                      .serial_mode = kSerial7E2,
+                      .monitored = true,
+                      .text = text,
+                      .set_clock = adaptive_sign_set_clock,
+                      .run_sequence = adaptive_sign_run_sequence,
+                      .sequence_text = adaptive_sign_sequence_text,
+                      .lost_connection = lost_connection,
+                      .write_frame = adaptive_sign_write_frame,
+                      .soft_reset = adaptive_sign_soft_reset,
+                      .check_ask = adaptive_sign_check_ask,
+                      .check_answer = adaptive_sign_check_answer,
+                      .test_message = adaptive_sign_test_message,
+                      .sound = adaptive_sign_sound,
+                      .idle_letter = kAdaptiveIdleLetter};
+}
+
+int any_kind(int) {
+    return 1;
+}
+
+}  // namespace
+
+constexpr SignFamily alpha_sign_family = [] {
+    SignFamily row = adaptive_row(TypeIsAlphaSign, alpha_sign_show, alpha_sign_clear,
+                                  adaptive_sign_text, alpha_sign_lost_connection);
+    row.queued_text = alpha_sign_queued_text;
+    return row;
+}();
+
+constexpr SignFamily betabrite_sign_family =
+    adaptive_row(TypeIsBetaBrite, betabrite_sign_show, betabrite_sign_clear, betabrite_sign_text,
+                 betabrite_sign_lost_connection);
+
+// The clock display shows what the fallback hands it; the node sets its time
+// and writes a record's clock frame as it is.
+constexpr SignFamily alpha_clock_family{.is = is_alpha_clock,
+                                        .show = adaptive_through_node,
+                                        .serial_mode = kSerial7E2,
+                                        .set_clock = alpha_clock_set_clock,
+                                        .write_frame = adaptive_sign_write_frame};
+
+constexpr SignFamily adaptive_fallback_family{.is = any_kind, .show = adaptive_through_node};

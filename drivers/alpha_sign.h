@@ -73,3 +73,16 @@ void alpha_sign_queued_text(const _hardware* device, std::string& text);
 // is the fallback's.
 int is_alpha_clock(int kind);
 void alpha_clock_set_clock(_hardware* device, const SignClockTime& time);
+
+// The display row of the kinds that read the Adaptive frames through the
+// node that owns them, whatever their family: the Adaptive text with the
+// message's sound, queued for that node.
+void adaptive_through_node(_hardware* device, int slot, int flags, int sound_code);
+
+// The rows: the Alpha and the BetaBrite families, the Alpha clock display,
+// and the fallback that takes any kind no row before it takes (the
+// Adaptive frames through the node).
+extern const SignFamily alpha_sign_family;
+extern const SignFamily betabrite_sign_family;
+extern const SignFamily alpha_clock_family;
+extern const SignFamily adaptive_fallback_family;

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "database/tables/core/table_services.h"
-#include "devices/type_predicates.h"
 #include "drivers/adaptive_frame.h"
 #include "drivers/alpha_sign.h"
 #include "drivers/browser_sign.h"
@@ -36,7 +35,6 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/media/media_drivers.h"
 #include "engine/paging/driver_files.h"
-#include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/config.h"
@@ -134,100 +132,21 @@ void register_media_drivers() {
     media_drivers_register(m);
 }
 
-// Any kind no family takes reads the Adaptive frames, through the node that
-// owns it, with the message's sound.
-int any_kind(int) {
-    return 1;
-}
-void adaptive_through_node(_hardware* device, int slot, int flags, int sound_code) {
-    device->pending_sound = sound_code;
-    engine_services().send_to_banner_node(device, adaptive_sign_text(), slot, flags);
-}
-
 // The sign families, in the order they are tried (see SignFamily): a kind
 // may pass more than one of the rows' predicates, so the order is part of
-// the routing. Each family's module defines its row; the Adaptive rows
-// (Alpha, BetaBrite, the clock display, the line printer, the fallback) and
-// the Phoenix rows are spelled out here. The text signs with writers of
-// their own come before the other text signs, which all share the text-sign
-// row's steps. A step a row leaves out hands its kinds nothing.
+// the routing. Each family's module defines its row. The text signs with
+// writers of their own come before the other text signs, which all share the
+// text-sign row's steps; the line printer, the Alpha clock display and any
+// kind no other row takes come last. A step a row leaves out hands its kinds
+// nothing.
 const SignFamily kFamilies[] = {
     signage_platform_family,
     browser_sign_family,
-    {.is = TypeIsAlphaSign,
-     .show = alpha_sign_show,
-     .by_record_kind = adaptive_sign_record,
-     .clear_steps = kAdaptiveClearSteps,
-     .clear = alpha_sign_clear,
-     .encode = alpha_sign_encode,
-     .speed = 9600,
-     .serial_mode = kSerial7E2,
-     .monitored = true,
-      .text = adaptive_sign_text,
-     .set_clock = adaptive_sign_set_clock,
-     .run_sequence = adaptive_sign_run_sequence,
-     .sequence_text = adaptive_sign_sequence_text,
-     .lost_connection = alpha_sign_lost_connection,
-     .write_frame = adaptive_sign_write_frame,
-     .soft_reset = adaptive_sign_soft_reset,
-     .check_ask = adaptive_sign_check_ask,
-     .check_answer = adaptive_sign_check_answer,
-     .test_message = adaptive_sign_test_message,
-     .sound = adaptive_sign_sound,
-     .idle_letter = kAdaptiveIdleLetter,
-     .queued_text = alpha_sign_queued_text},
-    {.is = TypeIsBetaBrite,
-     .show = betabrite_sign_show,
-     .by_record_kind = adaptive_sign_record,
-     .clear_steps = kAdaptiveClearSteps,
-     .clear = betabrite_sign_clear,
-     .encode = alpha_sign_encode,
-     .speed = 9600,
-     .serial_mode = kSerial7E2,
-     .monitored = true,
-      .text = betabrite_sign_text,
-     .set_clock = adaptive_sign_set_clock,
-     .run_sequence = adaptive_sign_run_sequence,
-     .sequence_text = adaptive_sign_sequence_text,
-     .lost_connection = betabrite_sign_lost_connection,
-     .write_frame = adaptive_sign_write_frame,
-     .soft_reset = adaptive_sign_soft_reset,
-     .check_ask = adaptive_sign_check_ask,
-     .check_answer = adaptive_sign_check_answer,
-     .test_message = adaptive_sign_test_message,
-     .sound = adaptive_sign_sound,
-     .idle_letter = kAdaptiveIdleLetter},
+    alpha_sign_family,
+    betabrite_sign_family,
     media_player_family,
-    {.is = TypeIsPhoenix,
-     .show = phoenix_sign_show,
-     .by_record_kind = phoenix_sign_record,
-     .clear_steps = kPhoenixClearSteps,
-     .clear = phoenix_sign_clear,
-     .encode = phoenix_sign_encode,
-     .speed = 2400,
-     .serial_mode = kSerial8N1,
-     .keeps_lines = true,
-      .text = phoenix_sign_text,
-     .set_clock = phoenix_sign_set_clock,
-     .run_sequence = phoenix_sign_run_sequence,
-     .sequence_text = phoenix_sign_sequence_text,
-     .lost_connection = phoenix_sign_lost_connection,
-     .idle_letter = kPhoenixIdleLetter},
-    {.is = TypeIsPhoenix5010,
-     .show = phoenix5010_sign_show,
-     .by_record_kind = phoenix_sign_record,
-     .clear_steps = kPhoenixClearSteps,
-     .clear = phoenix5010_sign_clear,
-     .encode = phoenix5010_sign_encode,
-     .speed = 2400,
-     .serial_mode = kSerial8N1,
-     .keeps_lines = true,
-      .text = phoenix5010_sign_text,
-     .set_clock = phoenix_sign_set_clock,
-     .run_sequence = phoenix_sign_run_sequence,
-     .sequence_text = phoenix_sign_sequence_text,
-     .lost_connection = phoenix5010_sign_lost_connection,
-     .idle_letter = kPhoenixIdleLetter},
+    phoenix_sign_family,
+    phoenix5010_sign_family,
     color_cell_sign_family,
     ticker_display_family,
     rcd_sign_family,
@@ -239,21 +158,9 @@ const SignFamily kFamilies[] = {
     algo_sign_speaker_family,
     rss_output_family,
     text_sign_family,
-    // The Alpha clock display shows what the fallback hands it; the node
-    // sets its time and writes a record's clock frame as it is.
-    {.is = is_alpha_clock,
-     .show = adaptive_through_node,
-     .serial_mode = kSerial7E2,
-     .set_clock = alpha_clock_set_clock,
-     .write_frame = adaptive_sign_write_frame},
-    // The display hands a line printer its plain text before it asks the
-    // rows (the show here stays the fallback's); its node prints the
-    // record's text.
-    {.is = TypeIsLinePrinter,
-     .show = adaptive_through_node,
-     .by_record_kind = line_printer_record,
-     .monitored = true},
-    {.is = any_kind, .show = adaptive_through_node},
+    alpha_clock_family,
+    line_printer_family,
+    adaptive_fallback_family,
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "devices/type_predicates.h"
+#include "drivers/alpha_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
 #include "foundation/log.h"
@@ -16,3 +18,8 @@ void line_printer_record(_hardware* device, const SignRecordText& record) {
         SendDataToPort(device, device->port_handle, device->port_number, "\r\n", 2, 0) < 0)
         banner_reopen_device_port(device);
 }
+
+constexpr SignFamily line_printer_family{.is = TypeIsLinePrinter,
+                                         .show = adaptive_through_node,
+                                         .by_record_kind = line_printer_record,
+                                         .monitored = true};

@@ -9,6 +9,7 @@
 
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
+#include "devices/type_predicates.h"
 #include "drivers/sign_delivery.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
@@ -405,3 +406,40 @@ void phoenix_sign_lost_connection(_hardware* device) {
 void phoenix5010_sign_lost_connection(_hardware* device) {
     phoenix_lost(device, kLostPhoenix5010);
 }
+
+// --- The rows -------------------------------------------------------------------
+
+namespace {
+
+// The two models differ in their kinds, texts, encoders, clears and
+// lost-connection texts; their line, slot lines and other steps are one.
+constexpr SignFamily phoenix_row(int (*is)(int), decltype(SignFamily::show) show,
+                                 decltype(SignFamily::clear) clear,
+                                 decltype(SignFamily::encode) encode, const char* (*text)(),
+                                 decltype(SignFamily::lost_connection) lost_connection) {
+    return SignFamily{.is = is,
+                      .show = show,
+                      .by_record_kind = phoenix_sign_record,
+                      .clear_steps = kPhoenixClearSteps,
+                      .clear = clear,
+                      .encode = encode,
+                      .speed = 2400,
+                      .serial_mode = kSerial8N1,
+                      .keeps_lines = true,
+                      .text = text,
+                      .set_clock = phoenix_sign_set_clock,
+                      .run_sequence = phoenix_sign_run_sequence,
+                      .sequence_text = phoenix_sign_sequence_text,
+                      .lost_connection = lost_connection,
+                      .idle_letter = kPhoenixIdleLetter};
+}
+
+}  // namespace
+
+constexpr SignFamily phoenix_sign_family =
+    phoenix_row(TypeIsPhoenix, phoenix_sign_show, phoenix_sign_clear, phoenix_sign_encode,
+                phoenix_sign_text, phoenix_sign_lost_connection);
+
+constexpr SignFamily phoenix5010_sign_family =
+    phoenix_row(TypeIsPhoenix5010, phoenix5010_sign_show, phoenix5010_sign_clear,
+                phoenix5010_sign_encode, phoenix5010_sign_text, phoenix5010_sign_lost_connection);

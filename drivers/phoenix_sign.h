@@ -60,3 +60,7 @@ std::string phoenix_sign_sequence_text(const _hardware* device, std::span<const 
                                        bool with_extra, std::string* labels);
 void phoenix_sign_lost_connection(_hardware* device);
 void phoenix5010_sign_lost_connection(_hardware* device);
+
+// The rows of the two models.
+extern const SignFamily phoenix_sign_family;
+extern const SignFamily phoenix5010_sign_family;

@@ -623,6 +623,24 @@ TEST_F(SignWindowsTest, TickerDisplaySettings) {
     EXPECT_EQ(w->ticker()->GetTextColor(), 0x00FF00u);
 }
 
+// "Connected" is the link's state before the engine's first text: settings
+// that come again with a later sync leave the alert on the ticker, in
+// whichever order the settings and the text reach the window.
+TEST_F(SignWindowsTest, SettingsAgainKeepTheAlertOnTheTicker) {
+    CScrollingVSignDlg* w = own_ticker();
+    ASSERT_NE(w, nullptr);
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 0x00FF00, 30, 1, 50, 0);
+    w->send(kUser + 3);
+    EXPECT_EQ(w->ticker()->GetScrollText(), u"Connected");
+    w->SetPendingText(u"SHELTER IN PLACE: STAY AWAY FROM THE WINDOWS", 4);
+    desktop::pump_messages();
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 0x00FF00, 30, 1, 80, 0);
+    w->send(kUser + 3);
+    EXPECT_EQ(w->ticker()->GetScrollText(), u"SHELTER IN PLACE: STAY AWAY FROM THE WINDOWS");
+    EXPECT_EQ(w->ticker()->GetSpeed(), 80);  // the settings are still applied
+    EXPECT_EQ(w->tray()->GetTipText(), "Vantrel - Connected");
+}
+
 TEST_F(SignWindowsTest, TickerTextHandOver) {
     CScrollingVSignDlg* w = own_ticker();
     ASSERT_NE(w, nullptr);

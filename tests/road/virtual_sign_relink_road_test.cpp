@@ -46,15 +46,27 @@ class VirtualSignRelink : public roadtest::Road {
         return n;
     }
     int syncs() { return occurrences(server_.log(), "node ROOM101: sync requested"); }
-    // The node synced again, emptied the queue and polled on idle: the
-    // server answered two of its polls with a keep-alive since. A pass of
-    // the node ends at a keep-alive, and what the node shows of its own it
-    // shows there, before it polls again. (The bytes of the trace are no such
-    // sign: a sync's records alone are thousands, and under load they could
-    // all pass before the node was through with its pass.)
-    void wait_quiet(testsupport::FaultProxy& proxy, int syncs_before) {
-        ASSERT_TRUE(testsupport::eventually([&] { return syncs() > syncs_before; }))
+    // The node took its sync again, the queue is empty and the node polled
+    // on idle: the server answered two of its polls with a keep-alive since.
+    // A pass of the node ends at a keep-alive, and what the node shows of its
+    // own it shows there, before it polls again. Keep-alives count only once
+    // the node has its sync: while the server's engine works on the sync, the
+    // node's polls are answered with keep-alives too, and under load several
+    // come before any pass. (The bytes of the trace are no such sign either:
+    // a sync's records alone are thousands.)
+    struct Syncs {
+        int server;  // syncs the server was asked for
+        int node;    // syncs the node took
+    };
+    Syncs sync_counts() {
+        return {syncs(), enginetest::count_logged("Hardware SYNC complete")};
+    }
+    void wait_quiet(testsupport::FaultProxy& proxy, Syncs before) {
+        ASSERT_TRUE(testsupport::eventually([&] { return syncs() > before.server; }))
             << server_.log();
+        ASSERT_TRUE(testsupport::eventually([&] {
+            return enginetest::count_logged("Hardware SYNC complete") > before.node;
+        })) << server_.log();
         ASSERT_TRUE(testsupport::eventually([&] { return queue_empty(); }));
         const int idle = keep_alives(proxy);
         ASSERT_TRUE(testsupport::eventually([&] { return keep_alives(proxy) >= idle + 2; }))
@@ -99,7 +111,7 @@ class VirtualSignRelink : public roadtest::Road {
     std::vector<roadtest::Shown> lose_and_rebuild(testsupport::FaultProxy& proxy,
                                                   const std::function<void()>& meanwhile) {
         const size_t before = roadtest::shown_count();
-        const int synced = syncs();
+        const Syncs synced = sync_counts();
         server_.kill_with(SIGKILL);
         if (meanwhile) meanwhile();
         EXPECT_TRUE(server_.restart()) << server_.log();
@@ -135,7 +147,7 @@ TEST_F(VirtualSignRelink, AnAlertWhoseConfirmationWasLostIsShownAgainOnce) {
     ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
     ASSERT_TRUE(testsupport::eventually([&] { return queue_empty(); })) << server_.log();
     const size_t before = roadtest::shown_count();
-    const int synced = syncs();
+    const Syncs synced = sync_counts();
     proxy.arm(
         Fault::none, Direction::to_client,
         [](Direction d, const std::string& data, int) {
@@ -245,7 +257,7 @@ TEST_F(VirtualSignRelink, AMessageStoppedWhileTheNodeIsAwayIsNotShownAgain) {
                 servertest::run_tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
         });
     const size_t before = roadtest::shown_count();
-    const int synced = syncs();
+    const Syncs synced = sync_counts();
     server_.kill_with(SIGKILL);
     ASSERT_TRUE(server_.restart()) << server_.log();
     ASSERT_TRUE(testsupport::eventually([&] { return proxy.fired(); })) << proxy.trace();
