@@ -38,6 +38,7 @@
 #include "engine/paging/driver_files.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/config.h"
 #include "foundation/strings.h"
@@ -135,11 +136,13 @@ void register_media_drivers() {
 }
 
 // Any kind no family takes reads the Adaptive frames, through the node that
-// owns it, with the message's sound.
+// owns it, with the message's sound; the Alpha encoder has the formatting
+// first (this row has none of its own).
 int any_kind(int) {
     return 1;
 }
 void adaptive_through_node(_hardware* device, int slot, int flags, int sound_code) {
+    sign_text_run_encode(alpha_sign_encode);
     device->pending_sound = sound_code;
     engine_services().send_to_banner_node(device, adaptive_sign_text(), slot, flags);
 }
