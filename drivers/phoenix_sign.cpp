@@ -13,7 +13,6 @@
 #include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
-#include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"

@@ -34,13 +34,15 @@ void sign_text_run_add(const SignTextItems& items) {
 
 void sign_text_run_encode(SignTextEncoder encode) {
     if (!encode) return;
-    Seen* seen = nullptr;
-    for (Seen& s : g_seen)
-        if (s.encode == encode) seen = &s;
-    if (!seen) seen = &g_seen.emplace_back(Seen{encode, 0});
-    // Counted before each call: an encoder hands on nothing of its own, but
-    // the count stays right whatever it calls.
-    while (seen->count < g_run.size()) encode(g_run[seen->count++]);
+    std::size_t at = 0;
+    while (at < g_seen.size() && g_seen[at].encode != encode) ++at;
+    if (at == g_seen.size()) g_seen.push_back(Seen{encode, 0});
+    // Counted before each call, and found by its place rather than held: a
+    // sequence is never handed to the same encoder twice.
+    while (g_seen[at].count < g_run.size()) {
+        const std::size_t next = g_seen[at].count++;
+        encode(g_run[next]);
+    }
 }
 
 void sign_text_run_encode_family(const SignFamily* family) {
