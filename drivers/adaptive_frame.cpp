@@ -26,8 +26,7 @@ bool adaptive_frame_kind(int kind) {
 }
 
 char type_code(const _hardware* device) {
-    if (BannerWirelessQuickConfig(device)) return 'z';
-    return banner_visual ? '!' : 'Z';
+    return sign_frame_type_code(BannerWirelessQuickConfig(device) != 0);
 }
 
 // Font letter, its Adaptive codes, its BetaBrite codes. 0x1D and two digits
@@ -81,6 +80,11 @@ constexpr ColourCodes kColourCodes[] = {
 constexpr char kColour = 0x1C;  // FS: a colour code follows
 
 }  // namespace
+
+char sign_frame_type_code(bool quick_config) {
+    if (quick_config) return 'z';
+    return banner_visual ? '!' : 'Z';
+}
 
 char* sign_frame_append_type_code(char* buffer, int size, const _hardware* device) {
     if (!buffer) return buffer;

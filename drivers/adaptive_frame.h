@@ -23,6 +23,9 @@ inline constexpr char kAdaptiveSOH = 0x01, kAdaptiveSTX = 0x02, kAdaptiveEOT = 0
 // The slot letter a sign with slots but no shown message runs: its file A.
 inline constexpr char kAdaptiveIdleLetter = 'A';
 
+// The type code (see above) of a sign that does or does not take the
+// wireless quick set-up (BannerWirelessQuickConfig).
+char sign_frame_type_code(bool quick_config);
 // Appends the type code (see above) to a NUL-terminated buffer of `size`
 // bytes; a null device gives "Z"/"!".
 char* sign_frame_append_type_code(char* buffer, int size, const _hardware* device);

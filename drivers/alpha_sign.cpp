@@ -1,9 +1,9 @@
 // The Alpha and BetaBrite sign writer and display rows (see alpha_sign.h).
 //
 // The frame is addressed to the sign (check_frame_address) before it goes
-// out; its writes wait for the sign to have taken the frame before (the
-// device's wait), and a failed write closes the port with a report instead
-// of leaving half a frame on the line.
+// out; each write waits for the sign to have taken the bytes before it
+// (port_write, through the device's wait), and a failed write closes the
+// port with a report instead of leaving half a frame on the line.
 #include "drivers/alpha_sign.h"
 
 #include <cstdio>
@@ -25,6 +25,7 @@
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_variables.h"
@@ -212,13 +213,13 @@ constexpr SignVariableTexts kAlphaVariables = [] {
 // The text of one item in one of the two buffers; the BetaBrite text differs
 // from the Adaptive one in its colour codes, its blank positions, and where
 // a code has no BetaBrite form.
-void alpha_item(const SignTextItem& it, char* buffer, bool betabrite, const _hardware* device) {
+void alpha_item(const SignTextItem& it, char* buffer, bool betabrite) {
     switch (it.kind) {
         case SignItem::Begin:
             if (it.flag) return;  // the heads are kept
             buffer[0] = '\0';
             sign_text_append_char(buffer, SOH);
-            sign_frame_append_type_code(buffer, SIGN_TEXT_SIZE, device);
+            sign_text_append_char(buffer, sign_frame_type_code(it.value != 0));
             sign_text_append(buffer, "00");
             sign_text_append_char(buffer, STX);
             sign_text_append(buffer, "A ");
@@ -327,21 +328,18 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
         return;
     }
     if (length == 0) return;
+    std::string frame(text);
+    check_frame_address(device, frame.data());
     if (!own_device(device)) {
         if (length >= kTextMax) {
             log_printf(3, 1, "", "---> ERROR to many characters in send_to_banb_device %d", length);
             return;
         }
         // The frame goes with the sign's address and type code in place.
-        std::string frame(text);
-        check_frame_address(device, frame.data());
         sign_frame_set_type_code(frame.data(), device);
         forward_to_owner(device, frame.c_str(), slot, flags);
         return;
     }
-    device_wait(device, 0);
-    std::string frame(text);
-    check_frame_address(device, frame.data());
     if (banner_debug_level > 1)
         log_printf(3, 1, "", "send_to_banb_device() fd=%d '%s' '%s'.", device->port_handle,
                    device->device_id, frame.c_str());
@@ -356,8 +354,8 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
             size_t at = 0;
             if (frame.size() > 5 && frame[5] == 'I' && frame.size() > 11) {
                 if (!port_write(device, frame.data(), 11, "graphic report error")) return;
+                // The rest waits for the sign to have taken the head.
                 device_set_wait(device, 11, 200);
-                device_wait(device, 0);
                 at = 11;
             }
             if (!port_write(device, frame.data() + at, int(frame.size() - at), "data report error"))
@@ -411,12 +409,12 @@ void betabrite_sign_clear(_hardware* device, const SignClear& clear) {
     adaptive_clear(device, clear, true);
 }
 
-void alpha_sign_encode(const SignTextItems& items, const _hardware* device) {
+void alpha_sign_encode(const SignTextItems& items) {
     for (const SignTextItem& it : items) {
         // Both texts are written item by item: a BetaBrite mode follows the
         // hold marks of the Adaptive text so far.
-        alpha_item(it, g_adaptive_text, false, device);
-        alpha_item(it, g_betabrite_text, true, device);
+        alpha_item(it, g_adaptive_text, false);
+        alpha_item(it, g_betabrite_text, true);
         if (it.kind == SignItem::Walk) g_alpha = AlphaState{};
         if (it.kind == SignItem::Colour) g_alpha.colour = it.value;
         if (it.kind == SignItem::Font && !it.flag) g_alpha.double_width = it.value == 'L';
@@ -540,6 +538,9 @@ int is_alpha_clock(int kind) {
 }
 
 void adaptive_through_node(_hardware* device, int slot, int flags, int sound_code) {
+    // The rows that show through the node have no encoder of their own: the
+    // Alpha encoder has the formatting first.
+    sign_text_run_encode(alpha_sign_encode);
     device->pending_sound = sound_code;
     engine_services().send_to_banner_node(device, adaptive_sign_text(), slot, flags);
 }

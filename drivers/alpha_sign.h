@@ -34,7 +34,7 @@ void betabrite_sign_clear(_hardware* device, const SignClear& clear);
 // The encoder of both families' rows: the neutral sign text into the
 // Adaptive and the BetaBrite buffers, side by side (a BetaBrite mode takes
 // its hold mark from the Adaptive text).
-void alpha_sign_encode(const SignTextItems& items, const _hardware* device);
+void alpha_sign_encode(const SignTextItems& items);
 // The Adaptive and the BetaBrite frames of the last formatting, as the
 // display sends them.
 const char* adaptive_sign_text();

@@ -132,7 +132,7 @@ void color_cell_sign_clear(_hardware* device, const SignClear& clear) {
     sign_writers().send_to_banc(device);
 }
 
-void color_cell_sign_encode(const SignTextItems& items, const _hardware*) {
+void color_cell_sign_encode(const SignTextItems& items) {
     for (const SignTextItem& it : items) color_cell_item(it, g_color_cell_text);
 }
 

@@ -25,7 +25,7 @@ std::string color_cell_sign_sequence_text(const _hardware* device, std::span<con
                                           bool with_extra, std::string* labels);
 
 // The encoder of the row: the neutral sign text into the Color Cell text.
-void color_cell_sign_encode(const SignTextItems& items, const _hardware* device);
+void color_cell_sign_encode(const SignTextItems& items);
 // The prepared Color Cell text (SIGN_TEXT_SIZE bytes and a NUL), as the
 // writer sends it.
 char* color_cell_sign_text();

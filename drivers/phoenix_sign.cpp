@@ -14,7 +14,6 @@
 #include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
-#include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
@@ -104,7 +103,6 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
             forward_to_owner(device, text, slot, flags);
         return;
     }
-    device_wait(device, 0);
     if (device->port_handle < 0) return;
     const std::string lead(15, char(0xAA));
     if (flags & kDeliverDirect) {
@@ -346,11 +344,11 @@ void phoenix5010_sign_clear(_hardware* device, const SignClear& clear) {
     phoenix_clear(device, clear, g_phoenix5010_text);
 }
 
-void phoenix_sign_encode(const SignTextItems& items, const _hardware*) {
+void phoenix_sign_encode(const SignTextItems& items) {
     phoenix_encode(items, g_phoenix_text, kPhoenixColumns, g_phoenix);
 }
 
-void phoenix5010_sign_encode(const SignTextItems& items, const _hardware*) {
+void phoenix5010_sign_encode(const SignTextItems& items) {
     phoenix_encode(items, g_phoenix5010_text, kPhoenix5010Columns, g_phoenix5010);
 }
 

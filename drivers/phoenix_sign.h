@@ -43,8 +43,8 @@ void phoenix5010_sign_clear(_hardware* device, const SignClear& clear);
 
 // The encoders of the two rows: the neutral sign text into each one's
 // buffer, with its own line width.
-void phoenix_sign_encode(const SignTextItems& items, const _hardware* device);
-void phoenix5010_sign_encode(const SignTextItems& items, const _hardware* device);
+void phoenix_sign_encode(const SignTextItems& items);
+void phoenix5010_sign_encode(const SignTextItems& items);
 // Each model's text of the last formatting, as the display sends it.
 const char* phoenix_sign_text();
 const char* phoenix5010_sign_text();

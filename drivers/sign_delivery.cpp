@@ -6,6 +6,7 @@
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/ports/device_ports.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/node_identity.h"
@@ -59,6 +60,8 @@ void forward_to_owner(_hardware* device, const char* text, int slot, int flags) 
 }
 
 bool port_write(_hardware* device, const char* data, int length, const char* what) {
+    // The line's pacing is the engine's: the wait the write before set.
+    device_wait(device, 0);
     if (SendDataToPort(device, device->port_handle, device->port_number, data, length, 0) >= 0)
         return true;
     log_printf(3, 1, "", "SendDataToPort() %s %s", what, hardware_report_port(device));

@@ -2,7 +2,7 @@
 // ports (Alpha and BetaBrite, Phoenix, the virtual sign) share: whether a
 // device is this node's, a text handed to another node's device through that
 // node's work queue with the delivery notices, and one write on a port that
-// closes the port when it fails.
+// waits for the line's pacing and closes the port when it fails.
 #pragma once
 
 struct _hardware;
@@ -20,8 +20,9 @@ void notice_other_node(_hardware* device, const char* text, int flags);
 // Another node's sign: the node that owns it writes the text, reached
 // through its work queue while its client is active; the notices follow.
 void forward_to_owner(_hardware* device, const char* text, int slot, int flags);
-// One write to the device's port; false (logged with `what`, the port
-// closed with a report) on failure.
+// One write to the device's port, once the device has taken what was written
+// before (device_wait: the time the last write set with device_set_wait);
+// false (logged with `what`, the port closed with a report) on failure.
 bool port_write(_hardware* device, const char* data, int length, const char* what);
 
 }  // namespace signdelivery

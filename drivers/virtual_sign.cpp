@@ -19,6 +19,7 @@
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_variables.h"
 #include "foundation/log.h"
@@ -95,6 +96,8 @@ void ticker_display_show(_hardware* device, int slot, int flags, int sound_code)
 
 void media_player_clear(_hardware* device, const SignClear& clear) {
     if (clear.step == kClearReset) {
+        // The ticker's text, emptied as it stands after the formatting.
+        sign_text_run_encode(ticker_display_encode);
         g_ticker_text[0] = '\0';
         return;
     }
@@ -163,7 +166,7 @@ void ticker_item(const SignTextItem& it, char* buffer) {
 
 }  // namespace
 
-void ticker_display_encode(const SignTextItems& items, const _hardware*) {
+void ticker_display_encode(const SignTextItems& items) {
     for (const SignTextItem& it : items) ticker_item(it, g_ticker_text);
 }
 

@@ -27,7 +27,7 @@ void ticker_display_clear(_hardware* device, const SignClear& clear);
 
 // The encoder of the tickers' row: the neutral sign text into the ticker
 // line.
-void ticker_display_encode(const SignTextItems& items, const _hardware* device);
+void ticker_display_encode(const SignTextItems& items);
 // The tickers' line of the last formatting, as the display sends it.
 const char* ticker_display_text();
 

@@ -18,6 +18,9 @@ For each route it prints:
   returns  stops that go back into a file left earlier (a climb back to a room)
   up       stops on a higher floor than the stop before them, by
            scripts/layers.txt (a call up through a table or a hook)
+  crossings  consecutive stops of which one is under engine/ and the other
+           under drivers/ (the wall between the engine and the device
+           protocols)
 
 It exits 1 when a stop is not defined in its file, 2 on a usage error.
 """
@@ -52,6 +55,18 @@ def floor_of(path, floors):
         if path.startswith(folder + "/"):
             return floors[folder]
     return -1
+
+
+# The two sides of the wall whose crossings a walk counts.
+WALL = ("engine/", "drivers/")
+
+
+def wall_side(path):
+    """0 or 1 for a path on a side of the wall, None elsewhere."""
+    for side, folder in enumerate(WALL):
+        if path.startswith(folder):
+            return side
+    return None
 
 
 def strip_comments(text):
@@ -91,7 +106,7 @@ def measure(root, route, floors):
             if line and not line.startswith("#"):
                 stops.append(line)
     missing, seen = [], []
-    returns = up = 0
+    returns = up = crossings = 0
     previous = None
     sources = {}
     for stop in stops:
@@ -111,12 +126,16 @@ def measure(root, route, floors):
             returns += 1
         if previous and floor_of(path, floors) > floor_of(previous, floors):
             up += 1
+        if previous and None not in (wall_side(path), wall_side(previous)) and \
+                wall_side(path) != wall_side(previous):
+            crossings += 1
         if path not in seen:
             seen.append(path)
         previous = path
     folders = {os.path.dirname(p) for p in seen}
     print(f"{os.path.basename(route)}: {len(stops)} stops, {len(seen)} rooms, "
-          f"{len(folders)} folders, {returns} returns to a room, {up} steps up a floor")
+          f"{len(folders)} folders, {returns} returns to a room, {up} steps up a floor, "
+          f"{crossings} crossings of the engine/drivers wall")
     for stop in missing:
         print(f"  not defined in its file: {stop}")
     return not missing

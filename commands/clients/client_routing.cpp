@@ -29,6 +29,7 @@
 #include "engine/state/engine_clock.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/state/node_identity.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/company.h"
@@ -406,7 +407,10 @@ int client_sync_notify_lost_connection(const char* node_name, const char* recipi
     const auto class_text = [](SignClass is_class) -> const char* {
         if (is_class == TypeIsTextSign) return sign_text_buffers().plain;
         for (const SignFamily& family : sign_families())
-            if (family.is == is_class && family.text) return family.text();
+            if (family.is == is_class && family.text) {
+                sign_text_run_encode(family.encode);
+                return family.text();
+            }
         return "";
     };
     const char* name = "CLIENT LOST SERVER CONNECTION ";

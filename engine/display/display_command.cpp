@@ -19,6 +19,7 @@
 #include "engine/ports/device_ports.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
 #include "foundation/log.h"
@@ -244,6 +245,9 @@ void banner_display_command() {
     banner_note_shown(device, w);
     const SignFamily* family = sign_family_of(record_kind);
     if (!family || !family->by_record_kind) return;
+    // A family that writes the record through its own text (Color Cell)
+    // replaces the formatting's, which it has first.
+    sign_text_run_encode_family(family);
     char sequence[32] = {};
     std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);
     sequence[31] = '\0';

@@ -34,6 +34,7 @@
 #include "engine/sign/node_delivery.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/state/server_message_fields.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/config.h"
@@ -132,14 +133,17 @@ char last_transfer_group[31];
 // Hands the slot's text to the device through its family's row: the family
 // chooses the buffer written in its own protocol and the writer (an Alpha
 // frame inside an HX or Prolite frame would end that frame early on the wire).
+// Its encoder has the formatting's sequences first, once per formatting.
 void deliver(_hardware* d, int slot, int flag, int sound_code) {
     const int kind = int(d->kind);
     // These hear of a message through their own routes.
     if (TypeIsACU(kind) || TypeIsEaCapOutput(kind) || TypeIsMutualink(kind) ||
         TypeIsRapidResponse(kind))
         return;
-    if (const SignFamily* family = sign_family_of(kind); family && family->show)
+    if (const SignFamily* family = sign_family_of(kind); family && family->show) {
+        sign_text_run_encode_family(family);
         family->show(d, slot, flag, sound_code);
+    }
 }
 
 // The display plays a video of this message (option 2483, a ticker or media

@@ -35,6 +35,7 @@
 #include "engine/sign/message_slots.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/state/node_identity.h"
 #include "engine/state/node_state.h"
 #include "foundation/company.h"
@@ -573,9 +574,12 @@ int update_seq_numbers(_hardware* device) {
         char sequence[128];
         const bool has = update_seq_numbers_inline(sequence, nullptr, d, -1, 0) == 0 && sequence[0];
         // The family runs the letters; an empty sequence is handed on too
-        // (an Adaptive sign is told to run nothing).
-        if (const SignFamily* family = sign_family_of(kind); family && family->run_sequence)
+        // (an Adaptive sign is told to run nothing). A family whose run sends
+        // its text again (Color Cell) has the formatting's first.
+        if (const SignFamily* family = sign_family_of(kind); family && family->run_sequence) {
+            sign_text_run_encode_family(family);
             family->run_sequence(d, has ? sequence : "");
+        }
         if (!has && system_is_database_node()) engine_services().banner_clear(d);
         log_printf(5, 1, "update_seq_numbers", "update_seq_numbers() deviceid=%s clear=%d.",
                    d->device_id, has ? 0 : 1);

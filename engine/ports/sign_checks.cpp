@@ -19,6 +19,7 @@
 #include "engine/sign/sign_format.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/state/node_state.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/datetime.h"
@@ -229,6 +230,7 @@ int banner_detect_test_message(_hardware* device, const char* text, const char* 
     if (const SignFamily* family = family_of(device); family && family->test_message) {
         char digits[12];
         init_text_slot_codes(device, digits, 0);
+        sign_text_run_encode_family(family);
         result = family->test_message(device);
     }
     // Slot 0 holds the test from now to the end of time.

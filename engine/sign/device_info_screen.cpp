@@ -22,13 +22,13 @@ constexpr int kGroupsShown = 12;
 
 int g_background = 0;  // the message's background letter, for the signs that draw it
 
-// One text of the screen to the engine's texts and every family's encoder.
+// One text of the screen to the engine's texts and the families' encoders.
 void screen_text(const std::string& text, bool group) {
     SignTextItem it{SignItem::ScreenText};
     it.text = text;
     it.flag = group;
     it.value = g_background;
-    sign_text_encode({it}, nullptr);
+    sign_text_encode({it});
 }
 
 void item(const char* label, const std::string& value, const char* separator) {
@@ -71,7 +71,7 @@ void group_screen(const _hardware* device) {
     }
     SignTextItem end{SignItem::ScreenEnd};
     end.value = g_background;
-    sign_text_encode({end}, nullptr);
+    sign_text_encode({end});
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ int BannerDeviceInfoScreen(_hardware* device, int identity) {
         // whatever the message's colour.
         SignTextItem screen{SignItem::Screen};
         screen.font = m ? m->dbn_num_1164 & 0xFF : 0;
-        sign_text_encode({screen}, device);
+        sign_text_encode({screen});
         if (identity)
             identity_screen(device, *h);
         else

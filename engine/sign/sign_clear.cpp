@@ -19,6 +19,7 @@
 #include "engine/sign/engine_services.h"
 #include "engine/sign/title_text.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/state/node_state.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/company.h"
@@ -36,10 +37,15 @@ constexpr int kFirstLine = 70;  // the record's first text line, with its NUL
 // Font letters by font index (the operators' font table).
 constexpr char kFontLetters[] = "N135689FMDEWXSPOQ";
 
-// The family that clears the device, when it takes the step.
+// The family that clears the device, when it takes the step. A clear may
+// empty or replace the family's text (a reset, a Color Cell's default
+// message), so the family has the formatting so far first, as the text it
+// then changes.
 const SignFamily* clearing_family(const _hardware* device, SignClearStep step) {
     const SignFamily* family = sign_family_of(int(device->kind));
-    return family && family->clears(step) ? family : nullptr;
+    if (!family || !family->clears(step)) return nullptr;
+    sign_text_run_encode_family(family);
+    return family;
 }
 
 void trace_start(const char* name) {

@@ -1,12 +1,12 @@
 // Message formatting for signs (see sign_format.h): the neutral pass over a
 // message's text that makes the items of sign_text_items.h, the engine's own
-// markup and plain texts written from them, and the hand-over of each
-// sequence to the families' encoders.
+// markup and plain texts written from them, and each sequence kept for the
+// families' encoders (sign_text_run.h).
 //
 // Divisions:
 //   helpers           the message's font, the person's name, dates and times
 //   the engine's own texts: markup and plain, and encode() that hands each
-//                     sequence of items to them and to the families' rows
+//                     sequence of items to them and keeps it for the rows
 //   the neutral pass  the prepared lines, the walk's state, mode keys, the
 //                     sign variables and graphic pairs, the mode prologue
 //   entry points      the input, the hooks, the mode rows and word widths,
@@ -16,7 +16,6 @@
 
 #include "engine/paging/page_texts.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +32,7 @@
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/sign_text_items.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
 #include "engine/text/sign_variables.h"
@@ -217,27 +217,21 @@ void plain_item(const SignTextItem& it, char* buffer) {
 
 }  // namespace
 
-// The items to the engine's texts and to every family's encoder.
-void sign_text_encode(const SignTextItems& items, const _hardware* device) {
+// The items to the engine's texts at once; the families' encoders have them
+// when a device of theirs is handed the text.
+void sign_text_encode(const SignTextItems& items) {
     SignTextBuffers& b = sign_text_buffers();
     for (const SignTextItem& it : items) {
         markup_item(it, b.markup);
         plain_item(it, b.plain);
     }
-    // Each family's encoder once, in the order of the rows.
-    std::vector<void (*)(const SignTextItems&, const _hardware*)> done;
-    for (const SignFamily& family : sign_families()) {
-        if (!family.encode || std::find(done.begin(), done.end(), family.encode) != done.end())
-            continue;
-        done.push_back(family.encode);
-        family.encode(items, device);
-    }
+    sign_text_run_add(items);
 }
 
 namespace {
 
-void encode(const SignTextItems& items, const _hardware* device) {
-    sign_text_encode(items, device);
+void encode(const SignTextItems& items) {
+    sign_text_encode(items);
 }
 
 SignTextItem item(SignItem kind, int value = 0) {
@@ -516,23 +510,23 @@ void init_text_buffers(const _hardware* device) {
     if (!g_hooks.variable_at) sign_format_hooks_register(SignFormatHooks{});
     g_terminated = 0;
     SignTextItems items;
-    SignTextItem begin = item(SignItem::Begin);
+    SignTextItem begin = item(SignItem::Begin, BannerWirelessQuickConfig(device));
     begin.flag = sign_text_prepared != 0;
     items.push_back(begin);
     mode_prologue(items);
     SignTextItem font = item(SignItem::Font, message_font());
     font.flag = true;
     items.push_back(font);
-    encode(items, device);
+    encode(items);
 }
 
-void init_text_slot_codes(const _hardware* device, char* digit_text, int slot) {
+void init_text_slot_codes(const _hardware*, char* digit_text, int slot) {
     char digits[12];
     std::snprintf(digits, sizeof digits, "%d", slot);
     if (digit_text) string_copy_max(digit_text, digits, 12);
     SignTextItem it = item(SignItem::Slot, slot);
     it.text = digits;
-    encode({it}, device);
+    encode({it});
 }
 
 void format_message() {
@@ -602,7 +596,7 @@ void format_message() {
             if (!variable_items(kind, std::string(l.text + i, size_t(length)), items)) {
                 // No message number: the text ends here, and its frames are
                 // still ended so that no frame without EOT reaches a sign.
-                encode(items, nullptr);
+                encode(items);
                 terminate_text_buffers();
                 return;
             }
@@ -615,7 +609,7 @@ void format_message() {
     end.row = sign_format_mode_row;
     end.flag = sign_text_prepared != 0;
     items.push_back(end);
-    encode(items, nullptr);
+    encode(items);
     if (g_hooks.page_texts) g_hooks.page_texts(1);
     if (diagnostic_label_enabled("function_return")) log_printf(4, 1, "format_message", "%s", "");
 }
@@ -623,7 +617,7 @@ void format_message() {
 void terminate_text_buffers() {
     if (g_terminated) return;
     g_terminated = 1;
-    encode({item(SignItem::Close)}, nullptr);
+    encode({item(SignItem::Close)});
 }
 
 long get_time_of_day(_hardware* device) {

@@ -1,8 +1,9 @@
 // Message formatting for signs: the current message (the record and its four
 // prepared lines) becomes a sequence of neutral items (sign_text_items.h);
-// the engine writes its own sign markup and plain text from it and hands it
-// to every sign family's encoder (its SignFamily row), which writes the
-// family's text in its own protocol.
+// the engine writes its own sign markup and plain text from it at once and
+// keeps it for the sign families' encoders (their SignFamily rows), each of
+// which writes the family's text in its own protocol when a device of the
+// family is handed the text (sign_text_run.h).
 //
 // A formatting run is init_text_buffers (empties the buffers, writes the frame
 // heads and the message's mode and font), init_text_slot_codes (puts the
@@ -63,9 +64,9 @@ void init_text_buffers(const _hardware* device);
 void init_text_slot_codes(const _hardware* device, char* digit_text, int slot);
 void format_message();
 void terminate_text_buffers();
-// Hands a sequence of neutral items to the engine's own texts and to every
-// family's encoder (once for rows that share one), as the steps above do.
-void sign_text_encode(const SignTextItems& items, const _hardware* device);
+// Hands a sequence of neutral items to the engine's own texts and keeps it for
+// the families' encoders, as the steps above do.
+void sign_text_encode(const SignTextItems& items);
 // Seconds since midnight now; with a device, today's "YYMMDD" and
 // "YYYYMMDD" are stored in it.
 long get_time_of_day(_hardware* device);

@@ -232,10 +232,13 @@ inline constexpr const char* kSerialOwnSetup = "";
 //   clear: the clear steps named in clear_steps, each with what it means
 //     (SignClear); the family builds its frames. A family with a memory step
 //     has its priority level set by the clear.
-//   encode: the family's bytes of a formatted text: the engine hands every
-//     row's encoder each sequence of neutral items its formatting makes
-//     (sign_text_items.h), once for rows that share one, and the encoder
-//     writes its own text from them.
+//   encode: the family's bytes of a formatted text: the encoder writes its
+//     own text from the sequences of neutral items a formatting makes
+//     (sign_text_items.h), reading nothing but the items and its own
+//     state. The engine keeps the sequences and hands them to a row's
+//     encoder only when it hands a device of the row a step that reads or
+//     changes the row's text, once for rows that share one
+//     (sign_text_run.h).
 //   text: the family's text of the last formatting as its encoder wrote it
 //     (null: the family keeps none).
 // A null step hands the family nothing.
@@ -245,7 +248,7 @@ struct SignFamily {
     void (*by_record_kind)(_hardware* device, const SignRecordText& record);
     unsigned clear_steps;
     void (*clear)(_hardware* device, const SignClear& clear);
-    void (*encode)(const SignTextItems& items, const _hardware* device);
+    void (*encode)(const SignTextItems& items);
 
     // The line of the family's devices and what the engine keeps for them,
     // which the device list, the port opening and the server's monitor read

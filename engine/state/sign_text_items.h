@@ -4,14 +4,15 @@
 // row, device_drivers.h) turns a sequence of these items into its own bytes;
 // the engine writes its own markup and plain text from the same sequence.
 //
-// A formatting run hands the encoders one sequence per step: Begin,
+// A formatting run makes one sequence per step: Begin,
 // Prologue and Font when the buffers are begun; Speed, Background, Justify,
 // Walk and the items of the text when the text is formatted; Slot when the
 // slot is known; Close when the frames are ended. The information screen
-// hands them Screen, its ScreenText items and ScreenEnd between the Begin
+// makes Screen, its ScreenText items and ScreenEnd between the Begin
 // and the Close of a run instead of a text. An encoder keeps what it
 // needs between items (the current colour and font, its own line columns)
-// and starts it again at Walk.
+// and starts it again at Walk. The items carry every value an encoder reads:
+// the engine may hand them over later than it made them (sign_text_run.h).
 //
 // Threads: the thread that runs the engine (see sign_format.h); the items
 // are plain values.
@@ -23,7 +24,9 @@
 struct _hardware;
 
 enum class SignItem : unsigned char {
-    Begin,       // a run begins; flag: the buffers' heads are kept (prepared)
+    Begin,       // a run begins; flag: the buffers' heads are kept (prepared);
+                 // value: 1 when the device the run is begun for takes the
+                 // wireless quick set-up (BannerWirelessQuickConfig)
     Prologue,    // the message's own mode: row, position, font (its font letter)
     Font,        // a font change: value the letter; flag: a font of the code
                  // set (the message's own font, "135689FMDEPSWX")

@@ -9,10 +9,15 @@
 
 #include "database/tables/people/staff_lookups.h"
 #include "drivers/alpha_sign.h"
+#include "drivers/color_cell_sign.h"
+#include "drivers/phoenix_sign.h"
+#include "drivers/sign_writers.h"
 #include "engine/messaging/device_groups.h"
 #include "engine/messaging/display_checks.h"
 #include "engine/paging/page_texts.h"
 #include "engine/sign/node_delivery.h"
+#include "engine/sign/sign_format.h"
+#include "engine/state/device_drivers.h"
 #include "engine/state/server_message_fields.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/strings.h"
@@ -215,6 +220,85 @@ TEST_F(MessageDisplayTest, EachFamilyGetsTheBufferOfItsOwnProtocol) {
     display_message(1, platform, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_EQ(devicetest::calls_of("page"), std::vector<std::string>{platform->device_id});
     EXPECT_TRUE(devicetest::calls_of("node").empty());
+}
+
+// A launch formats once for its whole sign group, and a family encodes the
+// text only when one of its devices is handed it: a group of one Alpha sign
+// runs no other family's encoder (a counting row that takes no kind,
+// registered beside the real ones, and the Color Cell text left as it was),
+// and a group of an Alpha, a Phoenix and a Color Cell sign gets each its own
+// text of the one formatting, with its own slot.
+int g_other_encodes = 0;
+
+int takes_no_kind(int) {
+    return 0;
+}
+
+void count_encode(const SignTextItems&) {
+    ++g_other_encodes;
+}
+
+TEST_F(MessageDisplayTest, OnlyTheFamilyHandedTheTextEncodesIt) {
+    std::vector<SignFamily> rows(sign_families().begin(), sign_families().end());
+    rows.insert(rows.begin(), SignFamily{.is = takes_no_kind, .encode = count_encode});
+    ASSERT_TRUE(sign_families_register(rows.data(), int(rows.size())));
+    SignWriters writers{};
+    writers.send_to_banc = [](_hardware*) {
+        devicetest::drivers().calls.push_back(std::string("banc ") + color_cell_sign_text());
+    };
+    sign_writers_register(writers);
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    banner_load_default_groups();
+    char name[31];
+    string_copy_pad(name, "ALL SIGNS", sizeof name);
+    const auto launch = [&](const char* text, _hardware* first) {
+        file_message(text, [text](_bann& b) {
+            b.dbn_display_flag = 1;
+            put(b.dbn_text, 69, text);
+        });
+        sign_format_input_from_record();
+        init_text_buffers(first);
+        format_message();
+        terminate_text_buffers();
+        devicetest::drivers().calls.clear();
+        int shown = 0;
+        display_message(1, nullptr, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+        EXPECT_EQ(shown, 1);
+    };
+    const auto slot_of = [](const _hardware* d) {
+        for (int n = 0; n < d->slot_count; ++n)
+            if (d->display_slots[n].record == db_bann_getcur()) return n;
+        return -1;
+    };
+
+    _hardware* alpha = device("ALPHA BIG ", "ALPHA");
+    sign_text_set(color_cell_sign_text(), "UNTOUCHED");
+    g_other_encodes = 0;
+    launch("FIRE", alpha);
+    ASSERT_EQ(devicetest::calls_of("banb").size(), 1u);
+    EXPECT_NE(devicetest::calls_of("banb")[0].find("FIRE"), std::string::npos);
+    EXPECT_EQ(g_other_encodes, 0);
+    EXPECT_STREQ(color_cell_sign_text(), "UNTOUCHED");
+
+    _hardware* phoenix = device("PHOENX3035", "PHOENIX");
+    _hardware* cell = device("COLOR-CELL", "CELL");
+    launch("EVACUATE", alpha);
+    EXPECT_EQ(g_other_encodes, 0);
+    const std::vector<std::string> banb = devicetest::calls_of("banb");
+    const std::vector<std::string> phoenix_texts = devicetest::calls_of("phoenix");
+    const std::vector<std::string> cell_texts = devicetest::calls_of("banc");
+    ASSERT_EQ(banb.size(), 1u);
+    ASSERT_EQ(phoenix_texts.size(), 1u);
+    ASSERT_EQ(cell_texts.size(), 1u);
+    // Each in its own protocol, labelled with its own slot.
+    EXPECT_TRUE(banb[0].starts_with(std::string("\x01Z00\x02" "A") + char('A' + slot_of(alpha))))
+        << banb[0];
+    EXPECT_NE(banb[0].find("EVACUATE\x04"), std::string::npos) << banb[0];
+    EXPECT_TRUE(phoenix_texts[0].starts_with(std::string("\xaf") + char('B' + slot_of(phoenix))));
+    EXPECT_EQ(phoenix_texts[0], phoenix_sign_text());
+    EXPECT_TRUE(cell_texts[0].starts_with(std::string("\x09") + char('0' + slot_of(cell)) + "\x0e"))
+        << cell_texts[0];
+    EXPECT_NE(cell_texts[0].find("EVACUATE"), std::string::npos) << cell_texts[0];
 }
 
 // The display's side steps: a video playing on a ticker is stopped first, a

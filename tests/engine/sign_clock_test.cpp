@@ -16,6 +16,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/device_info_screen.h"
 #include "engine/sign/sign_clock.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/sign_text_items.h"
@@ -174,7 +175,9 @@ class DeviceInfo : public devicetest::DeviceTest {
         return r;
     }
     static string adaptive_text() {
-        // Behind the head, prologue and font codes: from the red code on.
+        // As the family is handed it; behind the head, prologue and font
+        // codes: from the red code on.
+        sign_text_run_encode_all();
         const string a = adaptive_sign_buffer();
         return a.substr(
             a.find("\x1c"
@@ -247,7 +250,7 @@ int any_kind(int) {
     return 1;
 }
 
-void record_screen(const SignTextItems& items, const _hardware*) {
+void record_screen(const SignTextItems& items) {
     for (const SignTextItem& it : items)
         if (it.kind == SignItem::Screen)
             g_screen_items.push_back("screen " + string(1, char(it.font)));
@@ -268,6 +271,7 @@ TEST_F(DeviceInfo, AFamilyOfItsOwnGetsTheScreenThroughItsEncoder) {
     db_bann_record()->dbn_num_1164 = '5';
     db_bann_record()->dbn_opt_1436[4] = 'B';
     EXPECT_EQ(BannerDeviceInfoScreen(d, 0), 0);
+    sign_text_run_encode_all();  // as when the sign is handed its text
     EXPECT_EQ(g_screen_items, (std::vector<string>{"screen 5", "red Visual Groups: B",
                                                    "amber G01 B", "amber ,G02 B", "end B"}));
     // The engine's own markup follows the same items.

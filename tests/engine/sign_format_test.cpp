@@ -14,6 +14,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/banner_config.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
@@ -82,12 +83,14 @@ class SignFormat : public devicetest::DeviceTest {
         format_message();
         terminate_text_buffers();
     }
-    // Every family's text and the engine's own, as the display hands them on.
+    // Every family's text and the engine's own, as the display hands them on
+    // (each family's encoder then has the formatting).
     struct Texts {
         const char *adaptive, *betabrite, *phoenix, *phoenix5010, *ticker, *color_cell, *markup,
             *plain;
     };
     static Texts b() {
+        sign_text_run_encode_all();
         return {adaptive_sign_text(),   betabrite_sign_text(), phoenix_sign_text(),
                 phoenix5010_sign_text(), ticker_display_text(), color_cell_sign_text(),
                 sign_text_buffers().markup, sign_text_buffers().plain};
@@ -370,7 +373,7 @@ TEST_F(SignFormat, SignatureShowsTheLauncherBehindTheMark) {
 // recording row takes the place of the registered families.
 string g_items;
 
-void record_items(const SignTextItems& items, const _hardware*) {
+void record_items(const SignTextItems& items) {
     for (const SignTextItem& it : items) {
         switch (it.kind) {
             case SignItem::Wrap:
@@ -416,8 +419,10 @@ class NeutralItems : public SignFormat {
         message();
         input(text, colours, fonts, modes);
         init_text_buffers(nullptr);
+        sign_text_run_encode_all();
         g_items.clear();
         format_message();
+        sign_text_run_encode_all();  // as when a sign is handed the text
         return g_items;
     }
 };

@@ -18,6 +18,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/sign/message_slots.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/sign/sign_clear.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/node_state.h"
@@ -325,7 +326,8 @@ TEST_F(SignFrames, HardwareResetSignTouchesOnlyTheFamilysOwnBuffer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         // Every family's text begun, so that none is empty before the reset.
-        sign_text_encode({SignTextItem{SignItem::Begin}}, nullptr);
+        sign_text_encode({SignTextItem{SignItem::Begin}});
+        sign_text_run_encode_all();
         std::vector<std::string> before;
         for (const auto& k : kept) {
             before.push_back(k.text());

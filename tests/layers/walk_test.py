@@ -7,7 +7,8 @@ The tree's own routes (scripts/walks/*.txt) must hold: every stop defined in
 its file. Then routes planted in a temporary folder, over a small tree of
 their own (the tree itself is never written): a stop its file only calls or
 declares, or a file that is gone, fails with exit 1 naming the stop; a route
-that holds is measured (stops, rooms, folders, returns, steps up).
+that holds is measured (stops, rooms, folders, returns, steps up, crossings
+of the engine/drivers wall).
 """
 
 import glob
@@ -62,6 +63,15 @@ class WalkTest(unittest.TestCase):
             self.assertEqual(code, 0, out)
             self.assertIn("good.txt: 3 stops, 2 rooms, 2 folders, 1 returns to a room, "
                           "1 steps up a floor", out)
+            # Engine to drivers and back is two crossings; a stop elsewhere
+            # between them breaks none.
+            write("engine/e.cpp", "void hand() {}\n")
+            write("drivers/d.cpp", "void show() {}\n")
+            write("wall.txt", "engine/e.cpp::hand\ndrivers/d.cpp::show\nengine/e.cpp::hand\n"
+                              "low/a.cpp::start\ndrivers/d.cpp::show\n")
+            code, out = run_walk(top, os.path.join(top, "wall.txt"))
+            self.assertEqual(code, 0, out)
+            self.assertIn("2 crossings of the engine/drivers wall", out)
             code, out = run_walk(top, os.path.join(top, "bad.txt"))
             self.assertEqual(code, 1, out)
             for stop in ("low/a.cpp::hands_on", "low/a.cpp::go",
