@@ -49,24 +49,34 @@ class VirtualSignRelink : public roadtest::Road {
     // The node took its sync again, the queue is empty and the node polled
     // on idle: the server answered two of its polls with a keep-alive since.
     // A pass of the node ends at a keep-alive, and what the node shows of its
-    // own it shows there, before it polls again. Keep-alives count only once
-    // the node has its sync: while the server's engine works on the sync, the
-    // node's polls are answered with keep-alives too, and under load several
-    // come before any pass. (The bytes of the trace are no such sign either:
-    // a sync's records alone are thousands.)
+    // own it shows there, before it polls again. A keep-alive in the trace is
+    // no pass by itself (the server's answer to a sync ends with one too, and
+    // under load several answers pass before the node is through with its
+    // first pass), so a test that expects the node's own showing waits for it
+    // first, and the keep-alives after it say that nothing more follows.
+    // (The bytes of the trace are no such sign either: a sync's records alone
+    // are thousands.)
+    static constexpr const char* kShownAgain = "shows again what it showed before the server";
     struct Syncs {
         int server;  // syncs the server was asked for
         int node;    // syncs the node took
+        int again;   // the node's own showings of a virtual sign
     };
     Syncs sync_counts() {
-        return {syncs(), enginetest::count_logged("Hardware SYNC complete")};
+        return {syncs(), enginetest::count_logged("Hardware SYNC complete"),
+                enginetest::count_logged(kShownAgain)};
     }
-    void wait_quiet(testsupport::FaultProxy& proxy, Syncs before) {
+    void wait_quiet(testsupport::FaultProxy& proxy, Syncs before, bool shown_again = false) {
         ASSERT_TRUE(testsupport::eventually([&] { return syncs() > before.server; }))
             << server_.log();
         ASSERT_TRUE(testsupport::eventually([&] {
             return enginetest::count_logged("Hardware SYNC complete") > before.node;
         })) << server_.log();
+        if (shown_again) {
+            ASSERT_TRUE(testsupport::eventually([&] {
+                return enginetest::count_logged(kShownAgain) > before.again;
+            })) << server_.log();
+        }
         ASSERT_TRUE(testsupport::eventually([&] { return queue_empty(); }));
         const int idle = keep_alives(proxy);
         ASSERT_TRUE(testsupport::eventually([&] { return keep_alives(proxy) >= idle + 2; }))
@@ -109,13 +119,14 @@ class VirtualSignRelink : public roadtest::Road {
     // while the node is away; starts the server again and waits until the
     // node is quiet. The displays after the kill.
     std::vector<roadtest::Shown> lose_and_rebuild(testsupport::FaultProxy& proxy,
-                                                  const std::function<void()>& meanwhile) {
+                                                  const std::function<void()>& meanwhile,
+                                                  bool shown_again = false) {
         const size_t before = roadtest::shown_count();
         const Syncs synced = sync_counts();
         server_.kill_with(SIGKILL);
         if (meanwhile) meanwhile();
         EXPECT_TRUE(server_.restart()) << server_.log();
-        wait_quiet(proxy, synced);
+        wait_quiet(proxy, synced, shown_again);
         return shown_from(before);
     }
 };
@@ -129,7 +140,7 @@ TEST_F(VirtualSignRelink, AnAlertSentOnceIsShownAgainOnceWithoutItsSound) {
     ASSERT_TRUE(shows(roadtest::shown(0), "1" + kAlert));
     EXPECT_FALSE(roadtest::shown(0).again);
 
-    const std::vector<roadtest::Shown> after = lose_and_rebuild(proxy, nullptr);
+    const std::vector<roadtest::Shown> after = lose_and_rebuild(proxy, nullptr, true);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(after[0].again);
@@ -163,7 +174,7 @@ TEST_F(VirtualSignRelink, AnAlertWhoseConfirmationWasLostIsShownAgainOnce) {
     ASSERT_TRUE(server_.restart()) << server_.log();
     ASSERT_TRUE(testsupport::eventually([] { return enginetest::logged("already carried out"); }))
         << server_.log();
-    ASSERT_NO_FATAL_FAILURE(wait_quiet(proxy, synced));
+    ASSERT_NO_FATAL_FAILURE(wait_quiet(proxy, synced, true));
     const std::vector<roadtest::Shown> after = shown_from(before + 1);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(after[0].again);
