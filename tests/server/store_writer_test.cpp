@@ -147,6 +147,17 @@ int pragma_value(sqlite3* db, const char* sql) {
     return value;
 }
 
+// A batch that adds one display record with the text.
+std::unique_ptr<WriteBatch> one_record_batch(uint64_t id, const char* text) {
+    auto batch = std::make_unique<WriteBatch>();
+    batch->id = id;
+    auto rec = std::make_unique<_wtc>();
+    std::memcpy(rec->dwc_rec_type, "VB", 3);
+    std::snprintf(rec->dwc_msg_buffer, sizeof rec->dwc_msg_buffer, "%s", text);
+    batch->adds.emplace_back(*rec);
+    return batch;
+}
+
 // A commit that meets another program's write lock (the engine's run of
 // syncs) sleeps until that program says its write is over, and commits at
 // once then: it does not look again and again meanwhile. (Programs that say
@@ -171,13 +182,7 @@ TEST(StoreWriterLock, ACommitThatMeetsTheEnginesLockWakesWhenTheEngineLetsItGo) 
     tg_sqlite_register_text_key(engine);
     ASSERT_EQ(sqlite3_exec(engine, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    auto batch = std::make_unique<WriteBatch>();
-    batch->id = 1;
-    auto rec = std::make_unique<_wtc>();
-    std::memcpy(rec->dwc_rec_type, "VB", 3);
-    std::snprintf(rec->dwc_msg_buffer, sizeof rec->dwc_msg_buffer, "after the engine");
-    batch->adds.emplace_back(*rec);
-    writer.submit(std::move(batch));
+    writer.submit(one_record_batch(1, "after the engine"));
     ASSERT_TRUE(testsupport::eventually([&] { return writer.lock_waits() >= 1; }));
     // Waiting: no second look while the lock is held and nothing was said.
     EXPECT_FALSE(testsupport::eventually([&] { return writer.lock_waits() > 1; },
@@ -197,6 +202,54 @@ TEST(StoreWriterLock, ACommitThatMeetsTheEnginesLockWakesWhenTheEngineLetsItGo) 
     writer.stop();
     sqlite3_close(engine);
     EXPECT_EQ(queue_texts(db)[taken[0]->recnos[0]], "after the engine");
+    close(done_fd);
+    close(lock_free_fd);
+}
+
+// A batch handed over while a commit runs (in a sync storm, the answers of
+// nodes waiting for their confirmed records' removal) is committed before
+// the log is copied into the file: the copy is made after the commit that
+// no batch waits behind. The first commit here waits for the engine's lock,
+// and the second batch comes meanwhile; the log is past the copy size after
+// each of the two commits.
+TEST(StoreWriterLog, BatchesThatWaitAreCommittedBeforeTheLogIsCopied) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("queue.db");
+    ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
+    const int done_fd = eventfd(0, EFD_CLOEXEC | EFD_SEMAPHORE);
+    const int lock_free_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ASSERT_GE(done_fd, 0);
+    ASSERT_GE(lock_free_fd, 0);
+    StoreWriter writer;
+    writer.set_lock_free_fd(lock_free_fd);
+    writer.set_untold_step_ms(600000);
+    writer.set_checkpoint_pages(1);
+    std::string error;
+    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+
+    sqlite3* engine = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    tg_sqlite_register_text_key(engine);
+    ASSERT_EQ(sqlite3_exec(engine, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    writer.submit(one_record_batch(1, "first"));
+    ASSERT_TRUE(testsupport::eventually([&] { return writer.lock_waits() >= 1; }));
+    writer.submit(one_record_batch(2, "second, handed over while the first waits"));
+    ASSERT_EQ(sqlite3_exec(engine, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    const uint64_t one = 1;
+    ASSERT_EQ(write(lock_free_fd, &one, sizeof one), ssize_t(sizeof one));
+
+    std::vector<std::unique_ptr<WriteBatch>> taken;
+    ASSERT_TRUE(testsupport::eventually([&] {
+        for (auto& b : writer.take_done()) taken.push_back(std::move(b));
+        return taken.size() == 2;
+    }));
+    writer.stop();  // the copy after the last commit is over
+    sqlite3_close(engine);
+    ASSERT_TRUE(taken[0]->committed);
+    ASSERT_TRUE(taken[1]->committed);
+    EXPECT_EQ(taken[0]->id, 1u);
+    EXPECT_EQ(writer.log_copies(), 1) << "the log was copied between the two commits";
+    EXPECT_EQ(queue_texts(db).size(), 2u);
     close(done_fd);
     close(lock_free_fd);
 }
