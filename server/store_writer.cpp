@@ -127,9 +127,9 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
     row_out_ = prepare(db_, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2");
     // The page cache is as large as the table engine's (sqlite_engine.cpp):
     // a storm's batches touch more pages than SQLite's default cache holds.
-    // The log's copies into the file: see "The log's copies" above. The writer's
-    // deletes are delivered queue records: their freed pages are not
-    // written over with zeros, as the table engine's are not
+    // The log's copies into the file: see "The log's copies" above. The
+    // writer's deletes are delivered queue records: their freed pages are
+    // not written over with zeros, as the table engine's are not
     // (sqlite_engine.cpp says why).
     if (!exec("PRAGMA synchronous=FULL") || !exec("PRAGMA cache_size=-32768") ||
         !exec("PRAGMA secure_delete=FAST") ||
@@ -236,14 +236,15 @@ void StoreWriter::run() {
 }
 
 // After a commit the loop has heard of: the log's copy into the file (see
-// "The log's copies" above). Batches handed over meanwhile wait for a copy made now
-// and go in the next commit together, so a copy is made now only when none
-// wait: in a sync storm each commit holds the answers of nodes that wait
-// for it (a node's alert after its sync's closing record among them), and a
-// copy before it made them wait 50 to 300 ms longer. The table engine's
-// connection copies the log as well after its own commits, and so does this
-// one after a commit that no batch follows at once. Past the restart size
-// the log is started over whatever waits, so that it stays bounded.
+// "The log's copies" above). Batches handed over meanwhile would wait for
+// a copy made now and go in the next commit together, so a copy is made
+// only when none wait: in a sync storm each commit holds the answers of
+// nodes that wait for it (a node's alert after its sync's closing record
+// among them), and a copy before it made them wait 13 to 280 ms longer
+// (timed in a storm). The table engine's connection copies the log as well
+// after its own commits, and so does this one after a commit that no batch
+// follows at once. Past the restart size the log is started over whatever
+// waits, so that it stays bounded.
 void StoreWriter::copy_log(bool batches_wait) {
     const int pages = log_pages_;
     if (pages >= restart_pages_) {
