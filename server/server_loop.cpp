@@ -105,7 +105,11 @@ void Loop::accept_clients() {
 }
 
 void Loop::wake_nodes() {
-    for (const std::string& node : core_.take_woken()) {
+    const std::unordered_set<std::string> woken = core_.take_woken();
+    if (woken.empty()) return;
+    // The round's deliveries in one read of the file (ServerStore::ReadScope).
+    const ServerStore::ReadScope reads(core_.store);
+    for (const std::string& node : woken) {
         const std::vector<Session*>* list = core_.sessions_of(node);
         if (!list) continue;
         // A copy: answering a poll can end its session.

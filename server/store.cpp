@@ -862,6 +862,22 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
     return false;
 }
 
+ServerStore::ReadScope::ReadScope(ServerStore& store) : store_(store) {
+    std::lock_guard<std::mutex> lock(store_.d_->mutex);
+    sqlite3* db = store_.d_->wtc ? isam_sqlite_connection() : nullptr;
+    // Within a write of the table engine's own (isam_lockmode) there is
+    // nothing to gather: its transaction holds the reads already.
+    if (!db || !sqlite3_get_autocommit(db)) return;
+    began_ = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+ServerStore::ReadScope::~ReadScope() {
+    if (!began_) return;
+    std::lock_guard<std::mutex> lock(store_.d_->mutex);
+    sqlite3* db = isam_sqlite_connection();
+    if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 int ServerStore::queue_all(std::vector<_wtc>& recs, std::vector<long>* recnos) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     if (recnos) recnos->clear();

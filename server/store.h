@@ -193,6 +193,26 @@ class ServerStore {
     bool next_for(const std::string& node, const char* code, const std::set<long>& skip,
                   ServerQueued* out, const ServerProcessIds* ids = nullptr,
                   bool* more = nullptr, const ServerRecordCopies* copies = nullptr);
+    // The deliveries of one loop round (next_for, one a node) read the file
+    // in one read transaction of the table engine's connection, from the
+    // first read on: each on its own took and let go the file's locks (a
+    // few fcntl calls) and, after any other connection's commit, started
+    // with an empty page cache. A fan-out to ten thousand nodes makes ten
+    // thousand of them in one round. What other connections commit
+    // meanwhile shows from the next round on, as it would to reads made a
+    // moment earlier. Nothing is written through the store while a scope
+    // is open; the scope ends with its block.
+    class ReadScope {
+      public:
+        explicit ReadScope(ServerStore& store);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+      private:
+        ServerStore& store_;
+        bool began_ = false;
+    };
     // Stores the records in one commit (each stamped as queue() does); how
     // many were stored (0 when the commit failed). Their record numbers, in
     // order, go to recnos when it is given.

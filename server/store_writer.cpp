@@ -45,8 +45,9 @@ int step_once(sqlite3_stmt* st) {
     return rc;
 }
 
-// The log is copied into the file every kCheckpointPages pages, as by the
-// table engine's connection, without waiting for anyone. That alone never
+// The log's copies. The log is copied into the file every checkpoint_pages_
+// pages (StoreWriter::kDefaultCheckpointPages unless set), as by the table
+// engine's connection, without waiting for anyone. That alone never
 // brings the log back to its start while the file is busy: a log starts
 // over only once every page of it is in the file and no reader still reads
 // from it, and in a sync storm some connection (the engine, the loop, the
@@ -60,8 +61,9 @@ int step_once(sqlite3_stmt* st) {
 // The copy is made once the loop has heard of the commit (StoreWriter::run),
 // not inside it: SQLite's own hook runs before COMMIT returns, and the
 // answers that wait for the commit (a node's next record after a confirmed
-// one) waited for the copy and for the readers as well.
-constexpr int kCheckpointPages = 4000;
+// one) waited for the copy and for the readers as well. A copy that finds
+// batches handed over meanwhile is left for a commit after which none wait
+// (see copy_log); the restart is not.
 
 // The log's size in pages after the last commit, noted for run().
 int note_log_pages(void* pages_out, sqlite3*, const char*, int pages) {
@@ -125,9 +127,9 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
     row_out_ = prepare(db_, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2");
     // The page cache is as large as the table engine's (sqlite_engine.cpp):
     // a storm's batches touch more pages than SQLite's default cache holds.
-    // The log's copies into the file: see kCheckpointPages. The writer's
-    // deletes are delivered queue records: their freed pages are not
-    // written over with zeros, as the table engine's are not
+    // The log's copies into the file: see "The log's copies" above. The
+    // writer's deletes are delivered queue records: their freed pages are
+    // not written over with zeros, as the table engine's are not
     // (sqlite_engine.cpp says why).
     if (!exec("PRAGMA synchronous=FULL") || !exec("PRAGMA cache_size=-32768") ||
         !exec("PRAGMA secure_delete=FAST") ||
@@ -224,20 +226,36 @@ void StoreWriter::run() {
         if (write(done_fd_, &one, sizeof one) < 0) {
             // The counter is full: the loop has a wake pending anyway.
         }
-        copy_log();
+        bool batches_wait;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            batches_wait = !todo_.empty();
+        }
+        copy_log(batches_wait);
     }
 }
 
 // After a commit the loop has heard of: the log's copy into the file (see
-// kCheckpointPages). Batches handed over meanwhile wait for it and go in
-// the next commit together.
-void StoreWriter::copy_log() {
+// "The log's copies" above). Batches handed over meanwhile would wait for
+// a copy made now and go in the next commit together, so a copy is made
+// only when none wait: in a sync storm each commit holds the answers of
+// nodes that wait for it (a node's alert after its sync's closing record
+// among them), and a copy before it made them wait 13 to 280 ms longer
+// (timed in a storm). The table engine's connection copies the log as well
+// after its own commits, and so does this one after a commit that no batch
+// follows at once. Past the restart size the log is started over whatever
+// waits, so that it stays bounded.
+void StoreWriter::copy_log(bool batches_wait) {
     const int pages = log_pages_;
-    log_pages_ = 0;
-    if (pages >= restart_pages_)
+    if (pages >= restart_pages_) {
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-    else if (pages >= kCheckpointPages)
+    } else if (pages < checkpoint_pages_ || batches_wait) {
+        return;  // the log's size is noted again at the next commit
+    } else {
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    log_pages_ = 0;
+    ++log_copies_;
 }
 
 bool StoreWriter::commit(std::vector<std::unique_ptr<WriteBatch>>& group) {

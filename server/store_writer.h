@@ -89,10 +89,18 @@ class StoreWriter {
     bool start(const std::string& db_path, int done_fd, StoreWriterHook* hook, std::string* error);
     // The log's size, in pages, past which the writer, once the loop has
     // heard of a commit, waits for the readers and starts the log over (see
-    // kCheckpointPages in store_writer.cpp); set
+    // "The log's copies" in store_writer.cpp); set
     // before start. A test sets it low to see the restart in a few commits.
     static constexpr int kDefaultRestartPages = 16000;
     void set_restart_pages(int pages) { restart_pages_ = pages; }
+    // The log's size, in pages, past which the writer copies it into the
+    // file after a commit that no batch waits behind (see "The log's
+    // copies" in store_writer.cpp); set before start. A test sets it low.
+    static constexpr int kDefaultCheckpointPages = 4000;
+    void set_checkpoint_pages(int pages) { checkpoint_pages_ = pages; }
+    // The copies of the log into the file the writer made so far (a
+    // restart counts as one), for tests.
+    long log_copies() const { return log_copies_; }
     // An eventfd the command engine counts on each time a write of its own
     // lets go of the file's write lock (EngineState::lock_free_fd): a
     // commit that meets the lock waits on it instead of looking again
@@ -122,7 +130,7 @@ class StoreWriter {
     bool commit(std::vector<std::unique_ptr<WriteBatch>>& group);
     bool write_batch(WriteBatch& b);
     bool exec(const char* sql);
-    void copy_log();
+    void copy_log(bool batches_wait);
     // Keeps the cause of a failed commit (SQLite's result code) in the one
     // wording of its fault, for the log; false.
     bool fault(int rc);
@@ -137,6 +145,8 @@ class StoreWriter {
     sqlite3_stmt* row_out_ = nullptr;
     int done_fd_ = -1;
     int restart_pages_ = kDefaultRestartPages;
+    int checkpoint_pages_ = kDefaultCheckpointPages;
+    std::atomic<long> log_copies_{0};
     int lock_free_fd_ = -1;
     int untold_step_ms_ = 1;
     std::atomic<long> lock_waits_{0};

@@ -1,9 +1,17 @@
 // The server store's work queue read by a node's find and by the queue list
-// in key 0's order, whatever key a client's table request left the table on.
+// in key 0's order, whatever key a client's table request left the table on;
+// the finds of one loop round in one read of the file.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +20,8 @@
 #include "database/tables/core/table_support.h"
 #include "database/tables/system/wtc.h"
 #include "server/store.h"
+#include "server/store_writer.h"
+#include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -163,6 +173,52 @@ TEST(ServerStore, AFindTakesTheCheckedCopyOnlyOfARecordStillQueued) {
     ServerQueued other;
     ASSERT_TRUE(store.next_for("DESK2", "", {}, &other, nullptr, nullptr, &copies));
     EXPECT_EQ(std::string(other.rec.dwc_msg_buffer), "for desk two");
+}
+
+// The finds of one loop round share one read of the file: a record that
+// serve's writer commits while the round's scope is open shows from the
+// next round on, and the scope leaves no read open behind it.
+TEST(ServerStore, TheFindsOfOneRoundShareOneReadOfTheFile) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("server.db");
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(db, &error)) << error;
+    ASSERT_GT(store.queue(queued_for("DESK1", "500", "before the round")), 0);
+    const int done_fd = eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(done_fd, 0);
+    StoreWriter writer;
+    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+    auto commit = [&](const _wtc& rec) {
+        auto batch = std::make_unique<WriteBatch>();
+        batch->id = 1;
+        batch->adds.emplace_back(rec);
+        writer.submit(std::move(batch));
+        pollfd p = {done_fd, POLLIN, 0};
+        ASSERT_TRUE(testsupport::eventually([&] { return poll(&p, 1, 0) == 1; }));
+        uint64_t count = 0;
+        ASSERT_EQ(read(done_fd, &count, sizeof count), ssize_t(sizeof count));
+        auto done = writer.take_done();
+        ASSERT_EQ(done.size(), 1u);
+        ASSERT_TRUE(done[0]->committed);
+    };
+    {
+        const ServerStore::ReadScope round(store);
+        ServerQueued first;
+        ASSERT_TRUE(store.next_for("DESK1", "", {}, &first));
+        ASSERT_NO_FATAL_FAILURE(commit(queued_for("DESK2", "500", "during the round")));
+        ServerQueued during;
+        EXPECT_FALSE(store.next_for("DESK2", "", {}, &during)) << "seen within the round";
+    }
+    ServerQueued next_round;
+    ASSERT_TRUE(store.next_for("DESK2", "", {}, &next_round));
+    EXPECT_EQ(std::string(next_round.rec.dwc_msg_buffer), "during the round");
+    // No read left open: the writer's restart of the log waits for none.
+    EXPECT_EQ(sqlite3_wal_checkpoint_v2(writer.connection(), nullptr, SQLITE_CHECKPOINT_RESTART,
+                                        nullptr, nullptr),
+              SQLITE_OK);
+    writer.stop();
+    close(done_fd);
 }
 
 // A node's find says whether the node has other records than the one found

@@ -147,58 +147,108 @@ int pragma_value(sqlite3* db, const char* sql) {
     return value;
 }
 
-// A commit that meets another program's write lock (the engine's run of
-// syncs) sleeps until that program says its write is over, and commits at
-// once then: it does not look again and again meanwhile. (Programs that say
-// nothing are looked for after a step, here made longer than the test.)
-TEST(StoreWriterLock, ACommitThatMeetsTheEnginesLockWakesWhenTheEngineLetsItGo) {
-    testsupport::TempRoot root;
-    const std::string db = root.file("queue.db");
-    ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
-    const int done_fd = eventfd(0, EFD_CLOEXEC);
-    const int lock_free_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    ASSERT_GE(done_fd, 0);
-    ASSERT_GE(lock_free_fd, 0);
-    StoreWriter writer;
-    writer.set_lock_free_fd(lock_free_fd);
-    writer.set_untold_step_ms(600000);
-    std::string error;
-    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
-
-    // The engine's run: the write lock held by a connection of its own.
-    sqlite3* engine = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    tg_sqlite_register_text_key(engine);
-    ASSERT_EQ(sqlite3_exec(engine, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-
+// A batch that adds one display record with the text.
+std::unique_ptr<WriteBatch> one_record_batch(uint64_t id, const char* text) {
     auto batch = std::make_unique<WriteBatch>();
-    batch->id = 1;
+    batch->id = id;
     auto rec = std::make_unique<_wtc>();
     std::memcpy(rec->dwc_rec_type, "VB", 3);
-    std::snprintf(rec->dwc_msg_buffer, sizeof rec->dwc_msg_buffer, "after the engine");
+    std::snprintf(rec->dwc_msg_buffer, sizeof rec->dwc_msg_buffer, "%s", text);
     batch->adds.emplace_back(*rec);
-    writer.submit(std::move(batch));
+    return batch;
+}
+
+// serve's writer beside the engine's run of syncs: the write lock held by a
+// connection of its own (the engine's), which says on the writer's lock-free
+// descriptor when its write is over. Programs that say nothing are looked
+// for after a step, here made longer than any test.
+struct WriterBesideEngine {
+    testsupport::TempRoot root;
+    std::string db = root.file("queue.db");
+    int done_fd = eventfd(0, EFD_CLOEXEC);
+    int lock_free_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    StoreWriter writer;
+    sqlite3* engine = nullptr;
+
+    // The writer started (its settings made first), then the engine's run.
+    void start() {
+        ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
+        ASSERT_GE(done_fd, 0);
+        ASSERT_GE(lock_free_fd, 0);
+        writer.set_lock_free_fd(lock_free_fd);
+        writer.set_untold_step_ms(600000);
+        std::string error;
+        ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+        ASSERT_EQ(sqlite3_open_v2(db.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        tg_sqlite_register_text_key(engine);
+        ASSERT_EQ(sqlite3_exec(engine, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    // The engine's write ends and it says so.
+    void engine_lets_go() {
+        ASSERT_EQ(sqlite3_exec(engine, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        const uint64_t one = 1;
+        ASSERT_EQ(write(lock_free_fd, &one, sizeof one), ssize_t(sizeof one));
+    }
+    ~WriterBesideEngine() {
+        writer.stop();
+        sqlite3_close(engine);
+        close(done_fd);
+        close(lock_free_fd);
+    }
+};
+
+// A commit that meets another program's write lock (the engine's run of
+// syncs) sleeps until that program says its write is over, and commits at
+// once then: it does not look again and again meanwhile.
+TEST(StoreWriterLock, ACommitThatMeetsTheEnginesLockWakesWhenTheEngineLetsItGo) {
+    WriterBesideEngine scene;
+    ASSERT_NO_FATAL_FAILURE(scene.start());
+    StoreWriter& writer = scene.writer;
+    writer.submit(one_record_batch(1, "after the engine"));
     ASSERT_TRUE(testsupport::eventually([&] { return writer.lock_waits() >= 1; }));
     // Waiting: no second look while the lock is held and nothing was said.
     EXPECT_FALSE(testsupport::eventually([&] { return writer.lock_waits() > 1; },
                                          std::chrono::milliseconds(200)));
-    pollfd p = {done_fd, POLLIN, 0};
+    pollfd p = {scene.done_fd, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0) << "committed while the engine held the lock";
 
-    // The engine's write ends and it says so.
-    ASSERT_EQ(sqlite3_exec(engine, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    const uint64_t one = 1;
-    ASSERT_EQ(write(lock_free_fd, &one, sizeof one), ssize_t(sizeof one));
+    ASSERT_NO_FATAL_FAILURE(scene.engine_lets_go());
     ASSERT_TRUE(testsupport::eventually([&] { return poll(&p, 1, 0) == 1; }));
     auto taken = writer.take_done();
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_TRUE(taken[0]->committed);
     EXPECT_LE(writer.lock_waits(), 2);
     writer.stop();
-    sqlite3_close(engine);
-    EXPECT_EQ(queue_texts(db)[taken[0]->recnos[0]], "after the engine");
-    close(done_fd);
-    close(lock_free_fd);
+    EXPECT_EQ(queue_texts(scene.db)[taken[0]->recnos[0]], "after the engine");
+}
+
+// A batch handed over while a commit runs (in a sync storm, the answers of
+// nodes waiting for their confirmed records' removal) is committed before
+// the log is copied into the file: the copy is made after the commit that
+// no batch waits behind. The first commit here waits for the engine's lock,
+// and the second batch comes meanwhile; the log is past the copy size after
+// each of the two commits.
+TEST(StoreWriterLog, BatchesThatWaitAreCommittedBeforeTheLogIsCopied) {
+    WriterBesideEngine scene;
+    StoreWriter& writer = scene.writer;
+    writer.set_checkpoint_pages(1);
+    ASSERT_NO_FATAL_FAILURE(scene.start());
+    writer.submit(one_record_batch(1, "first"));
+    ASSERT_TRUE(testsupport::eventually([&] { return writer.lock_waits() >= 1; }));
+    writer.submit(one_record_batch(2, "second, handed over while the first waits"));
+    ASSERT_NO_FATAL_FAILURE(scene.engine_lets_go());
+
+    std::vector<std::unique_ptr<WriteBatch>> taken;
+    ASSERT_TRUE(testsupport::eventually([&] {
+        for (auto& b : writer.take_done()) taken.push_back(std::move(b));
+        return taken.size() == 2;
+    }));
+    writer.stop();  // the copy after the last commit is over
+    ASSERT_TRUE(taken[0]->committed);
+    ASSERT_TRUE(taken[1]->committed);
+    EXPECT_EQ(taken[0]->id, 1u);
+    EXPECT_EQ(writer.log_copies(), 1) << "the log was copied between the two commits";
+    EXPECT_EQ(queue_texts(scene.db).size(), 2u);
 }
 
 // What tells serve's writer: the table engine's connection (the command
