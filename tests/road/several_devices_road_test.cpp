@@ -185,9 +185,14 @@ constexpr int64_t kDownMs = 20'000;
 // wait, so that the walk over closed ports, due every few seconds after a
 // line dropped, is not put off by the test's own steps.
 constexpr int64_t kClockStepMs = 2'000;
-// Ten seconds, and the one step of the node's clock that the idle wait in
-// which the line returns may take on its own.
-constexpr int64_t kBackWithinMs = 10'000 + kClockStepMs;
+// A returned line is noticed by the quick walk, due every three seconds of
+// the node's clock after a drop, and its sign shows every alert again at
+// once. The walks come further apart on that clock when the machine is
+// loaded: the clock moves a step in each of the node's waits, and a loaded
+// node waits more often in a pass (a sanitizer build on two busy cores took
+// 14.5 s). Without the quick walk the return waits for the minute's walk:
+// 32 s for the HX line here, 92 s for the Alpha's. The bound lies between.
+constexpr int64_t kBackWithinMs = 22'000 + kClockStepMs;
 
 class SeveralDevicesRoad : public roadtest::SignRoad {
   protected:
