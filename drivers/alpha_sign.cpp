@@ -4,6 +4,18 @@
 // out; each write waits for the sign to have taken the bytes before it
 // (port_write, through the device's wait), and a failed write closes the
 // port with a report instead of leaving half a frame on the line.
+//
+// Divisions:
+//   frames        a record's frames after its text, the clear steps and the
+//                 memory configuration
+//   encoding      the neutral sign text into the Adaptive and BetaBrite
+//                 buffers (alpha_item)
+//   the writer    send_to_banb_device, the shows, the record, the clears,
+//                 the encoder's entry and the two texts
+//   node's work   the clock, the run sequence, the lost-connection texts,
+//                 a frame as it is, the reset, the check, the test message,
+//                 the fallback's show through the node
+//   the rows      the Alpha, BetaBrite, Alpha clock and fallback rows
 #include "drivers/alpha_sign.h"
 
 #include <cstdio>
