@@ -54,7 +54,11 @@ TEST_F(MessageDisplayRoad, ALaunchedMessageReachesTheGroupsAlphaSignAndItsStopCl
         return !alpha.frames_with("FIRE DRILL AT NOON").empty();
     })) << read_file(out)
         << server_.log();
-    EXPECT_NE(read_file(out).find("shown 1"), std::string::npos) << read_file(out);
+    // The tool says what display_message counted once the call returns; the
+    // node may show the frame before that line is written.
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return read_file(out).find("shown 1") != std::string::npos;
+    })) << read_file(out);
     EXPECT_TRUE(queue_empty()) << queue();
     const auto shown = alpha.frames_with("FIRE DRILL AT NOON");
     ASSERT_EQ(shown.size(), 1u);
