@@ -116,6 +116,7 @@ struct VirtualNote {
 
 bool g_showing_again = false;  // a held note is being displayed
 bool g_any_held = false;       // some note waits for its sign (the node loop asks often)
+bool g_synced = true;          // the device list came back with this link's sync
 
 std::map<std::string, VirtualNote>& virtual_notes() {
     static std::map<std::string, VirtualNote> m;
@@ -146,6 +147,11 @@ void banner_note_virtual_shown(const _hardware* device, const char* letters, int
 void banner_hold_virtual_shown() {
     for (auto& [id, note] : virtual_notes()) note.held = true;
     g_any_held = !virtual_notes().empty();
+    g_synced = false;
+}
+
+void banner_virtual_sync_done() {
+    g_synced = true;
 }
 
 namespace {
@@ -165,7 +171,10 @@ void show_note_again(_hardware* device, const std::string& id, const VirtualNote
 }  // namespace
 
 int banner_show_virtual_held() {
-    if (!g_any_held) return 0;
+    // Until the sync's end the device list is not back: a quiet pass then
+    // (an engine slow to answer the sync, the server holding the node's
+    // polls meanwhile) finds no sign, and must not let the notes go.
+    if (!g_any_held || !g_synced) return 0;
     g_any_held = false;
     int shown = 0;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
@@ -189,4 +198,5 @@ bool banner_showing_virtual_again() {
 void banner_forget_virtual_shown() {
     virtual_notes().clear();
     g_any_held = false;
+    g_synced = true;
 }

@@ -58,9 +58,12 @@ void banner_note_virtual_shown(const _hardware* device, const char* letters, int
                                long message_record);
 // The link was lost: each note is to be shown again once its sign is back.
 void banner_hold_virtual_shown();
+// The sync of the link's new connection has ended: the device list is back.
+void banner_virtual_sync_done();
 // The node is quiet after its sync: each virtual sign of the device list
 // whose note is still held shows it again; no note stays held. The number
-// of signs shown again.
+// of signs shown again. Nothing before the sync's end (banner_virtual_sync_done):
+// the notes stay held.
 int banner_show_virtual_held();
 // True while a held note is displayed (the desktop's display call comes from
 // a showing again, not from a delivery of the server).

@@ -350,6 +350,7 @@ int banner_hardware_sync_command() {
                    long(w.dwc_parent_recno), node, int(own_pid()), int(own_parent_pid()));
         node_loop_state.contact_polling = 1;
         if (BannerFindDeviceOfKind(kinds::lumicaster)) restart_cameras();
+        banner_virtual_sync_done();
     }
     KeptState kept;
     if (flag == kReplace || flag == kDelete) loaded_records().erase(w.dwc_parent_recno);

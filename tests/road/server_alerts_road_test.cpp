@@ -192,11 +192,8 @@ TEST_F(AlertRoad, TheDiskSpaceAlertReachesASignOnceThroughEngineRestarts) {
     EXPECT_TRUE(testsupport::eventually([&] { return protocol_->shows(text); })) << story();
     const std::string started = "engine: started (pid ";
     for (int restart = 1; restart <= 3; ++restart) {
-        const std::string log = server_.log();
-        const size_t at = log.rfind(started);
-        ASSERT_NE(at, std::string::npos) << log;
-        const pid_t engine = pid_t(std::atol(log.c_str() + at + started.size()));
-        ASSERT_GT(engine, 0) << log;
+        const pid_t engine = server_.engine_pid();
+        ASSERT_GT(engine, 0) << server_.log();
         ASSERT_EQ(kill(engine, SIGTERM), 0);
         ASSERT_TRUE(server_.wait_log(started, restart + 1, 30000)) << server_.log();
         // The new engine's first pass has checked the disks.

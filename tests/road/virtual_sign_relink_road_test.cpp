@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -176,6 +177,53 @@ TEST_F(VirtualSignRelink, AnAlertWhoseConfirmationWasLostIsShownAgainOnce) {
         << server_.log();
     ASSERT_NO_FATAL_FAILURE(wait_quiet(proxy, synced, true));
     const std::vector<roadtest::Shown> after = shown_from(before + 1);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after[0].again);
+    EXPECT_TRUE(shows(after[0], "1" + kAlert));
+}
+
+// The server comes back with an engine slow to answer the node's sync (a
+// loaded machine, a large database): the server holds the node's polls
+// meanwhile, and the node's passes find nothing. The sign still shows the
+// alert again, once, when the sync's devices have come, not never.
+TEST_F(VirtualSignRelink, AnAlertIsShownAgainWhenASlowEngineHasAnsweredTheSync) {
+    testsupport::FaultProxy proxy(server_.port());
+    start_engine(proxy.port());
+    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", kTyped, "--slot", "1", "--sound",
+          "N"});
+    ASSERT_TRUE(wait_shown(1));
+    const size_t before = roadtest::shown_count();
+    const Syncs synced = sync_counts();
+    server_.kill_with(SIGKILL);
+    // The new server's engine is stopped before the node can ask for its
+    // sync: the node's first packet to the new server is held here until it is.
+    const int connected = proxy.connections();
+    std::atomic<bool> stopped{false};
+    pid_t engine = 0;
+    proxy.arm(
+        Fault::none, Direction::to_server,
+        [&](Direction d, const std::string&, int number) {
+            return d == Direction::to_server && number == 0 && proxy.connections() > connected;
+        },
+        [&] {
+            if (!server_.wait_log("engine: started (pid ", 2, 60000)) return;
+            engine = server_.engine_pid();
+            stopped = servertest::stop_engine_between_passes(engine);
+        });
+    ASSERT_TRUE(server_.restart()) << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] { return proxy.fired(); })) << proxy.trace();
+    ASSERT_TRUE(stopped) << server_.log();
+    // The sync waits for the engine; the node's polls are answered with
+    // keep-alives, each the end of a pass that found nothing.
+    ASSERT_TRUE(testsupport::eventually([&] { return syncs() > synced.server; }))
+        << server_.log();
+    const int idle = keep_alives(proxy);
+    ASSERT_TRUE(testsupport::eventually([&] { return keep_alives(proxy) >= idle + 2; }))
+        << proxy.trace();
+    EXPECT_EQ(enginetest::count_logged(kShownAgain), synced.again);
+    ASSERT_EQ(::kill(engine, SIGCONT), 0);
+    ASSERT_NO_FATAL_FAILURE(wait_quiet(proxy, synced, true));
+    const std::vector<roadtest::Shown> after = shown_from(before);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(after[0].again);
     EXPECT_TRUE(shows(after[0], "1" + kAlert));

@@ -247,6 +247,13 @@ std::string ServerProcess::log() const {
     return s.str();
 }
 
+pid_t ServerProcess::engine_pid() const {
+    static const std::string started = "engine: started (pid ";
+    const std::string text = log();
+    const size_t at = text.rfind(started);
+    return at == std::string::npos ? 0 : pid_t(std::atol(text.c_str() + at + started.size()));
+}
+
 bool ServerProcess::wait_log(const std::string& text, int n, int timeout_ms) {
     return testsupport::eventually(
         [&] {

@@ -71,6 +71,8 @@ class ServerProcess {
     pid_t pid() const { return pid_; }
     // The server's log so far.
     std::string log() const;
+    // The engine serve started last, from its log; 0 before it started one.
+    pid_t engine_pid() const;
     // Waits (real time, bounded) until the log holds the text n times.
     bool wait_log(const std::string& text, int n, int timeout_ms);
     // Whether the server has taken every byte its clients sent, has nothing

@@ -69,13 +69,6 @@ std::string field(const char* f, size_t n) {
     return server_trim(f, n);
 }
 
-// The engine's process id from the server's log, 0 before it started.
-long engine_pid(const ServerProcess& server) {
-    const std::string log = server.log();
-    const size_t at = log.rfind("engine: started (pid ");
-    return at == std::string::npos ? 0 : std::atol(log.c_str() + at + 21);
-}
-
 // Waits (real time, bounded) until the queue lists the count of records.
 bool queue_holds(const std::string& db, int count) {
     const std::string want = std::to_string(count) + " record(s) queued";
@@ -478,7 +471,7 @@ TEST_F(Server, ASyncWaitsForASlowEngineWithKeepAlivesAndArrivesWhole) {
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "150"}));
     // Stopped once it has started its loop.
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
-    const pid_t engine = pid_t(engine_pid(server));
+    const pid_t engine = server.engine_pid();
     ASSERT_GT(engine, 0) << server.log();
     ASSERT_TRUE(servertest::stop_engine_between_passes(engine)) << server.log();
     connect(server.port());
@@ -1311,7 +1304,7 @@ TEST_F(Server, ANodesRecordForTheEngineIsTakenAndAKilledEngineIsLogged) {
               0);
     EXPECT_TRUE(queue_holds(db_, 0));
 
-    const long pid = engine_pid(server);
+    const pid_t pid = server.engine_pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid_t(pid), SIGKILL), 0);
     ASSERT_TRUE(server.wait_log("ended by signal 9; started again in 1000 ms", 1, 10000))
@@ -1320,7 +1313,7 @@ TEST_F(Server, ANodesRecordForTheEngineIsTakenAndAKilledEngineIsLogged) {
     EXPECT_EQ(drain_alerts(), std::vector<std::string>{"after the engine"});
     // A new engine takes the place of the killed one.
     EXPECT_TRUE(server.wait_log("engine: running on", 2, 20000)) << server.log();
-    EXPECT_NE(engine_pid(server), pid);
+    EXPECT_NE(server.engine_pid(), pid);
 }
 
 // Without its engine the server keeps what it did before: the record stays.

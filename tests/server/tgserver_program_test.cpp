@@ -100,9 +100,7 @@ class Serve : public ::testing::Test {
         if (!server.start(db_, root_.file("serve.log")) ||
             !server.wait_log("engine: running on", 1, 60000))
             return 0;
-        const std::string log = server.log();
-        const size_t at = log.rfind("engine: started (pid ");
-        return at == std::string::npos ? 0 : pid_t(std::atol(log.c_str() + at + 21));
+        return server.engine_pid();
     }
     // Signals serve and waits for its end: whether it ended with exit code 0.
     static bool ends_cleanly(ServerProcess& server, int signal) {

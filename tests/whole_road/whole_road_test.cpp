@@ -367,11 +367,7 @@ TEST_F(WholeRoad, TheEngineKilledTwiceWhileTheNodeSyncsLosesAndRepeatsNoAlert) {
     const int64_t client = dlg_->own_window_handle();
     ASSERT_TRUE(server_logged("engine: running on"));
     // The engine that runs now: the last one the server started.
-    const auto engine_pid = [&] {
-        const std::string log = server_.log();
-        const size_t at = log.rfind("engine: started (pid ");
-        return at == std::string::npos ? pid_t(0) : pid_t(std::atol(log.c_str() + at + 21));
-    };
+    const auto engine_pid = [&] { return server_.engine_pid(); };
     const auto kill_engine = [&](pid_t engine, int n) {
         ASSERT_GT(engine, 0) << server_.log();
         ASSERT_EQ(::kill(engine, SIGKILL), 0);
