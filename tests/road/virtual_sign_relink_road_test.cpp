@@ -116,6 +116,14 @@ class VirtualSignRelink : public roadtest::Road {
             if (l == line) return true;
         return false;
     }
+    // The node, through the proxy, shows the alert sent once with its sound.
+    void show_alert(testsupport::FaultProxy& proxy) {
+        start_engine(proxy.port());
+        tool({"alert", "--db", db_, "--node", "ROOM101", "--text", kTyped, "--slot", "1",
+              "--sound", "N"});
+        ASSERT_TRUE(wait_shown(1));
+        ASSERT_TRUE(shows(roadtest::shown(0), "1" + kAlert));
+    }
     // Kills the server with the alert shown; runs what the operator does
     // while the node is away; starts the server again and waits until the
     // node is quiet. The displays after the kill.
@@ -134,11 +142,7 @@ class VirtualSignRelink : public roadtest::Road {
 
 TEST_F(VirtualSignRelink, AnAlertSentOnceIsShownAgainOnceWithoutItsSound) {
     testsupport::FaultProxy proxy(server_.port());
-    start_engine(proxy.port());
-    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", kTyped, "--slot", "1", "--sound",
-          "N"});
-    ASSERT_TRUE(wait_shown(1));
-    ASSERT_TRUE(shows(roadtest::shown(0), "1" + kAlert));
+    ASSERT_NO_FATAL_FAILURE(show_alert(proxy));
     EXPECT_FALSE(roadtest::shown(0).again);
 
     const std::vector<roadtest::Shown> after = lose_and_rebuild(proxy, nullptr, true);
@@ -188,10 +192,7 @@ TEST_F(VirtualSignRelink, AnAlertWhoseConfirmationWasLostIsShownAgainOnce) {
 // alert again, once, when the sync's devices have come, not never.
 TEST_F(VirtualSignRelink, AnAlertIsShownAgainWhenASlowEngineHasAnsweredTheSync) {
     testsupport::FaultProxy proxy(server_.port());
-    start_engine(proxy.port());
-    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", kTyped, "--slot", "1", "--sound",
-          "N"});
-    ASSERT_TRUE(wait_shown(1));
+    ASSERT_NO_FATAL_FAILURE(show_alert(proxy));
     const size_t before = roadtest::shown_count();
     const Syncs synced = sync_counts();
     server_.kill_with(SIGKILL);
