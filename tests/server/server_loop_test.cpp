@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -489,6 +490,29 @@ std::string add_request(const char* node, const char* text) {
                   node + "\" dwc_msg_buffer=\"1" + text + "\" " + '\0');
 }
 
+// One display record for each of the nodes, line 1 with the text `text`
+// gives for the node, queued in one commit by another connection; their
+// record numbers.
+std::vector<long> queue_alerts(const std::string& db, const std::vector<std::string>& nodes,
+                               const std::function<std::string(const std::string&)>& text) {
+    std::vector<_wtc> alerts(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        _wtc& w = alerts[i];
+        std::memcpy(w.dwc_msg_destin, "BB", 3);
+        std::memcpy(w.dwc_msg_source, "BB", 3);
+        std::memcpy(w.dwc_rec_type, "VB", 3);
+        std::memcpy(w.dwc_priority, "998", 4);
+        server_pad_name(w.dwc_node_name, nodes[i]);
+        std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1%s", text(nodes[i]).c_str());
+    }
+    ServerStore store;
+    std::string error;
+    EXPECT_TRUE(store.open(db, &error)) << error;
+    std::vector<long> recnos;
+    EXPECT_EQ(store.queue_all(alerts, &recnos), int(nodes.size()));
+    return recnos;
+}
+
 // One alert for each of many held nodes, queued in one commit by another
 // connection: the loop learns of the records and hands each to its node
 // reading each record from the file once, the check for new records and
@@ -515,23 +539,7 @@ TEST_F(ServerLoop, AFanOutReadsEachRecordFromTheFileOnce) {
     }
     ASSERT_TRUE(held(long(names.size())));
     const long reads_before = stats_.record_reads;
-    std::vector<_wtc> alerts(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        _wtc& w = alerts[i];
-        std::memcpy(w.dwc_msg_destin, "BB", 3);
-        std::memcpy(w.dwc_msg_source, "BB", 3);
-        std::memcpy(w.dwc_rec_type, "VB", 3);
-        std::memcpy(w.dwc_priority, "998", 4);
-        server_pad_name(w.dwc_node_name, names[i]);
-        std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1Evacuate %s",
-                      names[i].c_str());
-    }
-    {
-        ServerStore store;
-        std::string error;
-        ASSERT_TRUE(store.open(db_, &error)) << error;
-        ASSERT_EQ(store.queue_all(alerts), int(names.size()));
-    }
+    queue_alerts(db_, names, [](const std::string& node) { return "Evacuate " + node; });
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(field_of(read_packet(nodes[i]), "dwc_msg_buffer"), "1Evacuate " + names[i]);
     EXPECT_EQ(stats_.record_reads - reads_before, long(names.size()))
@@ -588,23 +596,8 @@ TEST_F(ServerLoop, ALaterPollTakesTheLastLooksCopyUntilTheNextLook) {
     hook_.hold = true;
     ASSERT_TRUE(
         testsupport::eventually([&] { return servertest::server_quiet(0, loop_tid_, port_); }));
-    const auto fan_out = [&](const char* text) {
-        std::vector<_wtc> alerts(2);
-        for (size_t i = 0; i < alerts.size(); ++i) {
-            _wtc& w = alerts[i];
-            std::memcpy(w.dwc_msg_destin, "BB", 3);
-            std::memcpy(w.dwc_msg_source, "BB", 3);
-            std::memcpy(w.dwc_rec_type, "VB", 3);
-            std::memcpy(w.dwc_priority, "998", 4);
-            server_pad_name(w.dwc_node_name, i == 0 ? "DESK1" : "DESK2");
-            std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1%s", text);
-        }
-        ServerStore store;
-        std::string error;
-        EXPECT_TRUE(store.open(db_, &error)) << error;
-        std::vector<long> recnos;
-        EXPECT_EQ(store.queue_all(alerts, &recnos), 2);
-        return recnos;
+    const auto fan_out = [&](const std::string& text) {
+        return queue_alerts(db_, {"DESK1", "DESK2"}, [&](const std::string&) { return text; });
     };
 
     // DESK1 is held: its answer says the look was made. DESK2 polls later.
