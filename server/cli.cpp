@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
@@ -187,6 +188,13 @@ void report_start_wait(int waited_ms) {
 
 int cmd_serve(const Args& a) {
     keep_freed_memory();
+    // SQLite keeps counts of its memory under one lock for the whole
+    // process, taken at every allocation and free. serve's loop, writer and
+    // file watcher each read and write through connections of their own, and
+    // a fan-out's reads (each record a 6 kB allocation) waited on that lock
+    // for the writer's: a twentieth of the loop's time. Nothing here reads
+    // the counts. Taken before SQLite's first use, which it must precede.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     ServerSettings s;
     if (!a.positional.empty()) return fail("serve: unexpected argument " + a.positional[0]);
     const auto db = a.options.find("db");

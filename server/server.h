@@ -15,6 +15,7 @@ struct ServerStats {
     std::atomic<long> record_reads{0};   // reads of a work-queue record in the file
     std::atomic<long> accept_pauses{0};  // accepting paused for want of a descriptor
     std::atomic<long> file_looks{0};     // looks at the file for other connections' commits
+    std::atomic<long> file_checks{0};    // the loop's reads of the records queued since its last
     std::atomic<long> polls_held{0};     // polls held for a record or their hold's end
     std::atomic<long> most_holds_a_round{0};  // the most holds the loop ended in one round
 };

@@ -49,6 +49,9 @@ bool Core::node_listed(const std::string& node) {
 
 void Core::check_file() {
     syspa_valid_ = false;
+    // The copies of the last look go with it (see copies_).
+    copies_.clear();
+    if (settings.stats) ++settings.stats->file_checks;
     std::vector<std::pair<long, std::string>> fresh;
     // A read that failed is tried again at the next sweep: the nodes it
     // would have marked are not looked for otherwise.
@@ -136,7 +139,6 @@ void Core::recycle(std::unique_ptr<WriteBatch> batch) {
 
 void Core::commit_round(bool all) {
     ++round_;
-    copies_.clear();
     const int64_t now = platform::clock_monotonic_ms();
     if ((all || now - sessions_written_at_ >= 250) && (!started_.empty() || !ended_.empty())) {
         open_->started.swap(started_);

@@ -214,11 +214,15 @@ class Core {
     std::unordered_set<std::string> woken_;
     long last_recno_ = 0;
     bool check_again_ = false;
-    // The records check_file read whole, kept until the round's end: the
-    // deliveries of the same round take them from here (the file's index
-    // still shows each queued), so a fan-out reads each record once. A
-    // round acts on the file as its check read it; the next round reads
-    // anew, and holds no copy a later change could have made stale.
+    // The records check_file read whole, kept until its next look: the
+    // deliveries take them from here while the file's index still shows
+    // each queued, so a fan-out reads each record once, also for the nodes
+    // whose polls the loop reads rounds later (at ten thousand nodes,
+    // thousands are between a keep-alive and their next poll at any time).
+    // The loop acts on the file as its last look read it: every commit of
+    // another connection (a program's, the engine's, serve's own writer's)
+    // brings a new look, which reads anew and keeps no copy that commit
+    // could have made stale.
     ServerRecordCopies copies_;
     void count_reads() {
         if (settings.stats) settings.stats->record_reads = store.records_read();

@@ -54,6 +54,12 @@ constexpr size_t kMaxRequestBytes = 60000;
 static_assert(kMaxRequestBytes <= size_t(kTioReadBufferSize));
 // Answers a client may leave unread before it is dropped.
 constexpr size_t kMaxUnreadBytes = 1 << 20;
+// The room for answers a session keeps from its first on: a keep-alive's
+// 785 bytes sized it before, and the next answer a little longer (an
+// alert's) grew it in fresh memory, ten thousand times in a fan-out's round
+// and each with a page fault at the heap's top. What is sent whole leaves
+// this room in place (flush).
+constexpr size_t kAnswerRoom = 1024;
 
 // Commands whose request carries a record in the binary and compressed modes.
 bool request_carries_record(int command) {
@@ -152,6 +158,7 @@ void Session::install(const char* bytes, size_t count) {
     talvik_current_head = &head_;
     tio_stdin_fd = -1;
     tio_stdout_fd = -1;
+    if (out_.capacity() < kAnswerRoom) out_.reserve(kAnswerRoom);
     tio_output_capture = &out_;
     tio_clear_link_failed();
     TioReader& r = tio_reader();

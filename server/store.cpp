@@ -747,7 +747,10 @@ std::vector<std::string> ServerStore::visual_groups(const std::string& node) {
 
 // ---- work queue ----
 
-PackedRecord::PackedRecord(const _wtc& rec) {
+namespace {
+
+// How many bytes of the record come before the zero bytes that end it.
+size_t packed_size(const _wtc& rec) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
     size_t n = sizeof rec;
     // Eight bytes a step while whole words are zero, then byte by byte.
@@ -758,13 +761,56 @@ PackedRecord::PackedRecord(const _wtc& rec) {
         n -= 8;
     }
     while (n > 0 && bytes[n - 1] == 0) --n;
-    bytes_.assign(reinterpret_cast<const char*>(bytes), n);
+    return n;
+}
+
+// The record from its first `size` bytes, the rest zero.
+void unpack_bytes(const char* from, size_t size, _wtc* out) {
+    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    std::memcpy(bytes, from, size);
+    std::memset(bytes + size, 0, sizeof *out - size);
+}
+
+}  // namespace
+
+PackedRecord::PackedRecord(const _wtc& rec) {
+    bytes_.assign(reinterpret_cast<const char*>(&rec), packed_size(rec));
 }
 
 void PackedRecord::unpack(_wtc* out) const {
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
-    std::memcpy(bytes, bytes_.data(), bytes_.size());
-    std::memset(bytes + bytes_.size(), 0, sizeof *out - bytes_.size());
+    unpack_bytes(bytes_.data(), bytes_.size(), out);
+}
+
+void ServerRecordCopies::keep(long recno, const _wtc& rec) {
+    const size_t n = packed_size(rec);
+    static_assert(sizeof(_wtc) <= kBlock);
+    // In record-number order, as queued_since reads them; a number out of
+    // that order is not kept (its delivery reads the file).
+    if (!entries_.empty() && entries_.back().recno >= recno) return;
+    if (in_use_ == 0 || used_ + n > kBlock) {
+        if (in_use_ == blocks_.size())
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+        ++in_use_;
+        used_ = 0;
+    }
+    std::memcpy(blocks_[in_use_ - 1].get() + used_, &rec, n);
+    entries_.push_back({recno, uint32_t(in_use_ - 1), uint32_t(used_), uint32_t(n)});
+    used_ += n;
+}
+
+void ServerRecordCopies::clear() {
+    entries_.clear();
+    in_use_ = 0;
+    used_ = 0;
+    if (blocks_.size() > kKeptBlocks) blocks_.resize(kKeptBlocks);
+}
+
+bool ServerRecordCopies::unpack(long recno, _wtc* out) const {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), recno,
+                                     [](const Entry& x, long r) { return x.recno < r; });
+    if (it == entries_.end() || it->recno != recno) return false;
+    unpack_bytes(blocks_[it->block].get() + it->at, it->size, out);
+    return true;
 }
 
 void server_stamp_queued(_wtc& rec) {
@@ -835,12 +881,7 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
     for (int i = 0; i < n; ++i) {
         const long r = numbers[size_t(i)];
         if (skip.count(r)) continue;
-        const PackedRecord* copy = nullptr;
-        if (copies)
-            if (const auto it = copies->find(r); it != copies->end()) copy = &it->second;
-        if (copy) {
-            copy->unpack(rec);
-        } else {
+        if (!copies || !copies->unpack(r, rec)) {
             ++d_->records_read;
             // Gone since the numbers were read (another program removed it).
             if (retry([&] { return isam_setcur(d_->wtc, r, rec); }) != r) {
@@ -957,7 +998,7 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
             ok = false;
             break;
         }
-        copies->insert_or_assign(long(recno), PackedRecord(*rec));
+        copies->keep(long(recno), *rec);
     }
     sqlite3_blob_close(blob);
     sqlite3_reset(st);

@@ -17,7 +17,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,9 +55,35 @@ class PackedRecord {
     std::string bytes_;
 };
 
-// Records read whole by queued_since, by record number, for deliveries that
-// follow at once (see next_for).
-using ServerRecordCopies = std::unordered_map<long, PackedRecord>;
+// Records read whole by queued_since, by record number, for the deliveries
+// that follow (see next_for). Packed as PackedRecord packs one, end to end
+// in blocks of a megabyte: a fan-out's ten thousand copies were as many
+// allocations (and map nodes), and one growing buffer would copy itself at
+// each doubling. clear keeps a few blocks, already touched, for the next look.
+class ServerRecordCopies {
+  public:
+    // Keeps the record's bytes. Numbers come in rising order; one that does
+    // not is passed over.
+    void keep(long recno, const _wtc& rec);
+    // The copy of the record, unpacked into out; false when there is none.
+    bool unpack(long recno, _wtc* out) const;
+    size_t size() const { return entries_.size(); }
+    void clear();
+
+  private:
+    static constexpr size_t kBlock = size_t(1) << 20;
+    static constexpr size_t kKeptBlocks = 4;
+    struct Entry {
+        long recno;
+        uint32_t block;  // the block its bytes are in
+        uint32_t at;     // where they begin there
+        uint32_t size;   // how many there are (the zero bytes that end it left out)
+    };
+    std::vector<Entry> entries_;  // by record number, as queued_since reads them
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t in_use_ = 0;  // blocks holding copies, from the first
+    size_t used_ = 0;    // bytes taken of the last of them
+};
 
 struct ServerQueued {
     long recno = 0;

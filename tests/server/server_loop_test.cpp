@@ -13,11 +13,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -489,6 +490,29 @@ std::string add_request(const char* node, const char* text) {
                   node + "\" dwc_msg_buffer=\"1" + text + "\" " + '\0');
 }
 
+// One display record for each of the nodes, line 1 with the text `text`
+// gives for the node, queued in one commit by another connection; their
+// record numbers.
+std::vector<long> queue_alerts(const std::string& db, const std::vector<std::string>& nodes,
+                               const std::function<std::string(const std::string&)>& text) {
+    std::vector<_wtc> alerts(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        _wtc& w = alerts[i];
+        std::memcpy(w.dwc_msg_destin, "BB", 3);
+        std::memcpy(w.dwc_msg_source, "BB", 3);
+        std::memcpy(w.dwc_rec_type, "VB", 3);
+        std::memcpy(w.dwc_priority, "998", 4);
+        server_pad_name(w.dwc_node_name, nodes[i]);
+        std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1%s", text(nodes[i]).c_str());
+    }
+    ServerStore store;
+    std::string error;
+    EXPECT_TRUE(store.open(db, &error)) << error;
+    std::vector<long> recnos;
+    EXPECT_EQ(store.queue_all(alerts, &recnos), int(nodes.size()));
+    return recnos;
+}
+
 // One alert for each of many held nodes, queued in one commit by another
 // connection: the loop learns of the records and hands each to its node
 // reading each record from the file once, the check for new records and
@@ -515,23 +539,7 @@ TEST_F(ServerLoop, AFanOutReadsEachRecordFromTheFileOnce) {
     }
     ASSERT_TRUE(held(long(names.size())));
     const long reads_before = stats_.record_reads;
-    std::vector<_wtc> alerts(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        _wtc& w = alerts[i];
-        std::memcpy(w.dwc_msg_destin, "BB", 3);
-        std::memcpy(w.dwc_msg_source, "BB", 3);
-        std::memcpy(w.dwc_rec_type, "VB", 3);
-        std::memcpy(w.dwc_priority, "998", 4);
-        server_pad_name(w.dwc_node_name, names[i]);
-        std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1Evacuate %s",
-                      names[i].c_str());
-    }
-    {
-        ServerStore store;
-        std::string error;
-        ASSERT_TRUE(store.open(db_, &error)) << error;
-        ASSERT_EQ(store.queue_all(alerts), int(names.size()));
-    }
+    queue_alerts(db_, names, [](const std::string& node) { return "Evacuate " + node; });
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(field_of(read_packet(nodes[i]), "dwc_msg_buffer"), "1Evacuate " + names[i]);
     EXPECT_EQ(stats_.record_reads - reads_before, long(names.size()))
@@ -540,6 +548,89 @@ TEST_F(ServerLoop, AFanOutReadsEachRecordFromTheFileOnce) {
     EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
     platform::clock_advance_ms(1000);
     for (int fd : nodes) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
+}
+
+// Another program rewrites a queued record in place (as the engine marks a
+// page it claims): the record's text becomes `text`, its keys as they were.
+void rewrite_text(const std::string& db, long recno, const std::string& text) {
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    tg_sqlite_register_text_key(conn);
+    sqlite3_busy_timeout(conn, 5000);
+    auto rec = std::make_unique<_wtc>();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(conn, "SELECT rec FROM t_WTCISAM WHERE recno = ?1", -1, &st, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_int64(st, 1, recno);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    std::memcpy(rec.get(), sqlite3_column_blob(st, 0),
+                std::min<size_t>(sizeof(_wtc), size_t(sqlite3_column_bytes(st, 0))));
+    sqlite3_finalize(st);
+    std::memset(rec->dwc_msg_buffer, 0, sizeof rec->dwc_msg_buffer);
+    std::memcpy(rec->dwc_msg_buffer, text.data(), text.size());
+    ASSERT_EQ(sqlite3_prepare_v2(conn, "UPDATE t_WTCISAM SET rec = ?1 WHERE recno = ?2", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    sqlite3_bind_blob(st, 1, rec.get(), int(sizeof(_wtc)), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, recno);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(conn);
+    sqlite3_finalize(st);
+    sqlite3_close(conn);
+}
+
+// A node's poll that the loop reads rounds after its look at the file (the
+// node was between a keep-alive and its next poll when the fan-out came)
+// takes the record from that look's copy, without reading the file again;
+// and the copies last only until the loop's next look: a record another
+// program rewrote meanwhile goes out as rewritten. The writer is held, so
+// that no commit of the server's own brings a look between.
+TEST_F(ServerLoop, ALaterPollTakesTheLastLooksCopyUntilTheNextLook) {
+    start();
+    const int desk1 = client("DESK1");
+    const int desk2 = client("DESK2");
+    ASSERT_GE(desk1, 0);
+    ASSERT_GE(desk2, 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    ASSERT_TRUE(held(1));
+    hook_.hold = true;
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return servertest::server_quiet(0, loop_tid_, port_); }));
+    const auto fan_out = [&](const std::string& text) {
+        return queue_alerts(db_, {"DESK1", "DESK2"}, [&](const std::string&) { return text; });
+    };
+
+    // DESK1 is held: its answer says the look was made. DESK2 polls later.
+    fan_out("First");
+    EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1First");
+    const long reads = stats_.record_reads;
+    ASSERT_TRUE(send_all(desk2, find_request(true)));
+    EXPECT_EQ(field_of(read_packet(desk2), "dwc_msg_buffer"), "1First");
+    EXPECT_EQ(stats_.record_reads, reads) << "DESK2's record was read from the file again";
+
+    // Both confirm (the removals wait for the held writer), then the next
+    // fan-out; DESK2's record is rewritten before it polls.
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    ASSERT_TRUE(send_all(desk2, find_request(true)));
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return servertest::server_quiet(0, loop_tid_, port_); }));
+    hook_.hold = false;
+    ASSERT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+    EXPECT_EQ(rec_type_of(read_packet(desk2)), "BK");
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    ASSERT_TRUE(held(4));
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return servertest::server_quiet(0, loop_tid_, port_); }));
+    const std::vector<long> second = fan_out("Second");
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1Second");
+    const long checks = stats_.file_checks;
+    rewrite_text(db_, second[1], "1Rewritten");
+    ASSERT_TRUE(testsupport::eventually([&] { return stats_.file_checks > checks; }));
+    ASSERT_TRUE(send_all(desk2, find_request(true)));
+    EXPECT_EQ(field_of(read_packet(desk2), "dwc_msg_buffer"), "1Rewritten");
 }
 
 // Nodes that connected together poll in step: their holds end in the same

@@ -175,6 +175,41 @@ TEST(ServerStore, AFindTakesTheCheckedCopyOnlyOfARecordStillQueued) {
     EXPECT_EQ(std::string(other.rec.dwc_msg_buffer), "for desk two");
 }
 
+// The copies a look keeps, many megabytes of them at a fan-out, unpack byte
+// for byte whatever block they landed in, records full to their last byte
+// among them; a number out of order is not kept; a cleared set finds none
+// of its old copies and keeps new ones in the room it kept.
+TEST(ServerStore, CopiesOfAFanOutUnpackAsTheyWereKept) {
+    auto record = [](long recno) {
+        auto w = std::make_unique<_wtc>();
+        std::snprintf(w->dwc_rec_type, sizeof w->dwc_rec_type, "VB");
+        std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "1record %ld", recno);
+        // Every third is full: 6 kB, so the copies span several blocks.
+        if (recno % 3 == 0) std::memset(w->dwc_msg_buffer + 20, 'x', sizeof w->dwc_msg_buffer - 20);
+        return w;
+    };
+    ServerRecordCopies copies;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        copies.clear();
+        const long first = 1 + round * 10000;
+        for (long r = first; r < first + 1200; ++r) copies.keep(r, *record(r));
+        copies.keep(first + 5, *record(7));  // out of order: passed over
+        EXPECT_EQ(copies.size(), 1200u);
+        auto out = std::make_unique<_wtc>();
+        for (long r : {first, first + 2, first + 3, first + 599, first + 1199}) {
+            SCOPED_TRACE(r);
+            std::memset(out.get(), 0xee, sizeof(_wtc));
+            ASSERT_TRUE(copies.unpack(r, out.get()));
+            EXPECT_EQ(std::memcmp(out.get(), record(r).get(), sizeof(_wtc)), 0);
+        }
+        EXPECT_FALSE(copies.unpack(first + 1200, out.get()));
+        if (round == 1) {
+            EXPECT_FALSE(copies.unpack(1, out.get())) << "a copy of the last round";
+        }
+    }
+}
+
 // The finds of one loop round share one read of the file: a record that
 // serve's writer commits while the round's scope is open shows from the
 // next round on, and the scope leaves no read open behind it.
