@@ -11,9 +11,12 @@
 // end in the same tick, second after second). Meanwhile another client
 // connects, identifies itself and drops, 15 times a second (a connect storm).
 // The same load runs against an echo server of the same shape (one thread,
-// epoll, each vectored find held for the same second, everything else sent
-// straight back), a process of its own so that its CPU and memory are its
-// own; tgserver and the echo server take turns within each run.
+// epoll, each vectored find held for the same second, everything else
+// answered at once), speaking tgserver's own bytes recorded from a real
+// exchange (its handshake, its answer to a busy find, its keep-alive), so
+// that the two put the same bytes on the wire; a process of its own so that
+// its CPU and memory are its own; tgserver and the echo server take turns
+// within each run.
 //
 // Each case runs TG_LOAD_RUNS times; printed, for tgserver beside the echo
 // server, the median and the worst run: the lateness of held polls past
@@ -237,24 +240,67 @@ double load_average() {
 
 // ---- the servers under load ----
 
-// The bytes of tgserver's side of a handshake, taken from a real one: its
-// first packet, and its SYNC packet after the node identified itself.
-struct HandshakeBytes {
-    std::string first, sync;
+// tgserver's own bytes, taken from a real exchange: its first packet, its
+// SYNC packet after the node identified itself, and (when asked for) its
+// answer to a busy find and to a held poll that ends with nothing queued
+// (the keep-alive).
+struct ServerBytes {
+    std::string first, sync, busy, held;
 };
+
+// One handshake with tgserver as a node does it, keeping the server's bytes;
+// with `finds`, then one busy find and one held poll (a hold long). Empty
+// fields where the server did not answer.
+ServerBytes record_server_bytes(int port, bool finds) {
+    ServerBytes h;
+    const int fd = connect_loopback(port, false);
+    if (fd < 0) return h;
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string in;
+    auto read_one = [&](std::string* raw) {
+        char buf[4096];
+        for (;;) {
+            std::string copy = in;
+            if (take_message(copy)) {
+                raw->assign(in, 0, in.size() - copy.size());
+                in = copy;
+                return true;
+            }
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return false;
+            in.append(buf, size_t(n));
+        }
+    };
+    auto ask = [&](const std::string& request, std::string* raw) {
+        return send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                   ssize_t(request.size()) &&
+               read_one(raw);
+    };
+    const std::string node = node_name(0);
+    if (!read_one(&h.first) || !ask(identification(node), &h.sync))
+        h = {};
+    else if (finds && (!ask(find_request(node, false), &h.busy) ||
+                       !ask(find_request(node, true), &h.held)))
+        h.busy.clear(), h.held.clear();
+    close(fd);
+    return h;
+}
 
 // The plain server of the same shape, in a process of its own: one thread,
 // epoll, a vectored find held for the hold (a queue of deadlines), anything
-// else echoed at once. A turn reads at most kEchoTurn events and answers at
-// most kEchoTurn due holds, the rest in the next turns: a server that
+// else answered at once. A turn reads at most kEchoTurn events and answers
+// at most kEchoTurn due holds, the rest in the next turns: a server that
 // answers every due hold at once falls behind its reads when thousands of
 // nodes poll in step, and as a baseline it would hide that fault in the
-// server it stands beside. Given tgserver's handshake bytes, it also speaks them
-// (the first packet on connect, the SYNC packet to an identification): the
-// least a server can do to admit a node. Ends on SIGTERM.
+// server it stands beside. Given tgserver's bytes, it speaks them: the first
+// packet on connect, the SYNC packet to an identification, tgserver's answer
+// to a busy find and its keep-alive when a hold ends, so that the bytes on
+// the wire, and the kernel's work for them, are tgserver's own; what it is
+// not given it echoes (the request itself). Ends on SIGTERM.
 constexpr int kEchoTurn = 128;
 
-pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
+pid_t start_echo(int* port_out, const ServerBytes& speak = {}) {
     const int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -301,8 +347,8 @@ pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
                     if (c < 0) break;
                     const int one = 1;
                     setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                    if (!handshake.first.empty())
-                        send(c, handshake.first.data(), handshake.first.size(), MSG_NOSIGNAL);
+                    if (!speak.first.empty())
+                        send(c, speak.first.data(), speak.first.size(), MSG_NOSIGNAL);
                     epoll_event ce{};
                     ce.events = EPOLLIN;
                     ce.data.fd = c;
@@ -314,13 +360,21 @@ pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
             const ssize_t got = recv(fd, buf, sizeof buf, 0);
             if (got > 0) {
                 std::string bytes(buf, size_t(got));
+                auto answer = [&](const std::string& given) {
+                    if (given.empty())
+                        send(fd, buf, size_t(got), MSG_NOSIGNAL);
+                    else
+                        send(fd, given.data(), given.size(), MSG_NOSIGNAL);
+                };
                 if (bytes.find("kcommand=14 ") != std::string::npos)
-                    held.push_back(
-                        {Clock::now() + std::chrono::milliseconds(kHoldMs), fd, std::move(bytes)});
-                else if (!handshake.sync.empty() && bytes.find(" NODENAME=") != std::string::npos)
-                    send(fd, handshake.sync.data(), handshake.sync.size(), MSG_NOSIGNAL);
+                    held.push_back({Clock::now() + std::chrono::milliseconds(kHoldMs), fd,
+                                    speak.held.empty() ? std::move(bytes) : speak.held});
+                else if (!speak.sync.empty() && bytes.find(" NODENAME=") != std::string::npos)
+                    answer(speak.sync);
+                else if (bytes.find("kcommand=8 ") != std::string::npos)
+                    answer(speak.busy);
                 else
-                    send(fd, buf, size_t(got), MSG_NOSIGNAL);
+                    answer({});
             } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                 epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
                 close(fd);
@@ -860,6 +914,19 @@ void BM_HeldPolls(benchmark::State& state) {
     const double load = load_average();
     for (auto _ : state) {
         const std::string db = make_database(clients);
+        // tgserver's bytes for the echo server to speak, from a server of
+        // their own so that no run starts with the recording's node in it.
+        ServerBytes speak;
+        {
+            int port = 0;
+            const pid_t server = start_for_nodes(db, db + ".rec.log", clients, &port);
+            if (port > 0) speak = record_server_bytes(port, true);
+            serverbench::stop_server(server);
+        }
+        if (speak.held.empty()) {
+            state.SkipWithError("tgserver's answers could not be recorded");
+            return;
+        }
         for (int run = 0; run < runs; ++run) {
             int port = 0;
             const pid_t server = start_for_nodes(db, db + ".log", clients, &port);
@@ -870,8 +937,8 @@ void BM_HeldPolls(benchmark::State& state) {
             ours.push_back(
                 run_load(port, server, true, clients, seconds, in_step, threads, !quiet));
             serverbench::stop_server(server);
-            const pid_t echo = start_echo(&port);
-            base.push_back(run_load(port, echo, false, clients, seconds, in_step, threads, !quiet));
+            const pid_t echo = start_echo(&port, speak);
+            base.push_back(run_load(port, echo, true, clients, seconds, in_step, threads, !quiet));
             serverbench::stop_server(echo);
         }
     }
@@ -1386,36 +1453,6 @@ void BM_LostClients(benchmark::State& state) {
 
 // ---- the cost of a handshake ----
 
-// One handshake with tgserver, as a node does it, keeping the server's bytes.
-HandshakeBytes record_handshake(int port) {
-    HandshakeBytes h;
-    const int fd = connect_loopback(port, false);
-    if (fd < 0) return h;
-    timeval tv{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::string in;
-    auto read_one = [&](std::string* raw) {
-        char buf[4096];
-        for (;;) {
-            std::string copy = in;
-            if (take_message(copy)) {
-                raw->assign(in, 0, in.size() - copy.size());
-                in = copy;
-                return true;
-            }
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) return false;
-            in.append(buf, size_t(n));
-        }
-    };
-    const std::string id = identification(node_name(0));
-    if (!read_one(&h.first) || send(fd, id.data(), id.size(), MSG_NOSIGNAL) <= 0 ||
-        !read_one(&h.sync))
-        h = {};
-    close(fd);
-    return h;
-}
-
 // Many nodes connect and identify themselves at once (a mass connect after
 // an outage): the server's CPU for each handshake, against the plain server
 // that sends tgserver's own handshake bytes and does nothing else; and the
@@ -1458,7 +1495,7 @@ void BM_Handshakes(benchmark::State& state) {
                 state.SkipWithError("tgserver did not start");
                 return;
             }
-            const HandshakeBytes bytes = record_handshake(port);
+            const ServerBytes bytes = record_server_bytes(port, false);
             ours.push_back(measure(port, server, true));
             serverbench::stop_server(server);
             if (bytes.sync.empty()) {
