@@ -23,6 +23,7 @@
 #include "messages/voice_selection.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace commandstest {
 namespace {
@@ -200,6 +201,7 @@ TEST_F(PreambleSpeech, PreambleMadeOnceThenReusedAndSentToEachSpeaker) {
 TEST_F(PreambleSpeech, TheSpokenPreambleSentToASpeakerPlays) {
     if (::access("/usr/bin/espeak-ng", X_OK) != 0 || ::access("/usr/bin/sox", X_OK) != 0)
         GTEST_SKIP() << "needs espeak-ng and sox (bash scripts/install-deps.sh)";
+    const testsupport::ScopedRuntimeDir runtime(platform::root_dir());
     SpeechSetSteps(nullptr);
     preamble("Attention please. This is a public address announcement.");
     const long m = file_message("PAGE");

@@ -22,6 +22,7 @@
 #include "foundation/process.h"
 #include "foundation/system.h"
 #include "tests/support/recording_spawner.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -74,6 +75,8 @@ class SystemSound : public ::testing::Test {
         return names;
     }
     testsupport::TempRoot root;
+    // espeak-ng and SoX open the sound system: its runtime folder in the root.
+    testsupport::ScopedRuntimeDir runtime{root.path()};
     static inline std::vector<std::string> lines;
 };
 

@@ -5,6 +5,8 @@
 // for the rest of the process.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -29,6 +31,28 @@ class ScopedEnv {
   private:
     const char* name_;
     std::optional<std::string> earlier_;
+};
+
+// A runtime folder (XDG_RUNTIME_DIR) below a test's root while the test runs
+// a program that opens the sound system: espeak-ng does so even when it only
+// writes a wave file, and without a runtime folder the sound library makes a
+// folder of its own in the temp folder and a link to it under ~/.config, both
+// left when the test ends. Below the root they go with it.
+class ScopedRuntimeDir {
+  public:
+    explicit ScopedRuntimeDir(const std::string& root)
+        : path_(made(root + "/run")), env_("XDG_RUNTIME_DIR", path_) {}
+
+    const std::string& path() const { return path_; }
+
+  private:
+    // The library takes only a folder that is its user's alone.
+    static std::string made(const std::string& path) {
+        ::mkdir(path.c_str(), 0700);
+        return path;
+    }
+    std::string path_;
+    ScopedEnv env_;
 };
 
 }  // namespace testsupport
