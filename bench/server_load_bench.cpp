@@ -92,6 +92,7 @@
 #include <latch>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -281,8 +282,10 @@ ServerBytes record_server_bytes(int port, bool finds) {
     if (!read_one(&h.first) || !ask(identification(node), &h.sync))
         h = {};
     else if (finds && (!ask(find_request(node, false), &h.busy) ||
-                       !ask(find_request(node, true), &h.held)))
-        h.busy.clear(), h.held.clear();
+                       !ask(find_request(node, true), &h.held))) {
+        h.busy.clear();
+        h.held.clear();
+    }
     close(fd);
     return h;
 }
@@ -321,10 +324,12 @@ pid_t start_echo(int* port_out, const ServerBytes& speak = {}) {
     e.events = EPOLLIN;
     e.data.fd = lfd;
     epoll_ctl(ep, EPOLL_CTL_ADD, lfd, &e);
+    // A held poll: its answer is tgserver's keep-alive when given, shared by
+    // every hold, else the request's own bytes.
     struct Held {
         Clock::time_point due;
         int fd;
-        std::string bytes;
+        std::string request;
     };
     std::deque<Held> held;
     for (;;) {
@@ -359,19 +364,19 @@ pid_t start_echo(int* port_out, const ServerBytes& speak = {}) {
             char buf[65536];
             const ssize_t got = recv(fd, buf, sizeof buf, 0);
             if (got > 0) {
-                std::string bytes(buf, size_t(got));
+                const std::string_view bytes(buf, size_t(got));
                 auto answer = [&](const std::string& given) {
                     if (given.empty())
                         send(fd, buf, size_t(got), MSG_NOSIGNAL);
                     else
                         send(fd, given.data(), given.size(), MSG_NOSIGNAL);
                 };
-                if (bytes.find("kcommand=14 ") != std::string::npos)
+                if (bytes.find("kcommand=14 ") != std::string_view::npos)
                     held.push_back({Clock::now() + std::chrono::milliseconds(kHoldMs), fd,
-                                    speak.held.empty() ? std::move(bytes) : speak.held});
-                else if (!speak.sync.empty() && bytes.find(" NODENAME=") != std::string::npos)
+                                    speak.held.empty() ? std::string(bytes) : std::string()});
+                else if (!speak.sync.empty() && bytes.find(" NODENAME=") != std::string_view::npos)
                     answer(speak.sync);
-                else if (bytes.find("kcommand=8 ") != std::string::npos)
+                else if (bytes.find("kcommand=8 ") != std::string_view::npos)
                     answer(speak.busy);
                 else
                     answer({});
@@ -385,9 +390,9 @@ pid_t start_echo(int* port_out, const ServerBytes& speak = {}) {
         for (int answered = 0;
              answered < kEchoTurn && !held.empty() && held.front().due <= Clock::now();
              ++answered) {
-            if (held.front().fd >= 0)
-                send(held.front().fd, held.front().bytes.data(), held.front().bytes.size(),
-                     MSG_NOSIGNAL);
+            const Held& h = held.front();
+            const std::string& out = h.request.empty() ? speak.held : h.request;
+            if (h.fd >= 0) send(h.fd, out.data(), out.size(), MSG_NOSIGNAL);
             held.pop_front();
         }
     }
