@@ -75,7 +75,7 @@ class SystemSound : public ::testing::Test {
         return names;
     }
     testsupport::TempRoot root;
-    // espeak-ng and SoX open the sound system: its runtime folder in the root.
+    // espeak-ng opens the sound system: its runtime folder in the root.
     testsupport::ScopedRuntimeDir runtime{root.path()};
     static inline std::vector<std::string> lines;
 };

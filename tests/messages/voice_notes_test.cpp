@@ -19,6 +19,7 @@
 #include "messages/notes_tracking.h"
 #include "messages/speech_assembly.h"
 #include "messages/voice_files.h"
+#include "platform/paths.h"
 #include "tests/messages/message_flow_fixture.h"
 #include "tests/support/recording_spawner.h"
 #include "tests/support/scoped_env.h"
@@ -122,7 +123,7 @@ TEST_F(VoiceFilesTest, ExtensionByConfiguration) {
 TEST_F(VoiceFilesTest, PublishesSpeechWithoutARecording) {
     if (::access("/usr/bin/espeak-ng", X_OK) != 0 || ::access("/usr/bin/sox", X_OK) != 0)
         GTEST_SKIP() << "needs espeak-ng and sox (bash scripts/install-deps.sh)";
-    const testsupport::ScopedRuntimeDir runtime(dbtest::root().path());
+    const testsupport::ScopedRuntimeDir runtime(platform::root_dir());
     std::FILE* old = std::fopen(pbx("Fire_Drill_Now.gsm").c_str(), "w");
     ASSERT_NE(old, nullptr);
     std::fclose(old);

@@ -43,8 +43,6 @@ class ScopedRuntimeDir {
     explicit ScopedRuntimeDir(const std::string& root)
         : path_(made(root + "/run")), env_("XDG_RUNTIME_DIR", path_) {}
 
-    const std::string& path() const { return path_; }
-
   private:
     // The library takes only a folder that is its user's alone.
     static std::string made(const std::string& path) {
