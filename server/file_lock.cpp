@@ -88,12 +88,11 @@ std::string lock_file_note(const std::string& path) {
     return line;
 }
 
-bool lock_file_held(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return false;
-    char want[64];
-    std::snprintf(want, sizeof want, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long>(st.st_ino));
+namespace {
+
+// One pass over the kernel's lock table: whether a flock lock on the file
+// ("major:minor:inode") is in it.
+bool listed_in_locks(const std::string& file_id) {
     std::ifstream locks("/proc/locks");
     std::string line;
     while (std::getline(locks, line)) {
@@ -102,7 +101,27 @@ bool lock_file_held(const std::string& path) {
         std::istringstream words(line);
         std::string number, type, mode, access, pid, file;
         words >> number >> type >> mode >> access >> pid >> file;
-        if (type == "FLOCK" && file == want) return true;
+        if (type == "FLOCK" && file == file_id) return true;
     }
+    return false;
+}
+
+}  // namespace
+
+bool lock_file_held(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    char want[64];
+    std::snprintf(want, sizeof want, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    // The table comes a page a read, each read from the same place in the
+    // kernel's list as it is then: when locks ahead of that place go between
+    // two reads (on a busy machine SQLite's files take and drop theirs all
+    // the time), the next read starts past lines it never gave, and a held
+    // lock can be passed over (up to one pass in ten with six programs
+    // taking and letting go of 900 locks). A lock missed by one pass is seen
+    // by the next: none was missed by three in 40,000 looks at that churn.
+    for (int pass = 0; pass < 3; ++pass)
+        if (listed_in_locks(want)) return true;
     return false;
 }

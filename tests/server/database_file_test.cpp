@@ -240,6 +240,50 @@ TEST_F(DatabaseFile, InitRefusesANameATgserverStillHolds) {
     ok({"init", "--db", db_});
 }
 
+// A held lock is seen while the locks of other programs come and go, as the
+// SQLite files of a busy machine's programs take and let go of theirs: the
+// kernel's table moves under the look, which must not pass the holder over
+// (init would then make a database beside a running server).
+TEST_F(DatabaseFile, AHeldLockIsSeenWhileOtherLocksComeAndGo) {
+    FileLock held;
+    std::string error;
+    ASSERT_TRUE(held.take(db_ + ".engine.lock", FileLock::Kind::exclusive, &error)) << error;
+    std::vector<pid_t> busy;
+    for (int k = 0; k < 6; ++k) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // 150 locked files; one let go and taken again, over and over.
+            std::vector<int> fds;
+            for (int i = 0; i < 150; ++i) {
+                const std::string name = root_.file("busy" + std::to_string(k) + "." +
+                                                    std::to_string(i));
+                fds.push_back(open(name.c_str(), O_RDWR | O_CREAT, 0600));
+            }
+            struct flock whole {};
+            whole.l_whence = SEEK_SET;
+            for (int fd : fds) {
+                whole.l_type = F_WRLCK;
+                fcntl(fd, F_SETLK, &whole);
+            }
+            for (unsigned i = 0;; ++i) {
+                const int fd = fds[(i * 7919u + unsigned(k)) % fds.size()];
+                whole.l_type = F_UNLCK;
+                fcntl(fd, F_SETLK, &whole);
+                whole.l_type = F_WRLCK;
+                fcntl(fd, F_SETLK, &whole);
+            }
+        }
+        busy.push_back(pid);
+    }
+    int missed = 0;
+    for (int look = 0; look < 1000; ++look) missed += !lock_file_held(db_ + ".engine.lock");
+    for (pid_t pid : busy) {
+        kill(pid, SIGKILL);
+        testsupport::reap_child(pid, nullptr, "a program taking and letting go of locks");
+    }
+    EXPECT_EQ(missed, 0);
+}
+
 // Runs tgserver as a user who may not write the folder (as on a read-only
 // mount): root's tests run it as "nobody", others have the folder made
 // read-only. Its exit code and standard error.

@@ -218,8 +218,11 @@ void ServerProcess::kill_with(int signal) {
     testsupport::reap_child(pid_, nullptr, "tgserver after signal " + std::to_string(signal),
                             std::chrono::seconds(30));
     // An engine that outlived a killed serve would go on writing below the
-    // test's root while the root is removed.
+    // test's root while the root is removed. It ends a moment after the
+    // signal; until then it holds the database's engine lock, and a test
+    // that makes the database again would meet it (init refuses then).
     ::kill(-pid_, SIGKILL);
+    testsupport::await_group_end(pid_, "the killed tgserver's engine");
     pid_ = -1;
 }
 

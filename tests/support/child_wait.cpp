@@ -1,6 +1,7 @@
 // Waiting for a child program, bounded (see child_wait.h).
 #include "tests/support/child_wait.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +11,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "tests/support/eventually.h"
 
@@ -42,6 +46,43 @@ bool reap_child(pid_t pid, int* status, const std::string& what,
     while (::waitpid(pid, &s, 0) < 0 && errno == EINTR) {
     }
     if (status) *status = s;
+    return false;
+}
+
+namespace {
+
+// Whether a process of the group is alive, from /proc/PID/stat: "PID (NAME)
+// STATE PPID PGRP ...", the name in brackets and free to hold anything.
+bool group_alive(pid_t group) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool alive = false;
+    while (const dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;  // ended meanwhile
+        const size_t name_end = line.rfind(')');
+        if (name_end == std::string::npos) continue;
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (std::sscanf(line.c_str() + name_end + 1, " %c %ld %ld", &state, &ppid, &pgrp) == 3 &&
+            pgrp == group && state != 'Z' && state != 'X') {
+            alive = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return alive;
+}
+
+}  // namespace
+
+bool await_group_end(pid_t group, const std::string& what, std::chrono::milliseconds limit) {
+    if (group <= 0) return true;
+    if (eventually([&] { return !group_alive(group); }, limit)) return true;
+    std::fprintf(stderr, "await_group_end: %s (group %d) still runs after %lld ms\n", what.c_str(),
+                 int(group), static_cast<long long>(limit.count()));
     return false;
 }
 

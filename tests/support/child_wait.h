@@ -21,6 +21,14 @@ namespace testsupport {
 bool reap_child(pid_t pid, int* status, const std::string& what,
                 std::chrono::milliseconds limit = std::chrono::seconds(120));
 
+// Waits until no process of the group lives (a process that ended and waits
+// to be reaped counts as ended: its files are closed and its locks let go).
+// The group's processes need not be children of this one: a grandchild the
+// test's child started is reaped by someone else. At the limit the wait names
+// `what` on standard error; false then.
+bool await_group_end(pid_t group, const std::string& what,
+                     std::chrono::milliseconds limit = std::chrono::seconds(120));
+
 // What a child writes on the descriptor (a pipe's reading end) until it
 // closes it or the limit passes.
 std::string read_all(int fd, std::chrono::milliseconds limit);
