@@ -37,9 +37,9 @@ class FileLock {
     std::string path_;
 };
 
-// Whether a process holds a lock on the file, read from the kernel's lock
-// table (/proc/locks), so that looking takes no lock a taker at this moment
-// would find taken. False when there is no such file.
+// Whether a process holds a lock on the file, asked of the kernel without
+// taking one (a taker at this moment never finds it taken by a look). False
+// when there is no such file.
 bool lock_file_held(const std::string& path);
 // The note its holder wrote in the lock file; empty when there is none.
 std::string lock_file_note(const std::string& path);

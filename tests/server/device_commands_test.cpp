@@ -3,7 +3,6 @@
 // values refused with a message and nothing written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "database/link/text_record.h"
 #include "foundation/system.h"
+#include "server/file_lock.h"
 #include "server/server.h"
 #include "server/store.h"
 #include "tests/server/server_harness.h"
@@ -246,9 +246,10 @@ TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
 // gone. An unknown or missing id removes nothing.
 TEST_F(DeviceCommands, DeviceAddAndRemoveTellTheEngine) {
     // An engine runs: it holds the lock beside the database.
-    const int lock = open((db_ + ".engine.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    FileLock engine_lock;
+    std::string lock_error;
+    ASSERT_TRUE(engine_lock.take(db_ + ".engine.lock", FileLock::Kind::exclusive, &lock_error))
+        << lock_error;
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "ADC"});
     auto engine = queue(true);
@@ -290,7 +291,7 @@ TEST_F(DeviceCommands, DeviceAddAndRemoveTellTheEngine) {
     EXPECT_EQ(gone.status, 2);
 
     // Without an engine nothing waits for one: it reads the table when it starts.
-    close(lock);
+    engine_lock.release();
     ok({"device", "add", "--db", db_, "--node", "ROOM2", "--kind", "VIRTL SIGN"});
     ok({"device", "remove", "--db", db_, "--device", "ROOM1_VIRTL_SIGN_1"});
     EXPECT_EQ(queue(true).size(), 3u);
@@ -301,9 +302,10 @@ TEST_F(DeviceCommands, DeviceAddAndRemoveTellTheEngine) {
 // for it, so that a node added later by the same name starts empty; another
 // node keeps what is its own. Nothing more can be queued for the removed node.
 TEST_F(DeviceCommands, NodeRemoveTakesItsDevicesAndQueuedRecordsWithIt) {
-    const int lock = open((db_ + ".engine.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    FileLock engine_lock;
+    std::string lock_error;
+    ASSERT_TRUE(engine_lock.take(db_ + ".engine.lock", FileLock::Kind::exclusive, &lock_error))
+        << lock_error;
     for (const char* node : {"ROOM1", "ROOM2"}) {
         ok({"device", "add", "--db", db_, "--node", node, "--kind", "VIRTL SIGN"});
         ok({"alert", "--db", db_, "--node", node, "--text", "Drill"});
@@ -352,7 +354,6 @@ TEST_F(DeviceCommands, NodeRemoveTakesItsDevicesAndQueuedRecordsWithIt) {
     ok({"node", "add", "--db", db_, "ROOM1"});
     EXPECT_TRUE(devices("ROOM1").empty());
     EXPECT_EQ(queue().size(), 1u);
-    close(lock);
 }
 
 // The version a server tells its clients, asked of the program itself.
