@@ -141,6 +141,13 @@ void fill_common(_wtc& w, const char* code, const std::string& node, const Serve
     server_pad_name(w.dwc_return_node, std::string(device->rec.device_type, 10));
     w.dwc_record_num = int32_t(device->recno);
     w.dwc_hard_recno = int32_t(device->recno);
+    // The node finds a page's transmitter by its port and record number
+    // together: without the port a page for any port but COM1 reached none.
+    w.dwc_comm_port = uint8_t(device_port_number(device->rec));
+}
+
+int device_port_number(const _hard& h) {
+    return std::atoi(field_text(h.comm_port, sizeof h.comm_port).c_str());
 }
 
 bool scramble_display_text(const std::string& text, char* out) {

@@ -13,6 +13,7 @@
 
 class ServerStore;
 struct ServerDevice;
+struct _hard;
 
 struct Args {
     std::map<std::string, std::string> options;            // the last value of each option
@@ -68,9 +69,13 @@ std::string tables_failure_text(const std::string& db, const std::string& otherw
 bool open_store(ServerStore& store, const Args& a, std::string* error, bool read_only = false);
 // The head of a command for the banner process "BB" of the node: command
 // code, node name, priority (1 to 999, higher first) and, with a device, its
-// record number and its kind's code as the second node name.
+// record number, its port number and its kind's code as the second node
+// name: every field by which the node finds the device.
 void fill_common(_wtc& w, const char* code, const std::string& node, const ServerDevice* device,
                  int priority);
+// The number of the device's serial port as the node reads it from the
+// hardware record (dhc_comm_port "02", COM3, is 2; 0 when empty).
+int device_port_number(const _hard& h);
 // The text of a display command for an encrypted display, scrambled as the
 // client unscrambles it, into out (the message buffer behind the slot
 // letter: 5999 bytes). False when it cannot be scrambled or does not fit.
