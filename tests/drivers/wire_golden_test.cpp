@@ -53,6 +53,7 @@
 #include "drivers/dataprobe.h"
 #include "drivers/device_files.h"
 #include "drivers/drivers.h"
+#include "drivers/cree_sign.h"
 #include "drivers/hx_sign.h"
 #include "drivers/players.h"
 #include "drivers/prolite_sign.h"
@@ -193,6 +194,7 @@ class WireGolden : public servertest::ServerEngineTest {
         testsupport::forget_pending_work_values();
         hx_sign_reset();
         prolite_sign_reset();
+        cree_sign_reset();
         set_board_time_reset();
         sign_buffers_reset_config();
         sign_format_hooks_register(SignFormatHooks{});
