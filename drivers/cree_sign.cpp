@@ -17,7 +17,6 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
-#include "engine/state/lost_connection_texts.h"
 #include "foundation/log.h"
 
 using signdriver::MarkupReader;
@@ -360,11 +359,11 @@ void daktronics_sign_record(_hardware* device, const SignRecordText& record) {
     send_to_daktronics_device(device, record.message, record.slot, record.flags);
 }
 
-// The lost-connection text of an RCD sign (see SignFamily).
-void rcd_sign_lost_connection(_hardware* device) {
+// The lost-server notice of an RCD sign (see SignFamily): whatever the work
+// queue's current record is, the notice's pages run alone.
+void rcd_sign_lost_connection(_hardware* device, const char* text) {
     if (device->port_handle < 0) return;
-    if (const char* text = banner_lost_connection_text(kLostRcd))
-        send_to_cree_device(device, text, 0, 1);
+    write_frames(device, text_frames(device, text, 0, kDeliverClear, true));
 }
 
 // --- The rows -----------------------------------------------------------------

@@ -79,8 +79,9 @@ void send_to_daktronics_device(_hardware* device, const char* text, int slot, in
 void rcd_sign_record(_hardware* device, const SignRecordText& record);
 void daktronics_sign_record(_hardware* device, const SignRecordText& record);
 
-// The lost-connection text of an RCD sign (see SignFamily).
-void rcd_sign_lost_connection(_hardware* device);
+// The lost-server notice of an RCD sign (see SignFamily): the pages of slot 0
+// run alone, on an open port.
+void rcd_sign_lost_connection(_hardware* device, const char* text);
 
 // The rows of the RCD signs and the Daktronics signs: text signs whose
 // module writes the node's records (an RCD sign is no text sign to the
