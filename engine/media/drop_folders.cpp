@@ -61,6 +61,11 @@ struct Waiting {
     int64_t since_ms = 0;  // monotonic time the state was first seen
 };
 
+// What a folder's change notices showed of a file: made and not written
+// since (a hard link, or a writer that has not written yet), written and
+// not closed, or closed after writing (or renamed in whole).
+enum class Written { made, writing, closed };
+
 struct Folder {
     std::string path;     // empty: a free entry
     std::string command;  // empty: the "api_files" folder
@@ -70,10 +75,9 @@ struct Folder {
     std::map<std::string, DropFileState> sent;
     std::map<std::string, Waiting> waiting;
     // The folder's change notices (a command folder's; -1: none, its files
-    // wait by the hold): for each file whose writing they showed, whether
-    // its writer has closed it since (true) or it is still being written.
+    // wait by the hold): what they showed of each file they named.
     int watch = -1;
-    std::map<std::string, bool> closed;
+    std::map<std::string, Written> closed;
     // Copied from the tables at registration, for the command API's server route.
     std::string client;       // the hardware record's node name
     std::string system_node;  // the system record's node name
@@ -211,9 +215,11 @@ void take_notice(const inotify_event& e) {
         if (e.mask & (IN_DELETE | IN_MOVED_FROM))
             f.closed.erase(name);
         else if (e.mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
-            f.closed[name] = true;
-        else if (e.mask & (IN_CREATE | IN_MODIFY))
-            f.closed[name] = false;
+            f.closed[name] = Written::closed;
+        else if (e.mask & IN_MODIFY)
+            f.closed[name] = Written::writing;
+        else if (e.mask & IN_CREATE)
+            f.closed.try_emplace(name, Written::made);
         return;
     }
 }
@@ -295,7 +301,13 @@ bool command_file_pass(Folder& folder, const std::string& native,
             continue;
         }
         const auto seen = folder.closed.find(name);
-        if (seen != folder.closed.end() && !seen->second) {
+        const Written written = seen == folder.closed.end() ? Written::made : seen->second;
+        // Still being written, or made empty by a writer that has not
+        // written yet: it waits for its close, however long that takes. A
+        // file that came whole without a writer's close (a hard link) waits
+        // by the hold, as one the notices said nothing of.
+        if (written == Written::writing || (written == Written::made && state.size == 0 &&
+                                            seen != folder.closed.end())) {
             monitor_log("Waiting on file " + name + " being written\n");
             continue;
         }
@@ -303,7 +315,7 @@ bool command_file_pass(Folder& folder, const std::string& native,
         if (const auto was = folder.waiting.find(name);
             was != folder.waiting.end() && was->second.state == state)
             w.since_ms = was->second.since_ms;
-        if (seen == folder.closed.end() && now - w.since_ms < kDropCommandFileHoldMs) {
+        if (written != Written::closed && now - w.since_ms < kDropCommandFileHoldMs) {
             monitor_log("Waiting on file " + name + " size=" + std::to_string(state.size) + "\n");
             waiting[name] = w;
             continue;
@@ -380,9 +392,9 @@ bool folder_pass(int index) {
     if (command.empty()) {
         // A file closed after the folder was opened for the listing is not
         // always in it: the notice names it.
-        for (const auto& [name, closed] : folder.closed) {
+        for (const auto& [name, written] : folder.closed) {
             const std::filesystem::directory_entry e(native + "/" + name, ec);
-            if (closed && !ec && e.exists(ec) && !skipped_name(e, name) &&
+            if (written == Written::closed && !ec && e.exists(ec) && !skipped_name(e, name) &&
                 std::find(names.begin(), names.end(), name) == names.end())
                 names.push_back(name);
         }

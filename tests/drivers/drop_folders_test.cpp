@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/syspa.h"
 #include "engine/media/drop_folders.h"
@@ -482,8 +484,15 @@ TEST_F(DropFolders, TheMonitorRunsACommandFileAtItsCloseAndWaitsForItsWriter) {
         EXPECT_EQ(root.read(folder.substr(root.path().size() + 1) + "/" + name),
                   "QUENAT_PIN=1234\nDIRECTORY=ALERTS\nMESSAGENAME=DRILL\nSEND\nQUIT\n");
     }
+    // A file linked into the folder whole has no writer whose close would
+    // come: it runs by the hold, once.
+    const std::string kept = root.file("kept.txt");
+    root.write("kept.txt", "QUENAT_PIN=1234\nDIRECTORY=ALERTS\nMESSAGENAME=EVAC\nSEND\nQUIT\n");
+    write_now([&] { ASSERT_EQ(::link(kept.c_str(), (folder + "/linked.txt").c_str()), 0); });
+    ASSERT_TRUE(testsupport::eventually([&] { return !runs_of("linked.txt").empty(); }));
     ASSERT_TRUE(time_passes(30'000));
     BannerFolderMonitorStop();
+    EXPECT_EQ(runs_of("linked.txt").size(), 1u);
     EXPECT_EQ(runs_of("fire.txt").size(), 1u);
     EXPECT_EQ(runs_of("drill5000.txt").size(), 1u);
     EXPECT_EQ(runs_of("drill20000.txt").size(), 1u);
