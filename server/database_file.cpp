@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "foundation/text.h"
 
 namespace {
@@ -125,6 +127,58 @@ std::string cause_shown(const std::string& db) {
     return "";
 }
 
+// Whether the file system the file lies on has no room left for its user
+// (blocks or inodes; root writes into the blocks kept for it too).
+bool no_room_left(const std::string& db) {
+    std::string folder = std::filesystem::path(db).parent_path().string();
+    if (folder.empty()) folder = ".";
+    struct statvfs vfs {};
+    if (statvfs(folder.c_str(), &vfs) != 0) return false;
+    const bool root = geteuid() == 0;
+    return (root ? vfs.f_bfree : vfs.f_bavail) == 0 ||
+           (vfs.f_files > 0 && (root ? vfs.f_ffree : vfs.f_favail) == 0);
+}
+
+// A missing database's wording: its folder is missing, or a name the path
+// takes for a folder is a file ("suite.db/"); empty when neither.
+std::string missing_cause(const std::string& db) {
+    const std::filesystem::path folder = std::filesystem::path(db).parent_path();
+    std::error_code ec;
+    // The nearest name above the file that is there says which.
+    for (std::filesystem::path up = folder; !up.empty(); up = up.parent_path()) {
+        const auto status = std::filesystem::status(up, ec);
+        if (std::filesystem::exists(status)) {
+            if (!std::filesystem::is_directory(status))
+                return up.string() + " is a file, not a folder";
+            return up == folder ? "" : "its folder " + folder.string() + " is missing";
+        }
+        if (up == up.parent_path()) break;
+    }
+    return folder.empty() ? "" : "its folder " + folder.string() + " is missing";
+}
+
+// The connection's own descriptor of the file, to read the file's bytes
+// past the connection's cache and log: a descriptor of this process opened
+// and closed on the file would drop the locks SQLite holds on it (POSIX
+// locks belong to the process). Null when there is none.
+sqlite3_file* own_file(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return nullptr;
+    return file;
+}
+
+// The file's bytes at the offset; a file cut short reads as zeros past its
+// end. False when they cannot be read.
+bool read_own_bytes(sqlite3* db, long long offset, int size, std::string* out) {
+    sqlite3_file* file = own_file(db);
+    if (!file || size <= 0) return false;
+    out->assign(size_t(size), '\0');
+    const int rc = file->pMethods->xRead(file, out->data(), size, offset);
+    return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
+}
+
 // The path as a message shows it: a path too long for the system is cut.
 std::string shown_path(const std::string& db) {
     constexpr size_t kShown = 60;
@@ -138,10 +192,8 @@ std::string database_fault_text(const std::string& db, DatabaseFault fault, int 
         case DatabaseFault::none:
             return "";
         case DatabaseFault::missing: {
-            const std::string folder = std::filesystem::path(db).parent_path().string();
-            std::error_code ec;
-            if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-                return "no database " + db + ": its folder " + folder + " is missing";
+            if (const std::string cause = missing_cause(db); !cause.empty())
+                return "no database " + db + ": " + cause;
             return "no database " + db + " (a new one is made with 'tgserver init --db " + db +
                    "')";
         }
@@ -175,6 +227,9 @@ std::string database_fault_text(const std::string& db, DatabaseFault fault, int 
         case DatabaseFault::busy:
             return db + " is locked: another program kept writing to it for seconds";
         case DatabaseFault::io:
+            // A full disk fails some writes as I/O errors whose cause the
+            // system no longer tells (the shared-memory file's growth).
+            if (no_room_left(db)) return "cannot write " + db + ": the disk is full";
             return "cannot read or write " + db + ": the disk failed (I/O error)";
         case DatabaseFault::cannot_open: {
             const std::string cause = cause_shown(db);
@@ -191,9 +246,10 @@ std::string database_fault_text(const std::string& db, DatabaseFault fault, int 
     return "";
 }
 
-DatabaseFault database_fault_of_sqlite(int rc) {
+DatabaseFault database_fault_of_sqlite(int rc, sqlite3* db) {
+    const int cause = isam_sqlite_cause(rc, db ? sqlite3_system_errno(db) : 0);
     for (const SqliteFault& f : kSqliteFaults)
-        if (f.code == (rc & 0xff)) return f.fault;
+        if (f.code == cause) return f.fault;
     return DatabaseFault::io;
 }
 
@@ -255,6 +311,30 @@ std::string database_unchanging_uri(const std::string& db) {
     return "file:" + url_escape(ec ? db : path, UrlKeep::unreserved_slash) + "?immutable=1";
 }
 
+bool database_serve_holder(const std::string& db, DatabaseServeHolder* out) {
+    sqlite3* handle = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(database_unchanging_uri(db).c_str(), &handle,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT pid, db, lock_file FROM tg_serve LIMIT 1", -1, &st,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            const auto text = [st](int column) {
+                const unsigned char* t = sqlite3_column_text(st, column);
+                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+            };
+            out->pid = long(sqlite3_column_int64(st, 0));
+            out->db = text(1);
+            out->lock_file = text(2);
+            found = true;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(handle);
+    return found;
+}
+
 DatabaseIdentity database_identity(const std::string& db) {
     DatabaseIdentity id;
     struct stat st {};
@@ -310,20 +390,104 @@ DatabaseIdentityMark database_identity_mark(sqlite3* db) {
 
 bool database_identity_mark_holds(sqlite3* db, DatabaseIdentityMark* mark) {
     if (mark->text.empty()) return true;  // a file without one: nothing to compare
-    // Read through the connection's own descriptor of the file: a
-    // descriptor of this process opened and closed on the file would drop
-    // the locks SQLite holds on it (POSIX locks belong to the process).
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods)
-        return true;
-    std::string page(size_t(mark->page_size), '\0');
-    const int rc = file->pMethods->xRead(file, page.data(), mark->page_size, mark->offset);
-    // A file cut short reads as zeros past its end: no mark there.
-    const bool there = (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ) &&
-                       page.find(mark->text) != std::string::npos;
+    std::string page;
+    if (!read_own_bytes(db, mark->offset, mark->page_size, &page)) return true;
+    const bool there = page.find(mark->text) != std::string::npos;
     if (there) mark->seen = true;
     return there || !mark->seen;
+}
+
+DatabaseFileSize database_file_size(sqlite3* db) {
+    DatabaseFileSize size;
+    sqlite3_file* file = own_file(db);
+    sqlite3_int64 bytes = 0;
+    if (!file || file->pMethods->xFileSize(file, &bytes) != SQLITE_OK) return size;
+    size.bytes = bytes;
+    std::string head;
+    if (bytes < 100 || !read_own_bytes(db, 0, 100, &head)) return size;
+    const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+    const auto be32 = [h](int at) {
+        return (uint32_t(h[at]) << 24) | (uint32_t(h[at + 1]) << 16) | (uint32_t(h[at + 2]) << 8) |
+               uint32_t(h[at + 3]);
+    };
+    // The page size (1 stands for 65536); the page count is valid only when
+    // the header's "valid for" number is its change counter.
+    const long long page_size = h[16] == 0 && h[17] == 1 ? 65536 : (h[16] << 8 | h[17]);
+    if (page_size < 512 || be32(92) != be32(24) || be32(28) == 0) return size;
+    size.header = page_size * (long long)be32(28);
+    return size;
+}
+
+namespace {
+
+constexpr char kTokenTag[] = "TGLRSEQ";
+constexpr int kTokenDigits = 19;
+
+}  // namespace
+
+DatabaseFault database_write_token(sqlite3* db, long long* written) {
+    // Fixed in length, so that each token is written over the last in place.
+    const char* sql =
+        "BEGIN IMMEDIATE;"
+        "CREATE TABLE IF NOT EXISTS tg_serve_token(token TEXT NOT NULL);"
+        "INSERT INTO tg_serve_token(token) SELECT 'TGLRSEQ' || printf('%019d', 0)"
+        " WHERE NOT EXISTS (SELECT 1 FROM tg_serve_token);"
+        "UPDATE tg_serve_token SET token = 'TGLRSEQ' ||"
+        " printf('%019d', CAST(substr(token, 8) AS INTEGER) + 1);"
+        "COMMIT";
+    if (const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        const DatabaseFault fault = database_fault_of_sqlite(rc, db);
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return fault;
+    }
+    long long token = 0;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT CAST(substr(token, 8) AS INTEGER) FROM tg_serve_token", -1,
+                           &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        token = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    *written = token;
+    return DatabaseFault::none;
+}
+
+bool database_token_page(sqlite3* db, DatabaseTokenPage* out) {
+    long long root = 0, page_size = 0;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT rootpage FROM sqlite_master WHERE type='table' AND "
+                           "name='tg_serve_token'",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        root = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    if (root < 1 || pragma_int(db, "PRAGMA page_size", &page_size) != SQLITE_OK ||
+        page_size < 512)
+        return false;
+    out->offset = (root - 1) * page_size;
+    out->page_size = int(page_size);
+    return true;
+}
+
+long long database_token_in_file(sqlite3* db, const DatabaseTokenPage& page) {
+    std::string bytes;
+    if (page.page_size <= 0 || !read_own_bytes(db, page.offset, page.page_size, &bytes))
+        return -1;
+    long long greatest = 0;
+    const size_t tag = sizeof kTokenTag - 1;
+    for (size_t at = bytes.find(kTokenTag); at != std::string::npos;
+         at = bytes.find(kTokenTag, at + 1)) {
+        if (at + tag + kTokenDigits > bytes.size()) break;
+        long long value = 0;
+        bool digits = true;
+        for (int i = 0; i < kTokenDigits && digits; ++i) {
+            const char c = bytes[at + tag + size_t(i)];
+            digits = c >= '0' && c <= '9';
+            value = value * 10 + (c - '0');
+        }
+        if (digits) greatest = std::max(greatest, value);
+    }
+    return greatest;
 }
 
 DatabaseFault database_quick_check(const std::string& db, const std::function<bool()>& stop) {

@@ -169,9 +169,10 @@ bool first_report(const std::string& cause) {
 // at the system's error number of the cause (0 when the system had no part
 // in it). A lock is not logged: the table layer retries it. Returns -1.
 int fail_sqlite(const char* where, int rc, sqlite3* db = g_db) {
-    const sqlite_cause* c = cause_of(rc);
+    const sqlite_cause* first = cause_of(rc);
+    const int system_error = first && first->system_error && db ? sqlite3_system_errno(db) : 0;
+    const sqlite_cause* c = cause_of(isam_sqlite_cause(rc, system_error));
     const int error = c ? c->isam : ISAM_ERR_IO;
-    const int system_error = c && c->system_error && db ? sqlite3_system_errno(db) : 0;
     if (error != ISAM_ERR_LOCKED) {
         if (!g_first_failure) g_first_failure = error;
         const char* words = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -547,6 +548,13 @@ sqlite3* isam_sqlite_connection() {
 void isam_sqlite_on_write_end(void (*done)(void*), void* context) {
     g_write_end = done;
     g_write_end_context = context;
+}
+
+int isam_sqlite_cause(int rc, int system_errno) {
+    if ((rc & 0xff) != SQLITE_IOERR) return rc & 0xff;
+    if (system_errno == ENOSPC || system_errno == EDQUOT) return SQLITE_FULL;
+    if (system_errno == EROFS) return SQLITE_READONLY;
+    return SQLITE_IOERR;
 }
 
 int isam_sqlite_take_failure() {

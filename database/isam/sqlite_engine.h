@@ -36,6 +36,14 @@ void isam_sqlite_on_write_end(void (*done)(void* context), void* context);
 // isam_errno.
 int isam_sqlite_take_failure();
 
+// The primary result code an SQLite failure counts as, given the system's
+// error number of its cause (sqlite3_system_errno): SQLite reports a disk
+// that fills while it makes or grows its shared-memory file, syncs or
+// truncates as an I/O error (SQLITE_IOERR_SHMSIZE and others), which
+// counts as SQLITE_FULL when the system said ENOSPC or EDQUOT, and as
+// SQLITE_READONLY when it said EROFS. Any thread.
+int isam_sqlite_cause(int rc, int system_errno);
+
 // Test hook: the engine's connection while a table is open, else null; a
 // test reads its settings.
 struct sqlite3;
