@@ -101,6 +101,8 @@ int has_own_tables(sqlite3* db, bool* all) {
     return SQLITE_OK;
 }
 
+constexpr const char* kReadOnlyMount = "it lies on a read-only mount";
+
 // What the file system shows as the cause of a file that cannot be opened
 // or written: a missing folder, a read-only mount, a read-only file, no
 // rights to the file or its folder; empty when it shows none of these (a
@@ -115,14 +117,14 @@ std::string cause_shown(const std::string& db) {
                                                    : "no rights to its folder " + folder;
     struct statvfs vfs {};
     if (statvfs(folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
-        return "it lies on a read-only mount";
+        return kReadOnlyMount;
     const bool file = stat(db.c_str(), &st) == 0;
     if (file && (st.st_mode & 0222) == 0) return "the file is read-only";
     if (file && access(db.c_str(), R_OK | W_OK) != 0)
-        return errno == EROFS ? "it lies on a read-only mount" : "no rights to the file";
+        return errno == EROFS ? kReadOnlyMount : "no rights to the file";
     // WAL mode writes its log and index files beside the database.
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return errno == EROFS ? "it lies on a read-only mount"
+        return errno == EROFS ? kReadOnlyMount
                               : "no rights to write in its folder " + folder;
     return "";
 }
@@ -179,6 +181,24 @@ bool read_own_bytes(sqlite3* db, long long offset, int size, std::string* out) {
     return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
 }
 
+// Where the root page of a table lies in the file: its offset and the page
+// size; false when there is no such table.
+bool root_page_of(sqlite3* db, const char* table, long long* offset, int* page_size) {
+    long long root = 0, size = 0;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type='table' AND name=?1",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) root = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    if (root < 1 || pragma_int(db, "PRAGMA page_size", &size) != SQLITE_OK || size < 512)
+        return false;
+    *offset = (root - 1) * size;
+    *page_size = int(size);
+    return true;
+}
+
 // The path as a message shows it: a path too long for the system is cut.
 std::string shown_path(const std::string& db) {
     constexpr size_t kShown = 60;
@@ -233,6 +253,9 @@ std::string database_fault_text(const std::string& db, DatabaseFault fault, int 
             return "cannot read or write " + db + ": the disk failed (I/O error)";
         case DatabaseFault::cannot_open: {
             const std::string cause = cause_shown(db);
+            // SQLite cannot make its shared-memory file there: the file
+            // opens for no write.
+            if (cause == kReadOnlyMount) return "cannot write " + db + ": " + cause;
             return "cannot open " + db + ": " +
                    (cause.empty() ? "the system refused to open it" : cause);
         }
@@ -276,7 +299,7 @@ DatabaseFault database_identify(sqlite3* db, bool* unmarked, int* version) {
     int rc = pragma_int(db, "PRAGMA application_id", &id);
     if (rc == SQLITE_OK) rc = pragma_int(db, "PRAGMA user_version", &user_version);
     if (rc == SQLITE_OK) rc = pragma_int(db, "PRAGMA page_count", &pages);
-    if (rc != SQLITE_OK) return database_fault_of_sqlite(rc);
+    if (rc != SQLITE_OK) return database_fault_of_sqlite(rc, db);
     if (id == kDatabaseApplicationId) {
         *version = int(user_version);
         return user_version > kDatabaseSchemaVersion ? DatabaseFault::newer : DatabaseFault::none;
@@ -285,7 +308,7 @@ DatabaseFault database_identify(sqlite3* db, bool* unmarked, int* version) {
     if (pages == 0) return DatabaseFault::empty;
     bool own = false;
     rc = has_own_tables(db, &own);
-    if (rc != SQLITE_OK) return database_fault_of_sqlite(rc);
+    if (rc != SQLITE_OK) return database_fault_of_sqlite(rc, db);
     if (!own) return DatabaseFault::foreign;
     *unmarked = true;
     return DatabaseFault::none;
@@ -298,7 +321,7 @@ DatabaseFault database_write_mark(sqlite3* db) {
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return DatabaseFault::none;
     // A failed COMMIT may leave the transaction open.
-    const DatabaseFault fault = database_fault_of_sqlite(rc);
+    const DatabaseFault fault = database_fault_of_sqlite(rc, db);
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return fault;
 }
@@ -348,7 +371,7 @@ DatabaseIdentity database_identity(const std::string& db) {
 DatabaseFault database_ensure_identity_mark(sqlite3* db) {
     if (sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS tg_identity(mark TEXT NOT NULL)", nullptr,
                      nullptr, nullptr) != SQLITE_OK)
-        return database_fault_of_sqlite(sqlite3_errcode(db));
+        return database_fault_of_sqlite(sqlite3_errcode(db), db);
     if (!database_identity_mark(db).text.empty()) return DatabaseFault::none;
     unsigned char random[16];
     sqlite3_randomness(sizeof random, random);
@@ -359,32 +382,20 @@ DatabaseFault database_ensure_identity_mark(sqlite3* db) {
     const std::string sql = std::string("INSERT INTO tg_identity(mark) SELECT '") + text +
                             "' WHERE NOT EXISTS (SELECT 1 FROM tg_identity)";
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return database_fault_of_sqlite(sqlite3_errcode(db));
+        return database_fault_of_sqlite(sqlite3_errcode(db), db);
     return DatabaseFault::none;
 }
 
 DatabaseIdentityMark database_identity_mark(sqlite3* db) {
     DatabaseIdentityMark mark;
-    long long page_size = 0, root = 0;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT mark FROM tg_identity LIMIT 1", -1, &st, nullptr) ==
             SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
         mark.text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
-    st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT rootpage FROM sqlite_master WHERE type='table' AND "
-                           "name='tg_identity'",
-                           -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        root = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    if (mark.text.empty() || root < 1 || pragma_int(db, "PRAGMA page_size", &page_size) != SQLITE_OK ||
-        page_size < 512)
+    if (mark.text.empty() || !root_page_of(db, "tg_identity", &mark.offset, &mark.page_size))
         return DatabaseIdentityMark{};
-    mark.page_size = int(page_size);
-    mark.offset = (root - 1) * page_size;
     return mark;
 }
 
@@ -452,21 +463,7 @@ DatabaseFault database_write_token(sqlite3* db, long long* written) {
 }
 
 bool database_token_page(sqlite3* db, DatabaseTokenPage* out) {
-    long long root = 0, page_size = 0;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT rootpage FROM sqlite_master WHERE type='table' AND "
-                           "name='tg_serve_token'",
-                           -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        root = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    if (root < 1 || pragma_int(db, "PRAGMA page_size", &page_size) != SQLITE_OK ||
-        page_size < 512)
-        return false;
-    out->offset = (root - 1) * page_size;
-    out->page_size = int(page_size);
-    return true;
+    return root_page_of(db, "tg_serve_token", &out->offset, &out->page_size);
 }
 
 long long database_token_in_file(sqlite3* db, const DatabaseTokenPage& page) {

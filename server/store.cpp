@@ -106,6 +106,26 @@ bool same(const void* a, const void* b, size_t n) {
     return std::memcmp(a, b, n) == 0;
 }
 
+bool file_there(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The log files beside the database that a look made (those not there
+// before it) get their owner's write right when they lack it.
+void give_log_files_write_rights(const std::string& db, bool log_was_there,
+                                 bool index_was_there) {
+    for (const auto& [suffix, was_there] :
+         {std::pair{"-wal", log_was_there}, std::pair{"-shm", index_was_there}}) {
+        struct stat st {};
+        const std::string file = db + suffix;
+        if (was_there || stat(file.c_str(), &st) != 0 || (st.st_mode & S_IWUSR)) continue;
+        if (chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+            // Not ours to change: the write that meets it says so.
+        }
+    }
+}
+
 // The name the database is served under, when the path is another name of
 // that file (a hard link: a symlink leads SQLite to the file's own name);
 // empty when it is the same name, or the file has one name or no serve.
@@ -339,26 +359,37 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
         return fail(path + " is another name (a hard link) of the database served as " + other +
                     ": SQLite keeps the log of a file beside the name it is opened by, so what "
                     "is written under one name is not seen under the other; use " + other);
+    // A look at a file this process may not write, beside which no log
+    // lies (no program has it open), reads it as it stands, and so makes no
+    // log files beside it: SQLite would make them with the file's own mode,
+    // read-only, and every later write to the file (once it may be written)
+    // would meet them.
+    const bool look = how == Open::read_only;
+    const bool log_there = file_there(path + "-wal"), index_there = file_there(path + "-shm");
+    const bool as_it_stands = look && !log_there && access(path.c_str(), W_OK) != 0;
+    std::string tables_path = as_it_stands ? database_unchanging_uri(path) : path;
     // Read-only, too, the connection asks to write (and issues no write):
     // SQLite takes a file it may not write for reading anyway, and a
     // connection that may write removes the log files of a WAL-mode file
     // when it closes, which one opened read-only leaves behind.
-    const int flags = SQLITE_OPEN_READWRITE | (make ? SQLITE_OPEN_CREATE : 0);
+    const int flags = as_it_stands ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                   : SQLITE_OPEN_READWRITE | (make ? SQLITE_OPEN_CREATE : 0);
     // The side connection first: it reads the file's mark and tables, and
     // tells a file that cannot be opened or is no database, before anything
     // is written to it.
-    if (const int rc = sqlite3_open_v2(path.c_str(), &d_->side, flags, nullptr); rc != SQLITE_OK)
-        return fault_of(database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc, d_->side));
+    if (const int rc = sqlite3_open_v2(tables_path.c_str(), &d_->side, flags, nullptr);
+        rc != SQLITE_OK)
+        return fault_of(
+            database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc, d_->side));
     sqlite3_busy_handler(d_->side, wait_for_lock, nullptr);
     bool unmarked = make;
-    std::string tables_path = path;  // how the table engine opens the file
     if (!make) {
         int version = 0;
         DatabaseFault fault = database_identify(d_->side, &unmarked, &version);
         // A look at a file on a read-only mount: SQLite cannot make the
         // shared-memory file a WAL-mode database is read with, and reads
         // the file as it stands instead (nothing can write it there).
-        if (how == Open::read_only &&
+        if (look && !as_it_stands &&
             (fault == DatabaseFault::read_only || fault == DatabaseFault::cannot_open)) {
             d_->close_side();
             tables_path = database_unchanging_uri(path);
@@ -404,6 +435,9 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
                 return fault_of(fault);
     }
     isam_sqlite_set_path(tables_path.c_str());
+    // The file is there now: the table engine never makes it anew (a file
+    // deleted or renamed away under a server must not come back empty).
+    isam_sqlite_set_create(0);
     for (const auto& table : {std::pair{&d_->syspa, "SYSPISAM"}, std::pair{&d_->hard, "HARDISAM"},
                               std::pair{&d_->wtc, "WTCISAM"}}) {
         // Named copies, not a structured binding: the retry lambda below
@@ -428,6 +462,10 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
     }
     d_->wtc_key = -1;
     d_->read_only = how == Open::read_only;
+    // A look that made the log files of a file it may not write (one that
+    // had its log already: a program may have it open) leaves them
+    // writable for their owner, so that they do not block a later write.
+    if (look) give_log_files_write_rights(path, log_there, index_there);
     if (how != Open::read_only) d_->ensure_syspa();
     return true;
 }

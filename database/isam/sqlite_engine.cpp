@@ -98,6 +98,7 @@ int g_open_count = 0;
 int g_lock_depth = 0;
 std::string g_path_setting;
 int g_cache_kb = 0;  // see isam_sqlite_set_cache_kb; 0: kDefaultCacheKb
+bool g_create = true;  // see isam_sqlite_set_create
 constexpr int kDefaultCacheKb = 32768;
 std::string g_path_in_use;
 int g_inject_error = 0;
@@ -206,7 +207,9 @@ bool connect() {
     // A path may be an SQLite URI ("file:...?immutable=1"), as the server's
     // look at a file on a read-only mount gives it.
     int rc = sqlite3_open_v2(g_path_in_use.c_str(), &g_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+                             SQLITE_OPEN_READWRITE | (g_create ? SQLITE_OPEN_CREATE : 0) |
+                                 SQLITE_OPEN_URI,
+                             nullptr);
     if (rc != SQLITE_OK) {
         fail_sqlite("isam_open()", rc);
         const int system_error = errno;
@@ -539,6 +542,10 @@ void isam_sqlite_set_path(const char* path) {
 const char* isam_sqlite_path() {
     if (!g_db) g_path_in_use = resolve_path();
     return g_path_in_use.c_str();
+}
+
+void isam_sqlite_set_create(int allowed) {
+    g_create = allowed != 0;
 }
 
 sqlite3* isam_sqlite_connection() {

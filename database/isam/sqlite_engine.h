@@ -11,6 +11,11 @@
 void isam_sqlite_set_path(const char* path);
 // The file the engine uses (or would use at the next open).
 const char* isam_sqlite_path();
+// Whether the engine's connection may make the file when there is none
+// (it may unless told otherwise). A program whose file another made (the
+// server's) says no: a file deleted or renamed away under it must not come
+// back empty at its name when the connection opens again.
+void isam_sqlite_set_create(int allowed);
 
 // The page cache of the engine's connection, in kB; 0 (the default) keeps
 // the engine's own size (32 MB, for runs of writes in one transaction). A
