@@ -35,6 +35,7 @@
 
 #include "tests/road/node_road_fixture.h"
 #include "tests/road/road_fixture.h"
+#include "tests/server/root_page.h"
 #include "tests/support/eventually.h"
 
 namespace {

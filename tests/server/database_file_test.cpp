@@ -30,6 +30,7 @@
 
 #include "server/database_file.h"
 #include "server/file_lock.h"
+#include "tests/server/root_page.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/child_wait.h"
 #include "tests/support/eventually.h"

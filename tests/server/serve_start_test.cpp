@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "server/file_lock.h"
+#include "tests/server/root_page.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"

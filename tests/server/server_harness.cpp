@@ -7,7 +7,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -177,22 +176,6 @@ ToolResult run_tool_apart(Apart how, const std::vector<std::string>& args,
                                 std::chrono::duration_cast<std::chrono::milliseconds>(kToolLimit)))
         r.status = testsupport::exit_code(status);
     return r;
-}
-
-long root_page(const std::string& db, const char* name) {
-    sqlite3* h = nullptr;
-    long root = 0;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name=?1", -1, &st,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
-            if (sqlite3_step(st) == SQLITE_ROW) root = long(sqlite3_column_int64(st, 0));
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return root;
 }
 
 std::vector<std::vector<std::string>> commands_on(const std::string& db) {

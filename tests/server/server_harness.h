@@ -51,9 +51,6 @@ enum class Apart {
 // standard error.
 ToolResult run_tool_apart(Apart how, const std::vector<std::string>& args,
                           const std::string& folder);
-// The root page of a table or index of the database, read with SQLite
-// itself; 0 when there is none.
-long root_page(const std::string& db, const char* name);
 // Every command an operator runs on a database but init, each on the file
 // given (its other arguments good ones), for a test of what every command
 // does with one kind of file.
