@@ -12,6 +12,8 @@
 //
 // Every program and command words a fault of the file the same way, naming
 // the file ("cannot write FILE: the disk is full"), whichever call met it.
+//
+// Threads: any; a connection given is used on the thread that owns it.
 #pragma once
 
 #include <sys/types.h>

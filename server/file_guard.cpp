@@ -23,7 +23,11 @@ namespace {
 constexpr int kLookMs = 250;        // how often the path is looked at
 constexpr int kSettleMs = 100;      // how long the file must stay as it is
 constexpr int kSettleMostMs = 1000;  // the longest wait for that
-constexpr int kCheckSpacing = 3;    // a quick check waits this many times the last one's length
+// A quick check waits this many times the last one's length after it: it
+// takes at most a tenth of a core while the checkpoints of a storm of syncs
+// keep changing the file (measured in a storm of 5,000 syncs, a spacing of
+// three cost serve a fifth more CPU).
+constexpr int kCheckSpacing = 10;
 
 int64_t steady_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -66,20 +70,9 @@ bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::stri
         return false;
     }
     sqlite3_busy_timeout(db_, 5000);
-    // The mark and a new token go into the file's bytes at once: a copy of
-    // the file made before this start is told apart from now on.
-    mark_ = database_identity_mark(db_);
-    if (database_write_token(db_, &token_written_) != DatabaseFault::none)
-        server_log("guard: the serve token of %s could not be written; an earlier copy of the "
-                   "file put in its place is seen only by its damage",
-                   db.c_str());
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    database_identity_mark_holds(db_, &mark_);
-    token_kept_ = database_token_page(db_, &token_page_);
-    if (token_kept_) token_seen_ = std::max<long long>(0, database_token_in_file(db_, token_page_));
-    last_ = shape_now();
     stopping_ = false;
     thread_ = std::thread([this] {
+        begin();
         bool bytes = false;
         while (pause(kLookMs)) {
             bytes = bytes || poked_.exchange(false);
@@ -88,6 +81,23 @@ bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::stri
         }
     });
     return true;
+}
+
+void FileGuard::begin() {
+    // The mark and a new token go into the file's bytes at once: a copy of
+    // the file made before this start is told apart from now on. (On the
+    // guard's thread: the token's write may wait for another program's
+    // write lock, which the server's start does not.)
+    mark_ = database_identity_mark(db_);
+    if (database_write_token(db_, &token_written_) != DatabaseFault::none)
+        server_log("guard: the serve token of %s could not be written; an earlier copy of the "
+                   "file put in its place is seen only by its damage",
+                   path_.c_str());
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    database_identity_mark_holds(db_, &mark_);
+    token_kept_ = database_token_page(db_, &token_page_);
+    if (token_kept_) token_seen_ = std::max<long long>(0, database_token_in_file(db_, token_page_));
+    last_ = shape_now();
 }
 
 void FileGuard::poke() {

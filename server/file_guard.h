@@ -22,9 +22,9 @@
 // the loop met a read or write that failed), once the writes have settled
 // (no change for a tenth of a second, a second at most), so that a copy
 // under way (`cp` empties the file first) is judged whole. The quick check
-// reads the whole file: after a change it runs at most as often as three
-// times its own last duration allows, so that a busy server's checkpoints
-// do not keep it reading.
+// reads the whole file: after a change it waits ten times its own last
+// duration after the last one, so that a busy server's checkpoints do not
+// keep it reading.
 //
 // The serve token (database_file.h) is written at the start and copied
 // into the file at once, so that an earlier copy of the file is told apart
@@ -74,6 +74,8 @@ class FileGuard {
     Verdict verdict();
 
   private:
+    // The first look: the mark and the token into the file's bytes.
+    void begin();
     // One look; true when it reached a verdict.
     bool look(bool bytes);
     bool look_at_bytes();

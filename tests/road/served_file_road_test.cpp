@@ -6,11 +6,11 @@
 // file by another path (a symlink, a hard link), after its lock file was
 // deleted, or on the same path and the same or another port, is refused at
 // once, naming the serve that holds the file; a serve that meets the
-// previous release's flock on the lock file is refused too. The holder's
-// desk stays connected (in `nodes`), cannot be removed from under its
-// client, the file's bytes stay as they were, and the desk still gets its
-// alerts. A command given a hard link of the served file is refused and
-// leaves no log beside it.
+// previous release's flock on the lock file is refused too, and so is a
+// second engine. The holder's desk stays connected (in `nodes`), cannot be
+// removed from under its client, the file's bytes stay as they were, and
+// the desk still gets its alerts. A command given a hard link of the
+// served file is refused and leaves no log beside it.
 //
 // A file that stops being the served database while serve runs (an earlier
 // copy of it put in place, 200 bytes written over the work queue's pages,
@@ -155,6 +155,17 @@ TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnecte
         EXPECT_TRUE(bytes_of(db_) == file);
         EXPECT_TRUE(bytes_of(db_ + "-wal") == log);
         expect_desk_kept(nodes_before);
+    }
+    // The serve's engine holds the file in the same way: a second engine,
+    // under the file's own name or a symlink, is refused at once.
+    for (const std::string& name : {db_, root.file("other/link.db")}) {
+        SCOPED_TRACE(name);
+        const std::string file = bytes_of(db_);
+        const auto engine = run_tool({"engine", "--db", name});
+        EXPECT_EQ(engine.status, 1);
+        EXPECT_NE(engine.err.find("engine: an engine already runs on " + name), std::string::npos)
+            << engine.err;
+        EXPECT_TRUE(bytes_of(db_) == file);
     }
     // A command given the hard link would write a second log beside it,
     // which serve never reads: refused, and nothing is made beside it.
