@@ -108,6 +108,20 @@ int failure(const std::string& message) {
     return 1;
 }
 
+int fail_for(DatabaseFault fault, const std::string& message) {
+    switch (fault) {
+        case DatabaseFault::read_only:
+        case DatabaseFault::full:
+        case DatabaseFault::damaged:
+        case DatabaseFault::busy:
+        case DatabaseFault::io:
+        case DatabaseFault::cannot_open:
+            return failure(message);
+        default:
+            return fail(message);
+    }
+}
+
 bool database_exists(const std::string& db, std::string* error) {
     const DatabaseFault fault = database_path_fault(db);
     if (fault == DatabaseFault::none) return true;
@@ -162,7 +176,7 @@ bool scramble_display_text(const std::string& text, char* out) {
 }
 
 bool engine_running(const std::string& db) {
-    return lock_file_held(db + ".engine.lock");
+    return database_lock_held(db, DatabaseRole::engine);
 }
 
 std::string tables_failure_text(const std::string& db, const std::string& otherwise) {

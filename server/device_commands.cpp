@@ -220,7 +220,7 @@ int cmd_device_remove(const Args& a) {
         return fail("device remove: only --db and --device are taken");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     ServerDevice d;
     // The device id, or the record number that devices and device add show.
     long recno = 0;
@@ -250,7 +250,7 @@ int cmd_device_add(const Args& a) {
                         reinterpret_cast<unsigned char*>(&scratch), &error))
         return fail("device add: " + error);
     ServerStore store;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     ServerDevice d;
     const auto fill = [&a](_hard& h, std::string* why) {
         return apply_settings(a, kHardDatabase, "dhc_", kDeviceOwn,
@@ -367,7 +367,7 @@ int cmd_send(const Args& a) {
                         reinterpret_cast<unsigned char*>(w.get()), &error))
         return fail("send: " + error);
     ServerStore store;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
 
     std::string node;
     if (auto it = a.options.find("node"); it != a.options.end()) node = it->second;
@@ -448,10 +448,20 @@ int cmd_devices(const Args& a) {
     ServerStore store;
     std::string error;
     // A look: it writes nothing, and works on a file it may not write.
-    if (!open_store(store, a, &error, true)) return fail(error);
-    if (!store.node_known(node)) return fail(store.unknown_node_text(node));
+    if (!open_store(store, a, &error, true))
+        return fail_for(store.open_fault(), error);
+    if (!store.node_known(node)) {
+        // A node list that could not be read is a fault, not an unknown node.
+        if (const std::string fault = store.fault_text(); !fault.empty())
+            return failure("devices: " + fault + "; the devices cannot be listed");
+        return fail(store.unknown_node_text(node));
+    }
+    const std::vector<ServerDevice> devices = store.devices_of(node);
+    // A read that a fault cut short is no list (not a node without devices).
+    if (const std::string fault = store.fault_text(); !fault.empty())
+        return failure("devices: " + fault + "; the devices cannot be listed");
     std::printf("%s ALARM\n", device_columns_head().c_str());
-    for (const ServerDevice& d : store.devices_of(node)) {
+    for (const ServerDevice& d : devices) {
         const int alarm = d.rec.device_alarm_status;
         std::printf("%s %d %s\n", device_columns(d).c_str(), alarm,
                     device_alarm_status_name(alarm));
@@ -480,7 +490,7 @@ int tgserver_node_remove(const Args& a, const std::string& name) {
     if (!server_node_name_valid(name)) return fail("invalid node name '" + name + "'");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     if (!store.node_known(name)) return fail("node remove: unknown node '" + name + "'");
     // A client connected as the node would keep its connection and get no
     // alert, believing itself covered: it is ended first.
