@@ -30,6 +30,8 @@ void record_display(_hardware* device, const char* letters, int flags) {
         if (*p >= '0' && *p < 'K' && line) s.lines.emplace_back(line);
     }
     std::lock_guard g(g_desktop.lock);
+    s.text_colour = g_desktop.text_colour;
+    s.background = g_desktop.background;
     g_desktop.shown.push_back(s);
 }
 
