@@ -140,7 +140,16 @@ int talvik_format_name_and_ip(char* output, int size, const char* node_name) {
 int talvik_client_recv_first_packet(char* version, int version_size, long* pid, long* wpid,
                                     char* server_time, int time_size) {
     char text[kFirstPacketSize];
-    if (recv_text_packet(text, sizeof text) < 0) return -1;
+    {
+        // The link's time-out is in 2-second steps; it is set back however
+        // the wait ends (also when the thread's stop unwinds it).
+        struct Restore {
+            int timeout = talvik_recv_timeout;
+            ~Restore() { talvik_recv_timeout = timeout; }
+        } link;
+        talvik_recv_timeout = std::min(link.timeout, kFirstPacketTimeoutSeconds / 2);
+        if (recv_text_packet(text, sizeof text) < 0) return -1;
+    }
     if (diagnostic_label_enabled("client_sync"))
         log_printf(3, 1, "", "talvik_client_recv_first_packet() '%s'", text);
     char scratch[100];
