@@ -217,7 +217,9 @@ void talvik_client_read_timeouts(char* text, int size) {
         string_get_attribute(text, size, scratch, sizeof scratch, " SENDDATATIMEOUT=", 1, 60, 0));
     talvik_recv_timeout = int(
         string_get_attribute(text, size, scratch, sizeof scratch, " VECTOREDTIMEOUT=", 1, 120, 0));
-    log_printf(3, 2, "", "TIMEOUT %d %d", talvik_send_timeout, talvik_recv_timeout);
+    log_printf(3, 2, "",
+               "TIMEOUT %d %d (the server's send and receive time-outs, in 2-second steps)",
+               talvik_send_timeout, talvik_recv_timeout);
 }
 
 int talvik_client_check_sync(const char* text, int length, char* refused_node) {

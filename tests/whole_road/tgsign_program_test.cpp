@@ -30,6 +30,8 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -339,8 +341,21 @@ TEST(TgsignProgram, ASecondSigtermDuringTheSessionEndEndsTheClientOnceWithItsSes
     // once in the client's own words).
     for (const char* never :
          {"structure size", "\n\n", "[LF ]", "WAIT_OBJECT_O", "Timeout waiting on close.",
-          "This plugin does not support", "No audio device detected"})
+          "This plugin does not support", "No audio device detected",
+          "Banner thread already being terminated."})
         EXPECT_EQ(count_of(log, never), 0) << never << "\n" << log;
+    // The link's time-outs are named as what they are.
+    EXPECT_EQ(count_of(log,
+                       "TIMEOUT 60 120 (the server's send and receive time-outs, in "
+                       "2-second steps)"),
+              1)
+        << log;
+    // Each line of the client's own carries the time it was written, from
+    // the first on (Qt's own notices are not the client's).
+    const std::regex stamped("[0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{1,2}:[0-9]{2} [ap]m .+");
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("qt.", 0) != 0) EXPECT_TRUE(std::regex_match(line, stamped)) << line;
     EXPECT_LE(count_of(log, "No sound output found"), 1) << log;
     // The client said goodbye to the server rather than vanish.
     EXPECT_TRUE(server.wait_log("node ROOM7: closed", 1, 60000)) << server.log();

@@ -303,6 +303,11 @@ TEST_F(WholeRoad, StopStartAndCloseFromTheMonitor) {
     // never a client that stopped answering.
     EXPECT_TRUE(server_logged(std::string("Client '") + kNode + "' left")) << server_.log();
     EXPECT_EQ(count_of(server_.log(), "not responding"), 0) << server_.log();
+    // Its devices are reported as what happened to them, not as a fault.
+    EXPECT_TRUE(
+        server_logged(std::string("Device record 1 of node ") + kNode + " reported disconnected"))
+        << server_.log();
+    EXPECT_EQ(count_of(server_.log(), "is not connected"), 0) << server_.log();
 
     // An alert queued while stopped waits on the server ...
     alert("Drill is over", 1, "P");
