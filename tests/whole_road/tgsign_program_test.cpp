@@ -145,7 +145,7 @@ TEST(TgsignProgram, HelpVersionBadOptionsAndNoDisplayAnswerWithoutAWindow) {
         Strings env = {};  // set after the display is taken away
     };
     const Case cases[] = {
-        {{"-help"}, 0, "-server_ip VALUE"},
+        {{"-help"}, 0, "-server_ip ADDRESS"},
         {{"-version"}, 0, "tgsign 05.00.32"},
         {{"-server_ip", "127.0.0.1", "-no_such_option"}, 2, "unknown option '-no_such_option'"},
         {{}, 2, "tgsign: no server given: -server_ip ADDRESS"},
