@@ -47,6 +47,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/thread_state.h"
+#include "tests/whole_road/whole_road_fixture.h"
 
 extern char** environ;
 
@@ -493,16 +494,6 @@ class ServerNotice : public ::testing::Test {
     bool notice_shows(const std::string& text) {
         return pump_until([&] { return dlg_->server_notice().rfind(text, 0) == 0; }, 6000);
     }
-    // Handles the GUI thread's events until the condition holds or the test's
-    // wait limit has passed (a bound on waiting for the link's own waits).
-    static bool pump_while_waiting(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + testsupport::kWaitLimit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return done();
-            pump_until(done, 1);
-        }
-        return true;
-    }
     bool notice_gone() {
         return pump_until([&] { return dlg_->server_notice().empty(); }, 6000);
     }
@@ -611,11 +602,10 @@ TEST_F(ServerNotice, APortThatIsNoSuiteServerIsToldWithItsReason) {
             ASSERT_TRUE(stand_in.listening());
             const StandardErrorToFile err(root_->file(std::string("err-") + c.label));
             start_client();
-            EXPECT_TRUE(pump_while_waiting([&] {
-                return dlg_->server_notice().rfind(told, 0) == 0;
-            })) << dlg_->server_notice();
+            EXPECT_TRUE(wholeroad::await([&] { return dlg_->server_notice().rfind(told, 0) == 0; }))
+                << dlg_->server_notice();
             // Quiet: the client has tried twice more since.
-            EXPECT_TRUE(pump_while_waiting([&] { return stand_in.connections() >= 3; }))
+            EXPECT_TRUE(wholeroad::await([&] { return stand_in.connections() >= 3; }))
                 << stand_in.connections();
             desktop::pump_messages();
             EXPECT_EQ(lines_with(told), 1);
@@ -651,7 +641,7 @@ TEST_F(ServerNotice, TheNoticeTellsItsReasonAgainWhenItChanges) {
         StandIn web(server_.port(), "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
         ASSERT_TRUE(web.listening());
         EXPECT_TRUE(notice_shows(no_suite)) << dlg_->server_notice();
-        EXPECT_TRUE(pump_while_waiting([&] { return web.connections() >= 3; }));
+        EXPECT_TRUE(wholeroad::await([&] { return web.connections() >= 3; }));
         desktop::pump_messages();
         EXPECT_EQ(lines_with(refused), 1);
         EXPECT_EQ(lines_with(no_suite), 1);
