@@ -82,6 +82,11 @@ std::vector<pid_t> processes_with(const std::string& entry) {
     return found;
 }
 
+// The block's own limits (30 s for serve to listen, 60 s for the alert, the
+// commands' own waits) with room for a loaded machine; three times that in
+// a sanitizer build (eventually.h). A run past it is killed and fails.
+constexpr std::chrono::seconds kRunLimit = testsupport::kWaitLimit * 3 / 2;
+
 struct BlockRun {
     int status = -1;  // bash's exit status (128 + signal when killed)
     pid_t group = 0;
@@ -148,7 +153,7 @@ class ReadmeServerBlock : public ::testing::Test {
 TEST_F(ReadmeServerBlock, OnAFreePortItShowsTheAlertAndStopsWhatItStarted) {
     const int port = testsupport::HttpServer::unused_port();
     ASSERT_GT(port, 0);
-    const BlockRun r = run(port, std::chrono::seconds(90));
+    const BlockRun r = run(port, kRunLimit);
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string serve_log = root_.read("serve.log");
     EXPECT_EQ(count_of(serve_log, "listening on 127.0.0.1:" + std::to_string(port)), 1)
@@ -166,7 +171,7 @@ TEST_F(ReadmeServerBlock, OnAPortInUseItSaysWhyAndStopsWhatItStarted) {
     int port = 0;
     const int held = testsupport::loopback_listen(&port);
     ASSERT_GE(held, 0);
-    const BlockRun r = run(port, std::chrono::seconds(90));
+    const BlockRun r = run(port, kRunLimit);
     ::close(held);
     EXPECT_NE(r.status, 128 + SIGKILL) << "the block outlasted its limits\n" << r.out;
     EXPECT_EQ(count_of(r.out, "tgserver serve is not running: serve.log says why"), 1) << r.out;
