@@ -137,6 +137,14 @@ int talvik_format_name_and_ip(char* output, int size, const char* node_name) {
     return 0;
 }
 
+namespace {
+int g_first_packet_timeout = kFirstPacketTimeoutSeconds;  // seconds; 0: the link's
+}  // namespace
+
+void talvik_set_first_packet_timeout(int seconds) {
+    g_first_packet_timeout = seconds;
+}
+
 int talvik_client_recv_first_packet(char* version, int version_size, long* pid, long* wpid,
                                     char* server_time, int time_size) {
     char text[kFirstPacketSize];
@@ -147,7 +155,8 @@ int talvik_client_recv_first_packet(char* version, int version_size, long* pid, 
             int timeout = talvik_recv_timeout;
             ~Restore() { talvik_recv_timeout = timeout; }
         } link;
-        talvik_recv_timeout = std::min(link.timeout, kFirstPacketTimeoutSeconds / 2);
+        if (g_first_packet_timeout > 0)
+            talvik_recv_timeout = std::min(link.timeout, std::max(1, g_first_packet_timeout / 2));
         if (recv_text_packet(text, sizeof text) < 0) return -1;
     }
     if (diagnostic_label_enabled("client_sync"))

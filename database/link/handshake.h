@@ -18,6 +18,11 @@ int talvik_format_name_and_ip(char* output, int size, const char* node_name);
 // on that port (a web server waits for the client to speak), or a server
 // that hangs.
 inline constexpr int kFirstPacketTimeoutSeconds = 10;
+// Tests: the first packet's limit in seconds (0: the link's own time-out).
+// A node on a fake clock that its waits move in steps as long as this limit,
+// against a server on real time, would time out before any server could
+// answer (tests/road). Set while no link runs; kept for the process.
+void talvik_set_first_packet_timeout(int seconds);
 int talvik_client_recv_first_packet(char* version, int version_size, long* pid, long* wpid,
                                     char* server_time, int time_size);
 // system_version_differs: database/system_switches.h.
