@@ -455,13 +455,7 @@ class StandardErrorToFile {
 class ServerNotice : public ::testing::Test {
   protected:
     void SetUp() override {
-        qt_app();
-        root_ = make_desktop_root();
-        forget_node_name();
-        root_->write("home/tollgar/tollgar.cfg",
-                     "HOSTNAME DESK9\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
-        platform::clock_use_real();
-        bridge::reset();
+        root_ = wholeroad::client_root("DESK9");
         db_ = root_->file("suite.db");
         ASSERT_EQ(servertest::run_tool({"init", "--db", db_}).status, 0);
     }

@@ -75,18 +75,25 @@ inline std::string utf8(const std::u16string& text) {
     return QString::fromStdU16String(text).toStdString();
 }
 
+// The root of a client run in this process as the node, on real time; it
+// tries the server again a second after a failure (the road waits for that
+// after a lost server).
+inline std::unique_ptr<testsupport::TempRoot> client_root(const std::string& node) {
+    qt_app();
+    auto root = make_desktop_root();
+    forget_node_name();
+    root->write("home/tollgar/tollgar.cfg",
+                "HOSTNAME " + node + "\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
+    platform::clock_use_real();
+    bridge::reset();
+    return root;
+}
+
 class WholeRoad : public ::testing::Test {
   protected:
     void SetUp() override {
-        qt_app();
-        root_ = make_desktop_root();
-        forget_node_name();
-        // A short reconnect delay: the road waits for it after a lost server.
-        root_->write("home/tollgar/tollgar.cfg",
-                     std::string("HOSTNAME ") + kNode + "\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
-        platform::clock_use_real();
+        root_ = client_root(kNode);
         platform::sound_set_player(&sound_);
-        bridge::reset();
 
         db_ = root_->file("suite.db");
         ASSERT_NO_FATAL_FAILURE(tool({"init", "--db", db_}));
