@@ -48,7 +48,7 @@ constexpr const char* kUsage =
     "  init --db FILE\n"
     "  serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] [--hold-ms MS]\n"
     "        [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
-    "        [--no-engine]\n"
+    "        [--no-engine]   (port 6520 and address 127.0.0.1 unless given)\n"
     "  engine --db FILE [--listen ADDR]\n"
     "  message add --db FILE --dir DIR --name NAME --text TEXT [--signs GROUP]\n"
     "        [--line OPCODE,A,B,C]...\n"
