@@ -84,23 +84,26 @@ int wait_lines(const std::string& log) {
 }
 
 // Another program holds the file's write lock for the whole test; serve,
-// which must write at its start, waits for it (five seconds at most) and
+// which must write at its start, waits for it (five seconds at most, in
+// steps of a few milliseconds that can only stretch on a busy machine) and
 // logs the wait at its start and every half second of it. A SIGINT at the
-// wait's first line, and at its line of three seconds, ends serve cleanly
-// (exit code 0) at once: no further half second of the wait is logged
-// (the one under way when the signal came at most), it never listens, and
-// its lock is free, while the holder still holds the file.
+// wait's first line, and at its line of one second, ends serve cleanly
+// (exit code 0) at once: it has ended within 2.5 s of the signal, which a
+// serve that waits on after it (the rest of its five seconds, with or
+// without lines) cannot; it never listens, and its lock is free, while the
+// holder still holds the file.
 TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(db_.c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     struct Moment {
         const char* line;  // serve's line of the wait the signal follows
-        int lines_before;  // its lines of half seconds waited by then (6: three seconds)
+        int lines_before;  // its lines of half seconds waited by then (2: one second)
     };
+    constexpr int kEndsWithinMs = 2500;
     int run = 0;
     for (const Moment& m : {Moment{"waiting for it (5 seconds at most", 0},
-                            Moment{"for the write lock of", 6}}) {
+                            Moment{"for the write lock of", 2}}) {
         SCOPED_TRACE(m.lines_before);
         ServerProcess server;
         const std::string log = root_.file("serve" + std::to_string(++run) + ".log");
@@ -114,14 +117,14 @@ TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
             },
             std::chrono::seconds(60)))
             << server.log();
-        const int seen = wait_lines(server.log());
         ASSERT_EQ(kill(server.pid(), SIGINT), 0);
         int status = 0;
-        ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+        const bool ended = server.wait_exit(&status, kEndsWithinMs);
+        EXPECT_TRUE(ended) << "serve still ran " << kEndsWithinMs
+                           << " ms after Ctrl-C: it kept waiting for the lock\n"
+                           << server.log();
+        if (!ended) ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << server.log();
-        // It gave the wait up: at most the half second under way when the
-        // signal came, not the rest of its five seconds.
-        EXPECT_LE(wait_lines(server.log()), seen + 1) << server.log();
         EXPECT_EQ(server.log().find("is locked"), std::string::npos) << server.log();
         EXPECT_EQ(server.log().find("listening on"), std::string::npos) << server.log();
         EXPECT_FALSE(lock_file_held(db_ + ".serve.lock"));
