@@ -35,6 +35,7 @@
 #include "server/library_tables.h"
 #include "server/list_commands.h"
 #include "server/message_commands.h"
+#include "server/operator_text.h"
 #include "server/server.h"
 #include "server/server_log.h"
 #include "server/store.h"
@@ -71,6 +72,29 @@ constexpr const char* kUsage =
     "  --version\n"
     "Every command but init works on a database that init made.\n"
     "Each command takes --help, and --verbose to show the library's own trace lines too.\n";
+
+// Whether two texts are equal. By hand, character by character: the
+// command word is read before the C library has been initialised
+// (tgserver_hold_stop_signals).
+bool same_text(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (*a != *b) return false;
+        if (!*a) return true;
+    }
+}
+
+// Whether the argument is --verbose, which may stand anywhere on the line.
+bool is_verbose(const char* arg) {
+    return same_text(arg, "--verbose");
+}
+
+// The command word: the first argument that is not --verbose; null when
+// there is none.
+const char* command_word(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!is_verbose(argv[i])) return argv[i];
+    return nullptr;
+}
 
 struct Help {
     const char* command;
@@ -146,7 +170,9 @@ const ServerDevice* device_of_kind(const std::vector<ServerDevice>& devices, con
 // through a signal descriptor (whose readiness is the stop); SIGPIPE is
 // ignored. When serve returns, the signals taken are read off and the mask
 // is as it was, so serve run in another program's process (a test) leaves
-// it as it found it.
+// it as it found it. The tgserver program has blocked them already at its
+// first instruction (tgserver_hold_stop_signals); a signal that came since
+// is pending, and the descriptor reads it.
 struct StopSignals {
     sigset_t set{}, before{};
     int fd = -1;
@@ -386,7 +412,7 @@ int cmd_alert(const Args& a) {
         return fail(why);
     // The scrambler takes a text that shows something: blanks alone would
     // leave the sign's line empty while the operator believes it warned.
-    if (text->second.find_first_not_of(' ') == std::string::npos)
+    if (operator_text_blank(text->second))
         return fail("alert: the text is blank (it holds only spaces)");
     std::string record_text = text->second;
     if (!operator_text_to_record("alert", &record_text)) return 2;
@@ -611,6 +637,16 @@ const Command* command_of(const std::string& name) {
 
 }  // namespace
 
+void tgserver_hold_stop_signals(int argc, char** argv) {
+    const char* command = command_word(argc, argv);
+    if (!command || !same_text(command, "serve")) return;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
 int tgserver_main(int argc, char** argv) {
     // --verbose, wherever it stands: the library's own trace lines reach
     // standard error too. Without it they stay off an operator's screen;
@@ -618,7 +654,7 @@ int tgserver_main(int argc, char** argv) {
     bool verbose = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verbose") == 0)
+        if (is_verbose(argv[i]))
             verbose = true;
         else
             argv[kept++] = argv[i];

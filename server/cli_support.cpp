@@ -99,7 +99,9 @@ bool ipv4_address_ok(const std::string& text) {
 }
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "tgserver: %s\n", message.c_str());
+    // What the operator gave is echoed in many of these lines: its control
+    // bytes are shown as escapes, never sent to the terminal as commands.
+    std::fprintf(stderr, "tgserver: %s\n", operator_text_shown(message).c_str());
     return 2;
 }
 

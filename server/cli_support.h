@@ -46,7 +46,8 @@ bool operator_text_to_record(const char* command, std::string* text);
 std::string text_refusal(const char* command, const char* what, std::string_view text);
 // Whether the text is an IPv4 address in dotted form (four numbers 0 to 255).
 bool ipv4_address_ok(const std::string& text);
-// Writes "tgserver: message" to standard error; the exit code 2.
+// Writes "tgserver: message" to standard error, each control character of
+// the message shown as an escape (operator_text_shown); the exit code 2.
 int fail(const std::string& message);
 // The same for a failure of the work itself: the exit code 1.
 int failure(const std::string& message);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,9 +137,13 @@ std::string send_help() {
 
 // Applies every --set of the arguments to the record: key=value, a key of
 // the record's table with the given prefix and not one of the command's own.
+// A key given twice is refused, as an option given twice is: which of the
+// two values the operator meant cannot be told. The names the operator
+// gives a device keep the rules of every name (operator_text.h).
 template <size_t N>
 bool apply_settings(const Args& a, int database, const char* prefix, const OwnField (&own)[N],
                     unsigned char* record, std::string* error) {
+    std::set<std::string> given;
     for (const auto& [name, setting] : a.all) {
         if (name != "set") continue;
         const size_t eq = setting.find('=');
@@ -147,6 +152,10 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
             return false;
         }
         const std::string key = setting.substr(0, eq);
+        if (!given.insert(key).second) {
+            *error = "--set " + key + " is given twice";
+            return false;
+        }
         for (const OwnField& o : own)
             if (key == o.key) {
                 *error = key + " is given by " + o.option;
@@ -163,6 +172,11 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
             *error = "bad " + key + ": the value " + why;
             return false;
         }
+        if (key == "dhc_deviceid")
+            if (const std::string why = operator_name_problem(value); !why.empty()) {
+                *error = "bad " + key + " '" + value + "': the name " + why;
+                return false;
+            }
         std::string converted;
         if (!utf8_to_cp1252(value, &converted, error)) {
             *error = "bad " + key + ": " + *error;

@@ -65,6 +65,7 @@
 #include "server/file_watch.h"
 #include "server/library_tables.h"
 #include "server/message_lines.h"
+#include "server/operator_text.h"
 #include "server/store.h"
 #include "server/system_messages.h"
 
@@ -76,12 +77,19 @@ constexpr const char* kSystemDirectory = "SYSTEM.DEFAULT";
 // The characters a message's text holds: its lines of 69 characters.
 constexpr size_t kMessageTextLimit = size_t(BANN_TEXT_LINES) * (BANN_LINE_SIZE - 1);
 
-// A directory or message name: 1 to 30 printable characters without quotes.
-bool name_ok(const std::string& s) {
-    if (s.empty() || s.size() > 30) return false;
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F || c == '"') return false;
-    return true;
+// Why a directory, message, sign group, label or PIN cannot be taken, after
+// "the name": 1 to `most` characters, no double quote, and the rules of
+// every name the operator gives (operator_text.h); empty when it can.
+std::string name_problem(const std::string& s, size_t most = 30) {
+    if (s.empty() || s.size() > most) return "holds 1 to " + std::to_string(most) + " characters";
+    if (s.find('"') != std::string::npos) return "holds a double quote";
+    return operator_name_problem(s);
+}
+
+// The refusal of a bad name: "COMMAND: bad WHAT 'NAME': the name ...".
+int refuse_name(const char* command, const char* what, const std::string& name,
+                const std::string& problem) {
+    return fail(std::string(command) + ": bad " + what + " '" + name + "': the name " + problem);
 }
 
 // The defined message (not an instance) whose directory and name are the
@@ -238,10 +246,11 @@ int tgserver_message_command(int argc, char** argv) {
     // The form kind the look-ups of the engine take by default: a command
     // list's launch line and the launch road find the message by it.
     d.kind = "LF";
-    if (!name_ok(d.directory))
-        return fail("message add: bad directory '" + d.directory + "' (1 to 30 characters)");
-    if (!name_ok(d.name)) return fail("message add: bad name '" + d.name + "' (1 to 30 characters)");
-    if (!name_ok(d.sign_group)) return fail("message add: bad sign group '" + d.sign_group + "'");
+    const std::pair<const char*, const std::string*> names[] = {
+        {"directory", &d.directory}, {"name", &d.name}, {"sign group", &d.sign_group}};
+    for (const auto& [what, name] : names)
+        if (const std::string why = name_problem(*name); !why.empty())
+            return refuse_name("message add", what, *name, why);
     if (const std::string why = text_refusal("message add", "text", d.text); !why.empty())
         return fail(why);
     if (!operator_text_to_record("message add", &d.text)) return 2;
@@ -542,17 +551,24 @@ int tgserver_launch_command(int argc, char** argv) {
             return fail("launch: --by-name takes no --dir, --name or --label");
         std::string pin;
         if (auto p = a.options.find("pin"); p != a.options.end()) pin = p->second;
-        if (!name_ok(it->second)) return fail("launch: bad name '" + it->second + "'");
-        if (pin.size() > 10 || (!pin.empty() && !name_ok(pin)))
-            return fail("launch: bad PIN '" + pin + "' (1 to 10 characters)");
+        if (const std::string why = name_problem(it->second); !why.empty())
+            return refuse_name("launch", "name", it->second, why);
+        // No PIN, or an empty one, launches as SYSADMIN.
+        if (!pin.empty())
+            if (const std::string why = name_problem(pin, 10); !why.empty())
+                return refuse_name("launch", "PIN", pin, why);
         return launch_by_name(db, it->second, pin);
     }
     if (a.options.count("pin")) return fail("launch: --pin goes with --by-name");
     if (!required(a, "dir", &dir, "launch") || !required(a, "name", &name, "launch")) return 2;
-    if (!name_ok(dir) || !name_ok(name)) return fail("launch: bad directory or name");
+    if (const std::string why = name_problem(dir); !why.empty())
+        return refuse_name("launch", "directory", dir, why);
+    if (const std::string why = name_problem(name); !why.empty())
+        return refuse_name("launch", "name", name, why);
     if (auto it = a.options.find("label"); it != a.options.end()) {
         label = it->second;
-        if (!name_ok(label)) return fail("launch: bad label '" + label + "' (1 to 30 characters)");
+        if (const std::string why = name_problem(label); !why.empty())
+            return refuse_name("launch", "label", label, why);
     }
     const std::string message = dir + "/" + name;
     Launched launched;
@@ -633,10 +649,14 @@ int tgserver_stop_command(int argc, char** argv) {
         if (a.options.count("dir") || a.options.count("name"))
             return fail("stop: --label takes no --dir or --name");
         label = a.options.at("label");
-        if (!name_ok(label)) return fail("stop: bad label '" + label + "'");
+        if (const std::string why = name_problem(label); !why.empty())
+            return refuse_name("stop", "label", label, why);
     } else {
         if (!required(a, "dir", &dir, "stop") || !required(a, "name", &name, "stop")) return 2;
-        if (!name_ok(dir) || !name_ok(name)) return fail("stop: bad directory or name");
+        if (const std::string why = name_problem(dir); !why.empty())
+            return refuse_name("stop", "directory", dir, why);
+        if (const std::string why = name_problem(name); !why.empty())
+            return refuse_name("stop", "name", name, why);
     }
     const std::string what = by_label ? "label " + label : dir + "/" + name;
     return tgserver_with_library_tables(db, [&] {

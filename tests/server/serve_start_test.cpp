@@ -1,6 +1,6 @@
 // serve's start and its file, as the operator meets them: a Ctrl-C while
 // another program holds the file's write lock ends serve at once, however
-// long it has waited; a damaged file is refused before anything is written
+// long it has waited, and so does one in serve's first moment; a damaged file is refused before anything is written
 // to it; a file copied over the database in place while serve runs ends
 // serve, and the copied file stays as it was copied.
 #include <gtest/gtest.h>
@@ -123,7 +123,9 @@ TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
         EXPECT_TRUE(ended) << "serve still ran " << kEndsWithinMs
                            << " ms after Ctrl-C: it kept waiting for the lock\n"
                            << server.log();
-        if (!ended) ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+        if (!ended) {
+            ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+        }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << server.log();
         EXPECT_EQ(server.log().find("is locked"), std::string::npos) << server.log();
         EXPECT_EQ(server.log().find("listening on"), std::string::npos) << server.log();
@@ -136,6 +138,41 @@ TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
     }
     EXPECT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(holder);
+}
+
+// The programs this test starts get a library loaded ahead of their own
+// code that sends them the signal in their first moment (early_signal.cpp).
+class EarlySignal {
+  public:
+    explicit EarlySignal(const char* signal) {
+        setenv("LD_PRELOAD", TG_EARLY_SIGNAL_PATH, 1);
+        setenv("TG_EARLY_SIGNAL", signal, 1);
+    }
+    ~EarlySignal() {
+        unsetenv("LD_PRELOAD");
+        unsetenv("TG_EARLY_SIGNAL");
+    }
+    EarlySignal(const EarlySignal&) = delete;
+    EarlySignal& operator=(const EarlySignal&) = delete;
+};
+
+// A Ctrl-C or a SIGTERM that reaches serve while its libraries start, before
+// its own code has run but for its first instruction, stops it as cleanly
+// as at any later moment: exit code 0, it never listened (no port printed),
+// and its lock is free. Any other command is ended by the same signal at
+// once, by the default action: the signal does come that early.
+TEST_F(ServeStart, AStopSignalInServesFirstMomentStopsItCleanly) {
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const EarlySignal early(signal);
+        const auto served = run_tool({"serve", "--db", db_, "--port", "0", "--no-engine"});
+        EXPECT_EQ(served.status, 0) << served.err;  // -1: ended by the signal
+        EXPECT_EQ(served.out, "");
+        EXPECT_FALSE(lock_file_held(db_ + ".serve.lock"));
+        const auto looked = run_tool({"nodes", "--db", db_});
+        EXPECT_EQ(looked.status, -1) << looked.out << looked.err;
+    }
+    EXPECT_EQ(run_tool({"nodes", "--db", db_}).status, 0);
 }
 
 // Two pages of the file overwritten (the node list's and the hardware
