@@ -567,11 +567,14 @@ int cmd_queue(const Args& a) {
             text = "(scrambled, " + std::to_string(strnlen(w.dwc_msg_buffer + 1, 5998)) + " chars)";
         else
             text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 60));
-        std::printf("%-8ld %-15s %-4.2s %-4s %-19s %-10s %s\n", q.recno,
-                    field_text(w.dwc_node_name, 16).c_str(), w.dwc_rec_type,
-                    priority_as_given(w.dwc_priority).c_str(),
-                    local_time_of(w.dwc_dtsec).c_str(), field_text(w.dwc_return_node, 16).c_str(),
-                    text.c_str());
+        // What a node queued reaches the terminal with its controls escaped.
+        std::printf("%-8ld %-15s %-4s %-4s %-19s %-10s %s\n", q.recno,
+                    record_text_shown(field_text(w.dwc_node_name, 16)).c_str(),
+                    record_text_shown(std::string_view(w.dwc_rec_type, strnlen(w.dwc_rec_type, 2)))
+                        .c_str(),
+                    priority_as_given(w.dwc_priority).c_str(), local_time_of(w.dwc_dtsec).c_str(),
+                    record_text_shown(field_text(w.dwc_return_node, 16)).c_str(),
+                    record_text_shown(text).c_str());
     }
     std::printf("%zu record(s) queued\n", list.size());
     return 0;
@@ -589,7 +592,7 @@ int cmd_nodes(const Args& a) {
         for (const ServerSessionRow& s : sessions)
             if (s.node == n) where += (where.empty() ? "" : ", ") + s.ip;
         for (const std::string& g : store.visual_groups(n))
-            groups += (groups.empty() ? "" : ",") + g;
+            groups += (groups.empty() ? "" : ",") + record_text_shown(g);
         std::printf("%-15s %-8zu %-16s %s\n", n.c_str(), store.devices_of(n).size(),
                     where.empty() ? "no" : where.c_str(), groups.empty() ? "-" : groups.c_str());
     }

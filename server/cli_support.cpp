@@ -78,6 +78,10 @@ std::string text_refusal(const char* command, const char* what, std::string_view
     return std::string(command) + ": the " + what + " " + problem;
 }
 
+std::string record_text_shown(std::string_view text) {
+    return operator_text_shown(cp1252_to_utf8(text));
+}
+
 bool operator_text_to_record(const char* command, std::string* text) {
     std::string converted, error;
     if (!utf8_to_cp1252(*text, &converted, &error)) {

@@ -447,10 +447,10 @@ std::string device_columns_head() {
 }
 
 std::string device_columns(const ServerDevice& d) {
-    char line[160];
+    char line[400];
     std::snprintf(line, sizeof line, "%-8ld %-10s %-30s %-21s", d.recno,
-                  field_text(d.rec.device_type, sizeof d.rec.device_type).c_str(),
-                  field_text(d.rec.deviceid, sizeof d.rec.deviceid).c_str(),
+                  record_text_shown(field_text(d.rec.device_type, sizeof d.rec.device_type)).c_str(),
+                  record_text_shown(field_text(d.rec.deviceid, sizeof d.rec.deviceid)).c_str(),
                   port_of(d.rec).c_str());
     return line;
 }

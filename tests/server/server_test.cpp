@@ -739,11 +739,18 @@ TEST_F(Server, ANodeMayQueueForTheEngineOnlyWhatNodesSendAndARefusalFailsTheAdd)
         << server.log();
     EXPECT_GT(add("WB"), 0);
     EXPECT_GT(add("us"), 0);
+    // An input whose text holds a terminal's escape sequence and a letter of
+    // the records' Windows-1252.
+    EXPECT_GT(add("WB", "DOOR 3\x1b]0;X\x07\x1b[2J caf\xe9"), 0);
     const auto q = run_tool({"queue", "--db", db_});
     for (const char* code : {"sR", "BD", "TT", "FU", "sm"})
         EXPECT_EQ(q.out.find(std::string("echo ") + code), std::string::npos) << q.out;
     EXPECT_EQ(q.out.find("NO SUCH ALERT"), std::string::npos) << q.out;
     EXPECT_NE(q.out.find("echo WB"), std::string::npos) << q.out;
+    // The listing shows what a node queued with its controls escaped, its
+    // letters as letters: nothing a node sends reaches the terminal raw.
+    EXPECT_NE(q.out.find("DOOR 3\\x1b]0;X\\x07\\x1b[2J caf\xC3\xA9"), std::string::npos) << q.out;
+    EXPECT_EQ(q.out.find('\x1b'), std::string::npos) << q.out;
     disconnect();
 }
 
