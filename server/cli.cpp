@@ -1,6 +1,11 @@
 // The command line of tgserver: the server itself and the operator's commands.
 // The engine is a program of its own (tgserver-engine): "tgserver engine"
 // runs it, so that no other command loads what only the engine needs.
+//
+// Divisions, in order: usage and help texts; serve (its stop signals, its
+// start's waits, the start itself); node; alert and page; display; queue
+// and nodes; the table of commands; the stop signals held at the program's
+// first instruction; the entry.
 #include "server/cli.h"
 
 #include <poll.h>

@@ -26,6 +26,7 @@
 #include "database/link/text_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
+#include "database/tables/devices/kind_predicates.h"
 #include "devices/type_predicates.h"
 #include "drivers/script_requests.h"
 #include "engine/hardware/hardware_list.h"
@@ -412,6 +413,30 @@ std::string port_of(const _hard& h) {
     return "COM" + std::to_string(number + 1);
 }
 
+// A sign paged through a paging transmitter (its pager id, and the device
+// id of the transmitter in its record) is reached through the
+// transmitter's port, on the transmitter's node, whatever its own port
+// field says.
+constexpr int kRouteTransmitter = 2;
+
+bool paged_through_transmitter(const _hard& h) {
+    return HardwareIsSign(h.device_type) && hardware_sign_route(h) == kRouteTransmitter &&
+           !field_text(h.transmitter, sizeof h.transmitter).empty();
+}
+
+// The port as "devices" and "launch" show it: the one the device is
+// reached through, with the transmitter's node when it is another.
+std::string port_shown(ServerStore& store, const ServerDevice& d) {
+    if (!paged_through_transmitter(d.rec)) return port_of(d.rec);
+    ServerDevice via;
+    if (!device_reached_through(store, d, &via))
+        return "none (no transmitter " +
+               record_text_shown(field_text(d.rec.transmitter, sizeof d.rec.transmitter)) + ")";
+    const std::string node = field_text(via.rec.node_name, sizeof via.rec.node_name);
+    if (node == field_text(d.rec.node_name, sizeof d.rec.node_name)) return port_of(via.rec);
+    return port_of(via.rec) + " of " + record_text_shown(node);
+}
+
 constexpr const char* kDevicesHelp =
     "usage: tgserver devices --db FILE --node NAME\n"
     "Lists the devices of the node: record number, kind, device id, port and alarm status\n"
@@ -432,7 +457,7 @@ int cmd_devices(const Args& a) {
     std::printf("%s ALARM\n", device_columns_head().c_str());
     for (const ServerDevice& d : store.devices_of(node)) {
         const int alarm = d.rec.device_alarm_status;
-        std::printf("%s %d %s\n", device_columns(d).c_str(), alarm,
+        std::printf("%s %d %s\n", device_columns(store, d).c_str(), alarm,
                     device_alarm_status_name(alarm));
     }
     return 0;
@@ -446,12 +471,25 @@ std::string device_columns_head() {
     return line;
 }
 
-std::string device_columns(const ServerDevice& d) {
+bool device_reached_through(ServerStore& store, const ServerDevice& d, ServerDevice* via) {
+    *via = d;
+    if (!paged_through_transmitter(d.rec)) return true;
+    ServerDevice transmitter;
+    if (!store.device_by_id(field_text(d.rec.transmitter, sizeof d.rec.transmitter),
+                            &transmitter) ||
+        !HardwareIsPagingTransmitter(transmitter.rec.device_type))
+        return false;
+    *via = transmitter;
+    return true;
+}
+
+std::string device_columns(ServerStore& store, const ServerDevice& d) {
     char line[400];
-    std::snprintf(line, sizeof line, "%-8ld %-10s %-30s %-21s", d.recno,
-                  record_text_shown(field_text(d.rec.device_type, sizeof d.rec.device_type)).c_str(),
-                  record_text_shown(field_text(d.rec.deviceid, sizeof d.rec.deviceid)).c_str(),
-                  port_of(d.rec).c_str());
+    std::snprintf(
+        line, sizeof line, "%-8ld %-10s %-30s %-21s", d.recno,
+        record_text_shown(field_text(d.rec.device_type, sizeof d.rec.device_type)).c_str(),
+        record_text_shown(field_text(d.rec.deviceid, sizeof d.rec.deviceid)).c_str(),
+        port_shown(store, d).c_str());
     return line;
 }
 

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/operator_text.h"
@@ -255,56 +256,52 @@ TEST(OperatorText, FindsTheFirstFaultAndItsPlace) {
 // blank text, a name's own rules come on top of a text's, and an echo
 // escapes each control (C0, DEL, C1) and each byte of no character, and
 // nothing else.
+// Each input of a table through the function: it gives the output beside it.
+template <class Out, class Function>
+void each_gives(const std::vector<std::pair<std::string, Out>>& table, Function f) {
+    for (const auto& [in, out] : table) {
+        SCOPED_TRACE(testing::PrintToString(in));
+        EXPECT_EQ(f(in), out);
+    }
+}
+
 TEST(OperatorText, BlankNamesAndEchoes) {
-    struct Blank {
-        std::string text;
-        bool blank;
-    };
-    const Blank blanks[] = {
-        {"", true},
-        {"   ", true},
-        {"\xC2\xA0", true},                          // no-break space
-        {"\xE2\x80\x83\xE2\x80\xAF\xE3\x80\x80", true},  // em, narrow no-break, ideographic
-        {"\xE2\x80\x8B\xEF\xBB\xBF", true},          // zero-width ones
-        {" .", false},
-        {"\xC2\xA0x", false},
-        {"\xA0", false},  // no UTF-8: no known character, not a space
-        {"\t", false},
-    };
-    for (const Blank& b : blanks) {
-        SCOPED_TRACE(testing::PrintToString(b.text));
-        EXPECT_EQ(operator_text_blank(b.text), b.blank);
-    }
-    struct Name {
-        std::string name, problem;
-    };
-    const Name names[] = {
-        {"FIRE DRILL", ""},
-        {"CAF\xC3\x89", ""},
-        {"A-1", ""},
-        {"-A", "begins with '-'"},
-        {"\xC2\xA0 ", "is blank"},
-        {"A\xC2\x9B", "holds a control character, U+009B at character 2 (byte 2)"},
-        {"A\x9B", "is not valid UTF-8: byte 2 (0x9B, character 2) begins no character"},
-    };
-    for (const Name& n : names) {
-        SCOPED_TRACE(testing::PrintToString(n.name));
-        EXPECT_EQ(operator_name_problem(n.name), n.problem);
-    }
-    struct Echo {
-        std::string text, shown;
-    };
-    const Echo echoes[] = {
-        {"plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \\x1b", "plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \\x1b"},
-        {"A\x1b]0;X\x07\x1b[2J", "A\\x1b]0;X\\x07\\x1b[2J"},
-        {"\x7f\x01\t\n", "\\x7f\\x01\\x09\\x0a"},
-        {"\xC2\x9B" "2J\xC2\x85", "\\x9b2J\\x85"},
-        {"A\x9B\xFF\xC3", "A\\x9b\\xff\\xc3"},
-    };
-    for (const Echo& e : echoes) {
-        SCOPED_TRACE(testing::PrintToString(e.text));
-        EXPECT_EQ(operator_text_shown(e.text), e.shown);
-    }
+    each_gives<bool>(
+        {
+            {"", true},
+            {"   ", true},
+            {"\xC2\xA0", true},                              // no-break space
+            {"\xE2\x80\x83\xE2\x80\xAF\xE3\x80\x80", true},  // em, narrow no-break, ideographic
+            {"\xE2\x80\x8B\xEF\xBB\xBF", true},              // zero-width ones
+            {" .", false},
+            {"\xC2\xA0x", false},
+            {"\xA0", false},  // no UTF-8: no known character, not a space
+            {"\t", false},
+        },
+        operator_text_blank);
+    each_gives<std::string>(
+        {
+            {"FIRE DRILL", ""},
+            {"CAF\xC3\x89", ""},
+            {"A-1", ""},
+            {"-A", "begins with '-'"},
+            {"\xC2\xA0 ", "is blank"},
+            {"A\xC2\x9B", "holds a control character, U+009B at character 2 (byte 2)"},
+            {"A\x9B", "is not valid UTF-8: byte 2 (0x9B, character 2) begins no character"},
+        },
+        operator_name_problem);
+    each_gives<std::string>(
+        {
+            {"plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \\x1b",
+             "plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \\x1b"},
+            {"A\x1b]0;X\x07\x1b[2J", "A\\x1b]0;X\\x07\\x1b[2J"},
+            {"\x7f\x01\t\n", "\\x7f\\x01\\x09\\x0a"},
+            {"\xC2\x9B"
+             "2J\xC2\x85",
+             "\\x9b2J\\x85"},
+            {"A\x9B\xFF\xC3", "A\\x9b\\xff\\xc3"},
+        },
+        operator_text_shown);
 }
 
 // The queue shows a priority as the operator gave it; `devices` shows each
