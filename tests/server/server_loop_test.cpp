@@ -897,6 +897,30 @@ TEST_F(EngineSyncLoop, AnAlertQueuedWhileTheEngineSyncsTheNodeWaitsForTheClosing
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "VB");
 }
 
+// A node's row of who is connected is on the file before its sync request
+// is, however soon after another node's connection it came (rows alone are
+// written at most four times a second, and the fake clock stands still
+// here): once the server has answered the node's sync request, `nodes`
+// lists it connected and `node remove` refuses it.
+TEST_F(EngineSyncLoop, ANodeIsListedConnectedOnceItsSyncRequestIsAnswered) {
+    const int desk2 = client("DESK2");
+    ASSERT_GE(desk2, 0);
+    ASSERT_TRUE(send_all(desk2, sync_request()));
+    ASSERT_FALSE(read_packet(desk2).empty());
+    const auto nodes = servertest::run_tool({"nodes", "--db", db_});
+    for (const char* node : {"\nDESK1 ", "\nDESK2 "}) {
+        const size_t at = nodes.out.find(node);
+        ASSERT_NE(at, std::string::npos) << nodes.out;
+        EXPECT_NE(nodes.out.substr(at, nodes.out.find('\n', at + 1) - at).find("127.0.0.1"),
+                  std::string::npos)
+            << node << " not connected in\n"
+            << nodes.out;
+    }
+    const auto removed = servertest::run_tool({"node", "remove", "--db", db_, "DESK2"});
+    EXPECT_EQ(removed.status, 1) << removed.out;
+    EXPECT_NE(removed.err.find("node DESK2 is connected"), std::string::npos) << removed.err;
+}
+
 // What the node's held polls are answered with, one after the other, up to
 // and with the first record of the code.
 std::vector<std::string> polls_until(int fd, const std::string& code) {
