@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -142,18 +143,31 @@ TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
 
 // The programs this test starts get a library loaded ahead of their own
 // code that sends them the signal in their first moment (early_signal.cpp).
+// A sanitizer runtime of its own library would insist on being loaded
+// first; it is told not to.
 class EarlySignal {
   public:
     explicit EarlySignal(const char* signal) {
+        if (const char* options = std::getenv("ASAN_OPTIONS")) asan_options_ = options;
+        const std::string own = "verify_asan_link_order=0";
+        setenv("ASAN_OPTIONS", (asan_options_.empty() ? own : asan_options_ + ":" + own).c_str(),
+               1);
         setenv("LD_PRELOAD", TG_EARLY_SIGNAL_PATH, 1);
         setenv("TG_EARLY_SIGNAL", signal, 1);
     }
     ~EarlySignal() {
         unsetenv("LD_PRELOAD");
         unsetenv("TG_EARLY_SIGNAL");
+        if (asan_options_.empty())
+            unsetenv("ASAN_OPTIONS");
+        else
+            setenv("ASAN_OPTIONS", asan_options_.c_str(), 1);
     }
     EarlySignal(const EarlySignal&) = delete;
     EarlySignal& operator=(const EarlySignal&) = delete;
+
+  private:
+    std::string asan_options_;
 };
 
 // A Ctrl-C or a SIGTERM that reaches serve while its libraries start, before
