@@ -445,9 +445,11 @@ std::vector<StopTarget> stop_targets(const std::string& dir, const std::string& 
         StopTarget t;
         if (a.find("LABEL:") != std::string::npos) {
             if (b.empty() || b[0] == '#') continue;
-            t.what = "label " + b;
-            t.instances = active_instances(
-                [&](const _bann& m) { return field_text(m.dbn_label2, sizeof m.dbn_label2) == b; });
+            const std::string label = b;
+            t.what = "label " + label;
+            t.instances = active_instances([&label](const _bann& m) {
+                return field_text(m.dbn_label2, sizeof m.dbn_label2) == label;
+            });
         } else {
             t.what = a + "/" + b;
             t.instances = BannerActiveInstances(a.c_str(), b.c_str());
