@@ -361,7 +361,7 @@ TEST_F(AlertRoad, ANodeBackFromALossDoesNotKeepTheAlertAboutItsLoss) {
     // The engine has launched the alert and shown it on the devices, which
     // for ROOM101's sign means keeping it for the node's return.
     ASSERT_TRUE(server_.wait_log("msg='SERVER LOST CLIENT CONNECTION'", 1, 60000)) << server_.log();
-    ASSERT_TRUE(server_.wait_log("Device record 1 of node ROOM101 is not connected", 1, 60000))
+    ASSERT_TRUE(server_.wait_log("Device record 1 of node ROOM101 reported disconnected", 1, 60000))
         << server_.log();
     start_node();
     ASSERT_TRUE(testsupport::eventually([&] {
