@@ -108,17 +108,23 @@ int launch_report(const std::string& db, const std::string& message, long instan
     const std::string to = group.empty() ? "-" : group;
     const std::string launched =
         "launched " + message + ": instance " + std::to_string(instance) + ", ";
+    // A file that cannot be opened, or a read that a fault cut short, tells
+    // nothing of where the alert is: the fault is named instead of a report.
+    const auto unreadable = [&](const std::string& fault) {
+        std::printf("%sof sign group %s\n", launched.c_str(), to.c_str());
+        return failure("launch: " + fault + "; what " + message + " (instance " +
+                       std::to_string(instance) +
+                       ") reached cannot be read: no device is known to show it");
+    };
     ServerStore store;
     std::string error;
-    if (!store.open(db, &error, ServerStore::Open::read_only)) {
-        std::printf("%sof sign group %s\n", launched.c_str(), to.c_str());
-        return failure("launch: what " + message + " (instance " + std::to_string(instance) +
-                       ") reached cannot be read (" + error + "): no device is known to show it");
-    }
+    if (!store.open(db, &error, ServerStore::Open::read_only)) return unreadable(error);
     std::set<std::string> connected;
     for (const ServerSessionRow& s : store.sessions()) connected.insert(s.node);
+    const std::vector<long> reached = store.reached_devices(instance);
+    if (const std::string fault = store.fault_text(); !fault.empty()) return unreadable(fault);
     std::vector<Row> rows;
-    for (long recno : store.reached_devices(instance)) {
+    for (long recno : reached) {
         ServerDevice d;
         if (store.device_by_record(recno, &d)) {
             rows.push_back(row_of(store, connected, d));
@@ -131,6 +137,7 @@ int launch_report(const std::string& db, const std::string& message, long instan
         gone.outcome = Outcome::removed;
         rows.push_back(gone);
     }
+    if (const std::string fault = store.fault_text(); !fault.empty()) return unreadable(fault);
     if (rows.empty()) {
         std::printf("%sof sign group %s\n", launched.c_str(), to.c_str());
         return failure("launch: the engine took " + message + " (instance " +
