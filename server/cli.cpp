@@ -1,6 +1,11 @@
 // The command line of tgserver: the server itself and the operator's commands.
 // The engine is a program of its own (tgserver-engine): "tgserver engine"
 // runs it, so that no other command loads what only the engine needs.
+//
+// Divisions, in order: usage and help texts; serve (its stop signals, its
+// start's waits, the start itself); node; alert and page; display; queue
+// and nodes; the table of commands; the stop signals held at the program's
+// first instruction; the entry.
 #include "server/cli.h"
 
 #include <poll.h>
@@ -35,6 +40,7 @@
 #include "server/library_tables.h"
 #include "server/list_commands.h"
 #include "server/message_commands.h"
+#include "server/operator_text.h"
 #include "server/serve_hold.h"
 #include "server/server.h"
 #include "server/server_log.h"
@@ -72,6 +78,29 @@ constexpr const char* kUsage =
     "  --version\n"
     "Every command but init works on a database that init made.\n"
     "Each command takes --help, and --verbose to show the library's own trace lines too.\n";
+
+// Whether two texts are equal. By hand, character by character: the
+// command word is read before the C library has been initialised
+// (tgserver_hold_stop_signals).
+bool same_text(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (*a != *b) return false;
+        if (!*a) return true;
+    }
+}
+
+// Whether the argument is --verbose, which may stand anywhere on the line.
+bool is_verbose(const char* arg) {
+    return same_text(arg, "--verbose");
+}
+
+// The command word: the first argument that is not --verbose; null when
+// there is none.
+const char* command_word(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!is_verbose(argv[i])) return argv[i];
+    return nullptr;
+}
 
 struct Help {
     const char* command;
@@ -147,7 +176,9 @@ const ServerDevice* device_of_kind(const std::vector<ServerDevice>& devices, con
 // through a signal descriptor (whose readiness is the stop); SIGPIPE is
 // ignored. When serve returns, the signals taken are read off and the mask
 // is as it was, so serve run in another program's process (a test) leaves
-// it as it found it.
+// it as it found it. The tgserver program has blocked them already at its
+// first instruction (tgserver_hold_stop_signals); a signal that came since
+// is pending, and the descriptor reads it.
 struct StopSignals {
     sigset_t set{}, before{};
     int fd = -1;
@@ -393,7 +424,7 @@ int cmd_alert(const Args& a) {
         return fail(why);
     // The scrambler takes a text that shows something: blanks alone would
     // leave the sign's line empty while the operator believes it warned.
-    if (text->second.find_first_not_of(' ') == std::string::npos)
+    if (operator_text_blank(text->second))
         return fail("alert: the text is blank (it holds only spaces)");
     std::string record_text = text->second;
     if (!operator_text_to_record("alert", &record_text)) return 2;
@@ -552,11 +583,14 @@ int cmd_queue(const Args& a) {
             text = "(scrambled, " + std::to_string(strnlen(w.dwc_msg_buffer + 1, 5998)) + " chars)";
         else
             text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 60));
-        std::printf("%-8ld %-15s %-4.2s %-4s %-19s %-10s %s\n", q.recno,
-                    field_text(w.dwc_node_name, 16).c_str(), w.dwc_rec_type,
-                    priority_as_given(w.dwc_priority).c_str(),
-                    local_time_of(w.dwc_dtsec).c_str(), field_text(w.dwc_return_node, 16).c_str(),
-                    text.c_str());
+        // What a node queued reaches the terminal with its controls escaped.
+        std::printf("%-8ld %-15s %-4s %-4s %-19s %-10s %s\n", q.recno,
+                    record_text_shown(field_text(w.dwc_node_name, 16)).c_str(),
+                    record_text_shown(std::string_view(w.dwc_rec_type, strnlen(w.dwc_rec_type, 2)))
+                        .c_str(),
+                    priority_as_given(w.dwc_priority).c_str(), local_time_of(w.dwc_dtsec).c_str(),
+                    record_text_shown(field_text(w.dwc_return_node, 16)).c_str(),
+                    record_text_shown(text).c_str());
     }
     std::printf("%zu record(s) queued\n", list.size());
     return 0;
@@ -576,7 +610,7 @@ int cmd_nodes(const Args& a) {
         for (const ServerSessionRow& s : sessions)
             if (s.node == n) where += (where.empty() ? "" : ", ") + s.ip;
         for (const std::string& g : store.visual_groups(n))
-            groups += (groups.empty() ? "" : ",") + g;
+            groups += (groups.empty() ? "" : ",") + record_text_shown(g);
         char line[512];
         std::snprintf(line, sizeof line, "%-15s %-8zu %-16s %s\n", n.c_str(),
                       store.devices_of(n).size(), where.empty() ? "no" : where.c_str(),
@@ -631,6 +665,16 @@ const Command* command_of(const std::string& name) {
 
 }  // namespace
 
+void tgserver_hold_stop_signals(int argc, char** argv) {
+    const char* command = command_word(argc, argv);
+    if (!command || !same_text(command, "serve")) return;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
 int tgserver_main(int argc, char** argv) {
     // --verbose, wherever it stands: the library's own trace lines reach
     // standard error too. Without it they stay off an operator's screen;
@@ -638,7 +682,7 @@ int tgserver_main(int argc, char** argv) {
     bool verbose = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verbose") == 0)
+        if (is_verbose(argv[i]))
             verbose = true;
         else
             argv[kept++] = argv[i];

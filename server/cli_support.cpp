@@ -78,6 +78,10 @@ std::string text_refusal(const char* command, const char* what, std::string_view
     return std::string(command) + ": the " + what + " " + problem;
 }
 
+std::string record_text_shown(std::string_view text) {
+    return operator_text_shown(cp1252_to_utf8(text));
+}
+
 bool operator_text_to_record(const char* command, std::string* text) {
     std::string converted, error;
     if (!utf8_to_cp1252(*text, &converted, &error)) {
@@ -99,7 +103,9 @@ bool ipv4_address_ok(const std::string& text) {
 }
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "tgserver: %s\n", message.c_str());
+    // What the operator gave is echoed in many of these lines: its control
+    // bytes are shown as escapes, never sent to the terminal as commands.
+    std::fprintf(stderr, "tgserver: %s\n", operator_text_shown(message).c_str());
     return 2;
 }
 

@@ -46,9 +46,14 @@ bool operator_text_to_record(const char* command, std::string* text);
 // "COMMAND: the WHAT " (e.g. "alert: the text holds a control character,
 // U+0001 at character 3 (byte 3)").
 std::string text_refusal(const char* command, const char* what, std::string_view text);
+// A record's text (Windows-1252, as a node or the engine wrote it) as it may
+// be written to the operator's terminal: in UTF-8, each control character
+// shown as an escape (operator_text_shown), never sent raw.
+std::string record_text_shown(std::string_view text);
 // Whether the text is an IPv4 address in dotted form (four numbers 0 to 255).
 bool ipv4_address_ok(const std::string& text);
-// Writes "tgserver: message" to standard error; the exit code 2.
+// Writes "tgserver: message" to standard error, each control character of
+// the message shown as an escape (operator_text_shown); the exit code 2.
 int fail(const std::string& message);
 // The same for a failure of the work itself: the exit code 1.
 int failure(const std::string& message);

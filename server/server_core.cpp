@@ -145,7 +145,12 @@ void Core::recycle(std::unique_ptr<WriteBatch> batch) {
 void Core::commit_round(bool all) {
     ++round_;
     const int64_t now = platform::clock_monotonic_ms();
-    if ((all || now - sessions_written_at_ >= 250) && (!started_.empty() || !ended_.empty())) {
+    // Rows alone make a commit at most four times a second; a round that
+    // commits anyway takes them along at no cost, so that a node's row is on
+    // the file before anything the node asked for is: a node that has synced
+    // is listed as connected (by `nodes`, and to `node remove` and `launch`).
+    if ((all || !open_->empty() || now - sessions_written_at_ >= 250) &&
+        (!started_.empty() || !ended_.empty())) {
         open_->started.swap(started_);
         open_->ended.swap(ended_);
         started_.clear();

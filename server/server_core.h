@@ -146,8 +146,9 @@ class Core {
     // round, its lists' room kept: a few are kept, the rest freed.
     void recycle(std::unique_ptr<WriteBatch> batch);
     // The end of a loop round: its writes go to the writer in one batch; the
-    // session rows join them at most four times a second (a connect storm
-    // costs no commit per client).
+    // session rows join a batch that commits anyway, and make one of their
+    // own at most four times a second (a connect storm costs no commit per
+    // client).
     void commit_round(bool all = false);
     // A batch whose commit is over, and who waits for its added records.
     struct Written {

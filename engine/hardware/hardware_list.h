@@ -300,6 +300,13 @@ _hardware* load_hardware(_hardware* previous, int record_number, int reference_n
                          int placement);
 _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_number,
                               int reference_number, int placement);
+// How the node reaches a sign of the record, the device_route of its list
+// entry: 0 its own line, 1 a POCSAG pager id, 2 pages through a paging
+// transmitter (the one the record's transmitter field names), 3 a dial-out
+// page, 4 the paging port of a terminal server, 5 an e-page address. Only
+// signs are routed: the caller asks for a sign's record. Any thread: it
+// reads only the record.
+int hardware_sign_route(const _hard& rec);
 // The line settings the device list gives a device by its kind: the speed of
 // a device whose record gives none, the highest speed of its family (0: no
 // highest), and whether a display device of the kind on this node keeps slot
