@@ -161,7 +161,7 @@ void send_to_cree_device(_hardware* device, const char* text, int slot, int flag
     if (!device) return;
     std::string frame;
     if (!CreeBuildFrame(device, text, frame, kFrameSize, slot, record_type(flags)) ||
-        device->port_handle < 0)
+        signdriver::port_closed(device, kName))
         return;
     frame = cree_finish_frame(device, frame);
     if (frame.empty()) return;
@@ -193,7 +193,7 @@ void daktronics_sign_record(_hardware* device, const SignRecordText& record) {
 
 // The lost-connection text of an RCD sign (see SignFamily).
 void rcd_sign_lost_connection(_hardware* device) {
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "rcd_sign_lost_connection")) return;
     if (const char* text = banner_lost_connection_text(kLostRcd))
         send_to_cree_device(device, text, 0, 1);
 }

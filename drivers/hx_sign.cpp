@@ -276,7 +276,7 @@ void discard_waiting(_hardware* device) {
 int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode) {
     static const char* const kName = "send_to_hx_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
-    if (!device || device->port_handle < 0) return -1;
+    if (!device || signdriver::port_closed(device, kName)) return -1;
     if (!text) text = "";
     if (banner_config.hx_debug > 0)
         log_printf(3, 1, "", "send_to_hx_device record=%ld type=%02x msg=%s",
@@ -331,7 +331,7 @@ void hx_sign_record(_hardware* device, const SignRecordText& record) {
 
 // The node's own work on an HX sign (see SignFamily).
 void hx_sign_lost_connection(_hardware* device) {
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "hx_sign_lost_connection")) return;
     if (const char* text = banner_lost_connection_text(kLostProliteHX))
         sign_writers().send_to_hx(device, text, 0, 1, 2);
 }

@@ -11,6 +11,7 @@
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_delivery.h"
+#include "drivers/sign_driver_support.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
@@ -103,7 +104,7 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
             forward_to_owner(device, text, slot, flags);
         return;
     }
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "send_to_phoenix_device")) return;
     const std::string lead(15, char(0xAA));
     if (flags & kDeliverDirect) {
         if (port_write(device, lead.data(), 15, "report error"))
@@ -365,7 +366,7 @@ namespace {
 
 // The lost-connection text of the model, then the run of its file 'B'.
 void phoenix_lost(_hardware* device, int family) {
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "phoenix_lost")) return;
     const char* text = banner_lost_connection_text(family);
     if (!text) return;
     sign_writers().send_to_phoenix(device, text, 0, kDeliverMessage);
