@@ -3,6 +3,9 @@
 // and the replies of fake signs on the device end of COM1 (a pty pair).
 // The fake clock moves when a driver paces its writes or waits out a silent
 // sign, once the fake sign has answered (a ClockDriver).
+//
+// Divisions: the fixture; HX; Prolite; a write on a closed port, every
+// family; RCD and Daktronics; Sunrise.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -444,6 +447,8 @@ TEST_F(SerialSigns, ReactLineIsLoggedWithThePasswordMasked) {
               std::string::npos);
     EXPECT_EQ(prolite_react_command(d, "X", 0x08, false), "");
 }
+
+// ---------------------------------------------------------------- A closed port
 
 // A write that finds its sign's port closed (its line went, and the walk
 // has not opened it again yet) puts nothing on the line and says so in the

@@ -144,6 +144,16 @@ class LineTroubleRoad : public roadtest::SignRoad {
             {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", kAlert});
         tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     }
+    // The line comes up: the sign shows the alert within the bound (the
+    // node's milliseconds) and the operator sees it out of trouble.
+    void line_returns_showing_within(int64_t bound_ms) {
+        line_->up();
+        const int64_t back = platform::clock_monotonic_ms();
+        ASSERT_TRUE(testsupport::eventually([&] { return sign_->shows(); })) << story();
+        EXPECT_LE(sign_->shown_at() - back, bound_ms) << story();
+        ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 0; }))
+            << story();
+    }
     std::string devices() {
         return servertest::run_tool({"devices", "--db", db_, "--node", "ROOM101"}).out;
     }
@@ -184,12 +194,7 @@ TEST_P(DroppedWhileIdle, TheSignIsInTroubleUntilItShowsTheAlertAgain) {
     // seconds of the node's time, written once, and the sign is out of
     // trouble.
     sign_->power_cycle();
-    line_->up();
-    const int64_t back = platform::clock_monotonic_ms();
-    ASSERT_TRUE(testsupport::eventually([&] { return sign_->shows(); })) << story();
-    EXPECT_LE(sign_->shown_at() - back, 5'000) << story();
-    ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 0; }))
-        << story();
+    ASSERT_NO_FATAL_FAILURE(line_returns_showing_within(5'000));
     EXPECT_NE(devices().find("LOBBY                          COM2                  0 None"),
               std::string::npos)
         << devices();
@@ -225,12 +230,7 @@ TEST_F(LineTroubleRoad, APortThatAppearsLateShowsItsAlertWithinSeconds) {
     EXPECT_FALSE(sign_->shows());
 
     drive_clock(kStepMs);
-    line_->up();
-    const int64_t plugged = platform::clock_monotonic_ms();
-    ASSERT_TRUE(testsupport::eventually([&] { return sign_->shows(); })) << story();
-    EXPECT_LE(sign_->shown_at() - plugged, 10'000) << story();
-    ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 0; }))
-        << story();
+    ASSERT_NO_FATAL_FAILURE(line_returns_showing_within(10'000));
     settle([&] { return line_->idle(); });
     EXPECT_EQ(sign_->protocol()->writes_of(kTail), 1) << story();
     EXPECT_TRUE(sign_->protocol()->faults().empty()) << story();
