@@ -35,6 +35,7 @@
 #include "server/library_tables.h"
 #include "server/list_commands.h"
 #include "server/message_commands.h"
+#include "server/serve_hold.h"
 #include "server/server.h"
 #include "server/server_log.h"
 #include "server/store.h"
@@ -264,6 +265,10 @@ int cmd_serve(const Args& a) {
             ServerStore::report_lock_waits(nullptr);
         }
     } waits_again;
+    // A file another serve holds, under any name, is refused before it is
+    // opened: SQLite would make a log beside a second name of the file.
+    if (database_lock_held(s.db_path, DatabaseRole::serve))
+        return failure("serve: " + serve_refusal(s.db_path));
     // The database first, before anything slow: a file that is not the
     // suite's, or one that cannot be written now (the disk full, read-only),
     // ends serve at once with the reason. The first look only reads.
@@ -272,23 +277,19 @@ int cmd_serve(const Args& a) {
         std::string error;
         if (!store.open(s.db_path, &error, ServerStore::Open::read_only)) {
             if (stop_asked()) return 0;
-            return fail("serve: " + error);
+            return fail_for(store.open_fault(), "serve: " + error);
         }
     }
     if (stop_asked()) return 0;
-    // One serve per database: a second would take over the rows of who is
-    // connected (a connected desk would look gone, and could be removed
-    // from under its client). The holder's note names it.
-    const std::string lock_path = s.db_path + ".serve.lock";
-    FileLock serve_lock;
+    // One serve per database file, whatever path names it (file_lock.h): a
+    // second would take over the rows of who is connected (a connected desk
+    // would look gone, and could be removed from under its client). The
+    // holder is named (serve_hold.h).
+    DatabaseLock serve_lock;
     std::string lock_error;
-    if (!serve_lock.take(lock_path, FileLock::Kind::exclusive, &lock_error) &&
-        lock_file_held(lock_path)) {
-        const std::string holder = lock_file_note(lock_path);
-        return failure("serve: " + s.db_path + " is served already" +
-                       (holder.empty() ? "" : " by tgserver " + holder) +
-                       "; one serve per database: stop that one first");
-    }
+    bool held = false;
+    if (!serve_lock.take(s.db_path, DatabaseRole::serve, &lock_error, &held) && held)
+        return failure("serve: " + serve_refusal(s.db_path));
     const std::string starting = "pid " + std::to_string(getpid());
     serve_lock.write_note(starting + " (starting)");
     // A damaged file is refused before anything is written to it: served,
@@ -302,15 +303,21 @@ int cmd_serve(const Args& a) {
         std::string error;
         if (!store.open(s.db_path, &error, ServerStore::Open::existing)) {
             if (stop_asked()) return 0;
-            return fail("serve: " + error);
+            return fail_for(store.open_fault(), "serve: " + error);
         }
-        if (const DatabaseFault fault = store.check_writable(); fault != DatabaseFault::none) {
+        DatabaseFault fault = store.check_writable();
+        // The rows of who is connected are an earlier serve's: cleared
+        // only under the lock.
+        if (fault == DatabaseFault::none && serve_lock.held())
+            fault = serve_take_over(store, s.db_path);
+        if (fault != DatabaseFault::none) {
             if (stop_asked()) return 0;
             return failure("serve: " + database_fault_text(s.db_path, fault));
         }
     }
     if (stop_asked()) return 0;
     if (!serve_lock.held()) return failure("serve: " + lock_error);
+    s.db_fd = serve_lock.file_descriptor();
     // Started: the server's own waits are its writer's, not the operator's.
     ServerStore::report_lock_waits(nullptr);
     s.on_listening = [&serve_lock, &starting, &s](int port) {
@@ -348,7 +355,7 @@ int cmd_node(const Args& a) {
         return fail("node: expected 'node add --db FILE NAME' or 'node remove --db FILE NAME'");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     if (!store.add_node(a.positional[1], &error)) return fail("node add: " + error);
     std::printf("node %s added\n", a.positional[1].c_str());
     return 0;
@@ -414,7 +421,7 @@ int cmd_alert(const Args& a) {
     }
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     ServerDevice device;
     if (!target_device(store, node->second, "VIRTL SIGN", &device, &error)) return fail(error);
     auto w = std::make_unique<_wtc>();
@@ -463,7 +470,7 @@ int cmd_page(const Args& a) {
     if (const std::string why = text_refusal("page", "PIN", pin); !why.empty()) return fail(why);
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     ServerDevice device;
     if (!target_device(store, node->second, "VIRTL PAGE", &device, &error)) return fail(error);
     auto w = std::make_unique<_wtc>();
@@ -487,7 +494,7 @@ int cmd_display(const Args& a) {
         return fail("display: --sign scrolling or --sign list is required");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     _syspa s = store.syspa();
     s.vantrel_central_control = 'Y';
     s.vantrel_scroll_or_static = sign->second == "scrolling" ? 1 : 0;
@@ -528,8 +535,12 @@ int cmd_queue(const Args& a) {
     if (!a.positional.empty()) return fail("queue: unexpected argument " + a.positional[0]);
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error, true)) return fail(error);
+    if (!open_store(store, a, &error, true))
+        return fail_for(store.open_fault(), error);
     const auto list = store.queue_list();
+    // A read that a fault cut short is no list (not an empty queue).
+    if (const std::string fault = store.fault_text(); !fault.empty())
+        return failure("queue: " + fault + "; the queue cannot be listed");
     std::printf("%-8s %-15s %-4s %-4s %-19s %-10s %s\n", "RECORD", "NODE", "CMD", "PRI", "TIME",
                 "KIND", "TEXT");
     for (const ServerQueued& q : list) {
@@ -555,18 +566,27 @@ int cmd_nodes(const Args& a) {
     if (!a.positional.empty()) return fail("nodes: unexpected argument " + a.positional[0]);
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error, true)) return fail(error);
+    if (!open_store(store, a, &error, true))
+        return fail_for(store.open_fault(), error);
     const auto sessions = store.sessions();
-    std::printf("%-15s %-8s %-16s %s\n", "NODE", "DEVICES", "CONNECTED", "VISUAL GROUPS");
+    // Read whole before it is shown: a read that a fault cut short is no list.
+    std::string lines;
     for (const std::string& n : store.nodes()) {
         std::string where, groups;
         for (const ServerSessionRow& s : sessions)
             if (s.node == n) where += (where.empty() ? "" : ", ") + s.ip;
         for (const std::string& g : store.visual_groups(n))
             groups += (groups.empty() ? "" : ",") + g;
-        std::printf("%-15s %-8zu %-16s %s\n", n.c_str(), store.devices_of(n).size(),
-                    where.empty() ? "no" : where.c_str(), groups.empty() ? "-" : groups.c_str());
+        char line[512];
+        std::snprintf(line, sizeof line, "%-15s %-8zu %-16s %s\n", n.c_str(),
+                      store.devices_of(n).size(), where.empty() ? "no" : where.c_str(),
+                      groups.empty() ? "-" : groups.c_str());
+        lines += line;
     }
+    if (const std::string fault = store.fault_text(); !fault.empty())
+        return failure("nodes: " + fault + "; the nodes cannot be listed");
+    std::printf("%-15s %-8s %-16s %s\n", "NODE", "DEVICES", "CONNECTED", "VISUAL GROUPS");
+    std::fputs(lines.c_str(), stdout);
     return 0;
 }
 

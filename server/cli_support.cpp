@@ -108,6 +108,20 @@ int failure(const std::string& message) {
     return 1;
 }
 
+int fail_for(DatabaseFault fault, const std::string& message) {
+    switch (fault) {
+        case DatabaseFault::read_only:
+        case DatabaseFault::full:
+        case DatabaseFault::damaged:
+        case DatabaseFault::busy:
+        case DatabaseFault::io:
+        case DatabaseFault::cannot_open:
+            return failure(message);
+        default:
+            return fail(message);
+    }
+}
+
 bool database_exists(const std::string& db, std::string* error) {
     const DatabaseFault fault = database_path_fault(db);
     if (fault == DatabaseFault::none) return true;
@@ -141,6 +155,13 @@ void fill_common(_wtc& w, const char* code, const std::string& node, const Serve
     server_pad_name(w.dwc_return_node, std::string(device->rec.device_type, 10));
     w.dwc_record_num = int32_t(device->recno);
     w.dwc_hard_recno = int32_t(device->recno);
+    // The node finds a page's transmitter by its port and record number
+    // together: without the port a page for any port but COM1 reached none.
+    w.dwc_comm_port = uint8_t(device_port_number(device->rec));
+}
+
+int device_port_number(const _hard& h) {
+    return std::atoi(field_text(h.comm_port, sizeof h.comm_port).c_str());
 }
 
 bool scramble_display_text(const std::string& text, char* out) {
@@ -155,7 +176,7 @@ bool scramble_display_text(const std::string& text, char* out) {
 }
 
 bool engine_running(const std::string& db) {
-    return lock_file_held(db + ".engine.lock");
+    return database_lock_held(db, DatabaseRole::engine);
 }
 
 std::string tables_failure_text(const std::string& db, const std::string& otherwise) {

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "database/records/wtc_record.h"
+#include "server/database_file.h"
 
 class ServerStore;
 struct ServerDevice;
+struct _hard;
 
 struct Args {
     std::map<std::string, std::string> options;            // the last value of each option
@@ -50,14 +52,21 @@ bool ipv4_address_ok(const std::string& text);
 int fail(const std::string& message);
 // The same for a failure of the work itself: the exit code 1.
 int failure(const std::string& message);
+// The same for a fault of the database file, with its exit code: 1 when the
+// file cannot be used as it is now (read-only, on a read-only mount, no
+// rights, the disk full or failing, damaged, locked), as for any command
+// that could not write; 2 for a wrong file or name (none there, a folder,
+// no database, another program's, a newer one's) and for any other cause.
+int fail_for(DatabaseFault fault, const std::string& message);
 // Every command but init works on a database that exists: a mistyped name
 // must not make a new, empty one that looks like a healthy system. False
 // with the fault's wording (database_file.h) when no regular file is there;
 // for a missing one it names init.
 bool database_exists(const std::string& db, std::string* error);
-// Whether a "tgserver engine" runs on the database (it holds the lock file
-// beside it): only a running engine is told of a change by a queued record;
-// one that starts later reads the tables.
+// Whether a "tgserver engine" runs on the database (it holds its lock on the
+// file, under any name, or the lock file beside the path): only a running
+// engine is told of a change by a queued record; one that starts later
+// reads the tables.
 bool engine_running(const std::string& db);
 // The one wording of what made a change of the library's tables fail in
 // this process (database_file.h), or `otherwise` when no fault of the file
@@ -68,9 +77,13 @@ std::string tables_failure_text(const std::string& db, const std::string& otherw
 bool open_store(ServerStore& store, const Args& a, std::string* error, bool read_only = false);
 // The head of a command for the banner process "BB" of the node: command
 // code, node name, priority (1 to 999, higher first) and, with a device, its
-// record number and its kind's code as the second node name.
+// record number, its port number and its kind's code as the second node
+// name: every field by which the node finds the device.
 void fill_common(_wtc& w, const char* code, const std::string& node, const ServerDevice* device,
                  int priority);
+// The number of the device's serial port as the node reads it from the
+// hardware record (dhc_comm_port "02", COM3, is 2; 0 when empty).
+int device_port_number(const _hard& h);
 // The text of a display command for an encrypted display, scrambled as the
 // client unscrambles it, into out (the message buffer behind the slot
 // letter: 5999 bytes). False when it cannot be scrambled or does not fit.

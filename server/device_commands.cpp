@@ -25,6 +25,7 @@
 #include "database/link/text_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
+#include "database/tables/devices/kind_predicates.h"
 #include "devices/type_predicates.h"
 #include "drivers/script_requests.h"
 #include "engine/hardware/hardware_list.h"
@@ -122,14 +123,17 @@ std::string send_help() {
            "                     [--set dwc_KEY=VALUE]...\n"
            "Queues a work-queue record with the command code XX for the banner process of a node.\n"
            "  --device ID          the device id printed by device add: the record carries its\n"
-           "                       record number and kind code; the node is the device's unless\n"
-           "                       --node names it (then it must be the same)\n"
+           "                       record number, port number and kind code; the node is the\n"
+           "                       device's unless --node names it (then it must be the same)\n"
            "  --text TEXT          the message text (up to 5999 characters, no double quote\n"
            "                       and no control character); a display command (VB) for an\n"
            "                       encrypted display travels scrambled after its first\n"
            "                       character, the slot letter\n"
            "  --set dwc_KEY=VALUE  a field of the record by its key, e.g. dwc_message_type=8\n"
            "                       dwc_sequence=ABC dwc_data=... dwc_flag=1\n"
+           "A page (VP) that the node could not route, for no paging transmitter of the\n"
+           "node has the record's number and port (nor is it for the virtual pager), is\n"
+           "refused and nothing is queued.\n"
            "Keys:\n" +
            key_list(kWtcDatabase);
 }
@@ -216,7 +220,7 @@ int cmd_device_remove(const Args& a) {
         return fail("device remove: only --db and --device are taken");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     ServerDevice d;
     // The device id, or the record number that devices and device add show.
     long recno = 0;
@@ -246,7 +250,7 @@ int cmd_device_add(const Args& a) {
                         reinterpret_cast<unsigned char*>(&scratch), &error))
         return fail("device add: " + error);
     ServerStore store;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     ServerDevice d;
     const auto fill = [&a](_hard& h, std::string* why) {
         return apply_settings(a, kHardDatabase, "dhc_", kDeviceOwn,
@@ -303,6 +307,34 @@ bool sequence_letters_ok(const _wtc& w, unsigned kind, std::string* error) {
     return true;
 }
 
+// Why the node could not route the page ("VP") the record carries, or
+// empty when it can: the node shows a page for its virtual pager (the kind
+// code in the second node name) in the pager window, and finds any other
+// page's transmitter by the record's port and record number together, among
+// its own devices of a paging transmitter kind. The node's devices are the
+// ones the hardware table gives it at its sync, so the table answers here
+// as the node would; a page it would drop is not queued as if it went.
+std::string page_route_fault(ServerStore& store, const std::string& node, const _wtc& w) {
+    char kind_code[sizeof w.dwc_return_node + 1] = {};
+    std::memcpy(kind_code, w.dwc_return_node, sizeof w.dwc_return_node);
+    if (TypeIsVirtualPager(int(HardwareKindIndex(kind_code)))) return "";
+    const int port = w.dwc_comm_port;
+    for (const ServerDevice& d : store.devices_of(node)) {
+        if (d.recno != w.dwc_record_num || device_port_number(d.rec) != port) continue;
+        if (HardwareIsPagingTransmitter(
+                HardwareKindCode(nullptr, int(HardwareKindIndex(d.rec.device_type)))))
+            return "";
+        return "device " + std::to_string(d.recno) + " (" +
+               field_text(d.rec.deviceid, sizeof d.rec.deviceid) +
+               ") is no paging transmitter: node " + node + " could not route the page";
+    }
+    char port_text[8];
+    std::snprintf(port_text, sizeof port_text, "%02d", port);
+    return "node " + node + " has no paging transmitter of record number " +
+           std::to_string(w.dwc_record_num) + " and dhc_comm_port " + port_text +
+           ": it could not route the page (--device names the transmitter)";
+}
+
 bool valid_code(const std::string& code) {
     if (code.size() != 2) return false;
     for (char c : code)
@@ -335,7 +367,7 @@ int cmd_send(const Args& a) {
                         reinterpret_cast<unsigned char*>(w.get()), &error))
         return fail("send: " + error);
     ServerStore store;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
 
     std::string node;
     if (auto it = a.options.find("node"); it != a.options.end()) node = it->second;
@@ -362,6 +394,9 @@ int cmd_send(const Args& a) {
         return fail("send: " + error);
     const unsigned kind = id != a.options.end() ? HardwareKindIndex(device.rec.device_type) : 0;
     if (!sequence_letters_ok(*queued, kind, &error)) return fail("send: " + error);
+    if (code->second == "VP")
+        if (const std::string why = page_route_fault(store, node, *queued); !why.empty())
+            return failure("send: " + why + "; nothing was queued");
     if (text != a.options.end()) {
         const std::string& t = record_text;
         // The client unscrambles display commands for the displays it
@@ -413,10 +448,20 @@ int cmd_devices(const Args& a) {
     ServerStore store;
     std::string error;
     // A look: it writes nothing, and works on a file it may not write.
-    if (!open_store(store, a, &error, true)) return fail(error);
-    if (!store.node_known(node)) return fail(store.unknown_node_text(node));
+    if (!open_store(store, a, &error, true))
+        return fail_for(store.open_fault(), error);
+    if (!store.node_known(node)) {
+        // A node list that could not be read is a fault, not an unknown node.
+        if (const std::string fault = store.fault_text(); !fault.empty())
+            return failure("devices: " + fault + "; the devices cannot be listed");
+        return fail(store.unknown_node_text(node));
+    }
+    const std::vector<ServerDevice> devices = store.devices_of(node);
+    // A read that a fault cut short is no list (not a node without devices).
+    if (const std::string fault = store.fault_text(); !fault.empty())
+        return failure("devices: " + fault + "; the devices cannot be listed");
     std::printf("%s ALARM\n", device_columns_head().c_str());
-    for (const ServerDevice& d : store.devices_of(node)) {
+    for (const ServerDevice& d : devices) {
         const int alarm = d.rec.device_alarm_status;
         std::printf("%s %d %s\n", device_columns(d).c_str(), alarm,
                     device_alarm_status_name(alarm));
@@ -445,7 +490,7 @@ int tgserver_node_remove(const Args& a, const std::string& name) {
     if (!server_node_name_valid(name)) return fail("invalid node name '" + name + "'");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     if (!store.node_known(name)) return fail("node remove: unknown node '" + name + "'");
     // A client connected as the node would keep its connection and get no
     // alert, believing itself covered: it is ended first.

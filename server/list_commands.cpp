@@ -201,7 +201,7 @@ int cmd_list_add(const Args& a) {
 
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     if (!open_list_table(a.options.at("db"), &error)) return fail("list add: " + error);
 
     // The same list already there (kind and name; rooms and kind 19 also by owner).
@@ -222,6 +222,11 @@ int cmd_list_add(const Args& a) {
         db_list_close();
         return fail("list add: a kind " + std::to_string(kind) + " list named '" + twin +
                     "' exists already ('" + name + "' differs from it only in case)");
+    }
+    // A look at the lists that a fault cut short says nothing of them.
+    if (const std::string fault = tables_failure_text(a.options.at("db"), ""); !fault.empty()) {
+        db_list_close();
+        return failure("list add: " + fault + "; nothing was added");
     }
     const int added = CreateListType(int(kind), name.c_str(), owner.c_str(), 31, "", class_index);
     int result = added > 0 ? db_list_getcur() : 0;

@@ -61,7 +61,12 @@ void Core::check_file() {
         last_recno_, &fresh, [this](const std::string& node) { return by_node_.count(node) != 0; },
         &copies_);
     count_reads();
-    if (check_again_) return;
+    // A read that failed may have met a file damaged or cut short: the
+    // guard looks at its bytes at once.
+    if (check_again_) {
+        guard.poke();
+        return;
+    }
     for (const auto& [recno, node] : fresh) {
         if (recno > last_recno_) last_recno_ = recno;
         queued_for(node);
@@ -166,6 +171,7 @@ std::vector<Core::Written> Core::take_written() {
     std::vector<Written> out;
     for (std::unique_ptr<WriteBatch>& b : writer.take_done()) {
         for (long recno : b->removals) inflight_.erase(recno);
+        if (!b->committed) guard.poke();  // see check_file
         if (!b->committed && !b->removals.empty()) {
             last_recno_ = 0;
             check_file();

@@ -7,12 +7,14 @@
 // sync request (the address of the node's own connection).
 #include "commands/clients/client_routing.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "commands/clients/client_sync.h"
+#include "commands/command_lists/command_list_chaining.h"
 #include "commands/command_lists/command_list_operations.h"
 #include "commands/launch/message_launch_road.h"
 #include "database/tables/devices/device_kinds.h"
@@ -21,16 +23,16 @@
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/bann_text.h"
-#include "database/tables/system/syspa.h"
 #include "database/tables/queue/wtc_request.h"
+#include "database/tables/system/syspa.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/hardware_list.h"
-#include "engine/state/engine_clock.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/device_drivers.h"
-#include "engine/state/sign_text_run.h"
+#include "engine/state/engine_clock.h"
 #include "engine/state/node_identity.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
@@ -39,6 +41,7 @@
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "messages/instance_prepare.h"
+#include "messages/instance_queries.h"
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "messages/streams.h"
@@ -54,6 +57,9 @@ long client_lost_connection_quiet_until = 0;
 namespace {
 
 constexpr const char* kDefaultDirectory = "SYSTEM.DEFAULT                ";
+// The lost-client alerts, of a node and of a desktop client.
+constexpr const char* kLostClient = "SERVER LOST CLIENT CONNECTION ";
+constexpr const char* kLostDesktop = "SERVER LOST VANTREL CONNECTION";
 
 // Keys read on first use (-1: not read yet).
 struct OnceKeys {
@@ -93,6 +99,44 @@ std::vector<std::string> with_company(const char* program) {
     return argv;
 }
 
+// The notice about the node in the record buffer: the definition (the
+// record) with the node's name for "#nodename" and, with a device record,
+// its note for "#devicenote". The buffer is never written back. False when
+// the definition cannot be read.
+bool notice_text(long record, const std::string& node, const _hard* device_record) {
+    if (db_bann_setcur(int(record)) != record) return false;
+    BannerSubstituteTextVariable(node.c_str(), "#nodename");
+    if (device_record)
+        BannerSubstituteTextVariable(
+            field_text(device_record->note, sizeof device_record->note).c_str(), "#devicenote");
+    return true;
+}
+
+std::string message_text_of_buffer() {
+    return bann_text_joined(db_bann_record(), BannText::message);
+}
+
+// The message texts an instance of the notice `record` launched about the
+// node has (notice_text): one, or, when the notice names a device's note,
+// one for each device of the node and one without a device record. None
+// when the notice does not name its node: its instances cannot be told
+// apart, and one that is another node's must not be ended.
+std::vector<std::string> notice_texts_of_node(long record, const std::string& node) {
+    std::vector<std::string> texts;
+    if (db_bann_setcur(int(record)) != record ||
+        message_text_of_buffer().find("#nodename") == std::string::npos ||
+        !notice_text(record, node, nullptr))
+        return texts;
+    texts.push_back(message_text_of_buffer());
+    if (texts.back().find("#devicenote") == std::string::npos) return texts;
+    for (const _hardware* d : hardware_devices_of_node(node.c_str())) {
+        if (db_hard_setcur(d->record_number) <= 0) continue;
+        const _hard rec = *db_hard_record();
+        if (notice_text(record, node, &rec)) texts.push_back(message_text_of_buffer());
+    }
+    return texts;
+}
+
 // The launch of a system notice about a node. The node name and, when
 // asked, the device note go into the text of the instance alone, made at
 // once from the prepared record (as the launch request "LL" would make it
@@ -115,13 +159,8 @@ void launch_notice(long record, const std::string& node, const _hard* device_rec
         StreamWriteLaunchVariables(stamp, record, stream_delete);
     }
     // The steps below work on the record buffer, which is never written back.
-    db_bann_setcur(int(record));
+    notice_text(record, node, device_record);
     _bann* b = db_bann_record();
-    BannerSubstituteTextVariable(node.c_str(), "#nodename");
-    if (device_record)
-        BannerSubstituteTextVariable(
-            field_text(device_record->note, sizeof device_record->note).c_str(), "#devicenote");
-    b = db_bann_record();
     if (std::memcmp(b->dbn_pin, "SENDER    ", 10) == 0 ||
         std::memcmp(b->dbn_pin, "CHOOSE    ", 10) == 0) {
         char manager[12] = "";
@@ -236,8 +275,7 @@ void BannerLostClientConnection(_hardware* device, int force, bool left) {
     const int log_windows = read_once(g_keys.log_windows, "LOG_WINDOWS_LOST_CONNECTIONS");
     if (device->client_pid <= 0 && !force) return;
     const bool desktop = device->kind == kinds::virtual_sign;
-    const char* name =
-        desktop ? "SERVER LOST VANTREL CONNECTION" : "SERVER LOST CLIENT CONNECTION ";
+    const char* name = desktop ? kLostDesktop : kLostClient;
     const std::string node = field_text(device->node_name, 16);
     long found = 0;
     if (!desktop || log_windows != 0) found = BannerFindMessage(kDefaultDirectory, "LF", name);
@@ -254,6 +292,50 @@ void BannerLostClientConnection(_hardware* device, int force, bool left) {
     else
         log_printf(3, 2, "vantrel", "Client '%s' not responding (message found %d)",
                    node.c_str(), int(found));
+}
+
+int BannerEndLostClientConnection(const char* node_name) {
+    const std::string node = field_text(node_name, 16);
+    _wtc* w = db_wtc_record();
+    _bann* b = db_bann_record();
+    if (!w || !b || node.empty()) return 0;
+    int ended = 0;
+    for (const char* name : {kLostClient, kLostDesktop}) {
+        // Most syncs find nothing running: one look-up each.
+        const std::vector<long> running = BannerActiveInstances(kDefaultDirectory, name);
+        if (running.empty()) continue;
+        // The caller's buffers and current message are given back.
+        const _wtc kept_request = *w;
+        const _bann kept_message = *b;
+        const int kept_record = db_bann_getcur();
+        const long found = BannerFindMessage(kDefaultDirectory, "LF", name);
+        const std::vector<std::string> texts =
+            found > 0 ? notice_texts_of_node(found, node) : std::vector<std::string>{};
+        for (const long instance : running) {
+            if (db_bann_setcur(int(instance)) != instance) continue;
+            const std::string text = message_text_of_buffer();
+            if (std::find(texts.begin(), texts.end(), text) == texts.end()) continue;
+            if (command_list_queue_terminate() != 0) {
+                log_printf(3, 1, "",
+                           "Client '%s' is back: the stop of its lost-connection alert (message "
+                           "%ld) could not be queued",
+                           node.c_str(), instance);
+                continue;
+            }
+            ++ended;
+            // The node's own signs are written anew by this sync: they are
+            // not given the alert again only to have it taken off.
+            for (_hardware* d : hardware_devices_of_node(node.c_str()))
+                BannerRemoveMessageFromDevice(d, instance);
+        }
+        if (kept_record > 0) db_bann_setcur(kept_record);
+        *b = kept_message;
+        *w = kept_request;
+    }
+    if (ended > 0)
+        log_printf(3, 2, "vantrel", "Client '%s' is back: %d lost-connection alert(s) ended",
+                   node.c_str(), ended);
+    return ended;
 }
 
 int banner_sync_alternate_route_messages(_hardware* device, const char* pin) {
@@ -399,13 +481,11 @@ void client_sync_launch_lost_connection(const char* node_name) {
 
 int client_sync_notify_lost_connection(const char* node_name, const char* recipient) {
     const std::string node = field_text(node_name, 16);
-    // Each class of sign takes the text of its family's row (the row whose
-    // kinds are the class); the text signs take the plain text.
-    using SignClass = int (*)(int kind);
-    static const SignClass kClasses[] = {TypeIsBetaBrite,  TypeIsAlphaSign,   TypeIsTickerDisplay,
-                                         TypeIsPhoenix,    TypeIsPhoenix5010, TypeIsTextSign};
-    const auto class_text = [](SignClass is_class) -> const char* {
-        if (is_class == TypeIsTextSign) return sign_text_buffers().plain;
+    // Each class of sign (LostNoticeClass) takes the text of its family's
+    // row (the row whose kinds are the class); the text signs and the RCD
+    // signs take the plain text.
+    const auto class_text = [](KindPredicate is_class) -> const char* {
+        if (is_class == TypeIsNoticeTextSign) return sign_text_buffers().plain;
         for (const SignFamily& family : sign_families())
             if (family.is == is_class && family.text) {
                 sign_text_run_encode(family.encode);
@@ -417,7 +497,8 @@ int client_sync_notify_lost_connection(const char* node_name, const char* recipi
     int sent = 0;
     // The node's own devices (an index, not a walk of every node's).
     const std::vector<_hardware*> devices = hardware_devices_of_node(node.c_str());
-    for (const SignClass is_class : kClasses) {
+    for (int c = 0; c < kLostNoticeClassCount; ++c) {
+        const KindPredicate is_class = LostNoticeClass(c);
         _hardware* d = nullptr;
         for (_hardware* e : devices)
             if (e->display_slots && is_class(int(e->kind))) {

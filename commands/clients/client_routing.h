@@ -3,6 +3,9 @@
 // stopped answering and the lost-connection notices, the routing of a user's
 // desktop-sign deliveries to the signs at one address, the dial-out device
 // look-up and the forked processes' announcement ("fs").
+//
+// Threads: the thread of tgserver-engine that runs the server command
+// engine; the device list and the table buffers are used without a lock.
 #pragma once
 
 struct _hardware;
@@ -21,6 +24,11 @@ void BannerSyncSoundMeters(_hardware* device);
 // The alert for a client that stopped answering, or (left) that closed its
 // connection itself: the alert is the same, the log line says which.
 void BannerLostClientConnection(_hardware* device, int force, bool left = false);
+// The node synced again: each running lost-client alert about it (its text
+// the notice made for the node) is ended as `tgserver stop` ends one ("TT"),
+// and first taken out of the node's own signs, which the sync writes anew.
+// The number of alerts ended.
+int BannerEndLostClientConnection(const char* node_name);
 // Puts the value in place of the variable name in the current message's
 // four texts; 1 when the name was found in its first text.
 int BannerSubstituteTextVariable(const char* value, const char* name);

@@ -386,21 +386,36 @@ int BannerRemoveAlternateRoutePin(_hardware* device, const char* pin) {
     return 0;
 }
 
-int BannerRemovePinMessagesFromDevice(_hardware* device, const char* pin) {
-    if (!device || !device->display_slots) return 0;
-    const std::string want = field_text(pin ? pin : "", 11);
-    auto owned = [&](const _board& b) {
-        return b.record > 0 && field_text(b.pin, sizeof b.pin) == want;
-    };
+namespace {
+
+// Zeroes every display slot (marking the device for update) and fifo entry
+// of the device that holds a message `taken` picks.
+template <class Taken>
+void remove_from_device(_hardware* device, Taken taken) {
+    if (!device || !device->display_slots) return;
     for (int i = 0; i < device->slot_count && i < HARDWARE_SLOT_COUNT; ++i)
-        if (owned(device->display_slots[i])) {
+        if (taken(device->display_slots[i])) {
             std::memset(&device->display_slots[i], 0, sizeof(_board));
             device->update = 1;
         }
     if (device->fifo)
         for (int i = 0; i < HARDWARE_FIFO_COUNT; ++i)
-            if (owned(device->fifo[i])) std::memset(&device->fifo[i], 0, sizeof(_board));
+            if (taken(device->fifo[i])) std::memset(&device->fifo[i], 0, sizeof(_board));
+}
+
+}  // namespace
+
+int BannerRemovePinMessagesFromDevice(_hardware* device, const char* pin) {
+    const std::string want = field_text(pin ? pin : "", 11);
+    remove_from_device(device, [&](const _board& b) {
+        return b.record > 0 && field_text(b.pin, sizeof b.pin) == want;
+    });
     return 0;
+}
+
+void BannerRemoveMessageFromDevice(_hardware* device, long record) {
+    if (record <= 0) return;
+    remove_from_device(device, [&](const _board& b) { return b.record == record; });
 }
 
 void BannerClearAlternateRoutes(_hardware* device) {
@@ -574,6 +589,10 @@ void execute_bann_sync() {
         log_printf(3, 1, "client_restore", "Client '%s' reporting server connection restored.",
                    field_text(node, 16).c_str());
     }
+
+    // The node is back: the alert raised when its client was lost ends, as
+    // its cause has. (A test client's sync marks nothing connected.)
+    if (record <= 0 && !test_client) BannerEndLostClientConnection(node);
 
     int count = 0;
     bool clocks = false;

@@ -2,6 +2,9 @@
 // its devices ("HS"), marking its devices connected or gone ("SY", "ID"),
 // re-sending the messages its signs show, and the two routed-PIN slots by
 // which a person's messages are copied to another desktop sign.
+//
+// Threads: the thread of tgserver-engine that runs the server command
+// engine; the device list and the table buffers are used without a lock.
 #pragma once
 
 struct _hardware;
@@ -26,6 +29,10 @@ int BannerAddAlternateRoutePin(_hardware* device, const char* pin);
 int BannerRemoveAlternateRoutePin(_hardware* device, const char* pin);
 void BannerClearAlternateRoutes(_hardware* device);
 int BannerRemovePinMessagesFromDevice(_hardware* device, const char* pin);
+// Takes the message (its record number) out of the device's slots and fifo
+// without a word to the device: for a sign whose sync is about to write
+// what it shows anew.
+void BannerRemoveMessageFromDevice(_hardware* device, long record);
 
 // Re-sends the messages one sign shows.
 void execute_bann_sync_sign(_hardware* device);

@@ -215,21 +215,11 @@ void banner_display_command() {
         return;
     }
 
-    char kind_code[17] = {};
-    std::memcpy(kind_code, w.dwc_return_node, sizeof w.dwc_return_node);
-    kind_code[16] = '\0';
-    int record_kind = int(HardwareKindIndex(kind_code));
-    if (record_kind == kinds::none && kind_code[0] != ' ') {
-        // The text record drops the leading blanks of this field, so the
-        // codes that begin with one (" HX", " DAK GAL") arrive without it.
-        char restored[17] = " ";
-        std::memcpy(restored + 1, kind_code, 15);
-        if (const int k = int(HardwareKindIndex(restored)); k != kinds::none) {
-            record_kind = k;
-            std::memcpy(kind_code, restored, 16);
-        }
-    }
-    kind_code[10] = '\0';
+    // The record's kind code, which the link's text record may have left
+    // without its leading blank.
+    char kind_code[11] = {};
+    const int record_kind =
+        int(HardwareKindIndexOfField(w.dwc_return_node, sizeof w.dwc_return_node, kind_code));
 
     if (TypeIsTickerDisplay(kind) && TypeIsTickerDisplay(record_kind)) {
         ticker_display(device, w, kind_code);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/clients/client_routing.h"
@@ -157,6 +158,53 @@ TEST_F(ClientRouting, ALostClientRaisesItsAlertWithTheNodeName) {
     BannerLostClientConnection(desk, 0);
     EXPECT_EQ(answers("BN", "BB").size(), 2u);
     EXPECT_TRUE(enginetest::logged("not responding (message found 0)"));
+}
+
+// A node's sync ends the lost-client alert that names it, and only that
+// one: the instance whose text is the alert's text for the node ("LOST
+// ROOM1 NOW" is not ROOM101's), each with a "TT" as `tgserver stop` queues
+// it, after the instance is taken out of the node's own sign (which the
+// sync writes anew). An alert whose message names no node cannot be told
+// apart from another node's and is left running.
+TEST_F(ClientRouting, ASyncEndsTheLostClientAlertThatNamesTheNode) {
+    const long alert = system_message("SERVER LOST CLIENT CONNECTION", "LOST #nodename NOW");
+    const auto lose = [&](const char* node, const char* id) {
+        _hardware* d =
+            device("BETA-BRITE", id, [&](_hard& h) { devicetest::put(h.node_name, 16, node); });
+        d->client_pid = 4100;
+        const size_t before = answers("BN", "BB").size();
+        BannerLostClientConnection(d, 0);
+        const auto shown = answers("BN", "BB");
+        EXPECT_EQ(shown.size(), before + 1);
+        const long instance = shown.back().dwc_record_num;
+        // Shown: the instance runs.
+        EXPECT_EQ(db_bann_setcur(int(instance)), instance);
+        devicetest::put(db_bann_record()->dbn_status, 12, "ACTIVE");
+        EXPECT_GT(db_bann_write(), 0);
+        d->display_slots[0].record = int32_t(instance);
+        return std::make_pair(d, instance);
+    };
+    const auto [room101, ours] = lose("ROOM101", "HALL");
+    const auto [room1, prefix] = lose("ROOM1", "GYM");
+    const auto [room202, other] = lose("ROOM202", "FAR");
+    EXPECT_EQ(first_line(ours), "LOST ROOM101 NOW");
+
+    EXPECT_EQ(BannerEndLostClientConnection("ROOM101"), 1);
+    auto ended = answers("TT", "BB");
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].dwc_record_num, ours);
+    EXPECT_EQ(room101->display_slots[0].record, 0);
+    EXPECT_EQ(room1->display_slots[0].record, prefix);
+    EXPECT_EQ(room202->display_slots[0].record, other);
+    EXPECT_EQ(BannerEndLostClientConnection("ROOM303"), 0);  // lost nothing
+
+    // The message without "#nodename": its alerts name no node.
+    ASSERT_EQ(db_bann_setcur(int(alert)), alert);
+    std::snprintf(reinterpret_cast<char*>(db_bann_record()) + 288, 69, "%s", "A NODE IS LOST");
+    ASSERT_GT(db_bann_write(), 0);
+    EXPECT_EQ(BannerEndLostClientConnection("ROOM202"), 0);
+    EXPECT_EQ(answers("TT", "BB").size(), 1u);
+    EXPECT_EQ(room202->display_slots[0].record, other);
 }
 
 TEST_F(ClientRouting, IdOfTheNodesProcessRaisesTheLostClientAlert) {

@@ -6,14 +6,13 @@
 //
 // A sign that stops answering is marked as failing (alarm status 2, shown
 // by `tgserver devices`) at its first unanswered page, and cleared when it
-// answers again, also across a restart of the server; the disk-space alert below its threshold reaches
-// the sign; a client that is killed raises the lost-client alert, naming
-// its node, on another node's sign; `tgserver stop` ends an alert and clears
-// it from every family of sign, and no restart shows it again; a launch by
-// name (the hot key's road) reaches the sign; a launch that reached no
-// device shows nothing once a device is added and the server restarts. The
-// server's engine reads the test's configuration: TOLLGAR_ROOT is the
-// test's root while it runs.
+// answers again, also across a restart of the server; the disk-space alert below its threshold
+// reaches the sign; a client that is killed raises the lost-client alert, naming its node, on
+// another node's sign, and its return ends it there and on its own sign; `tgserver stop` ends an
+// alert and clears it from every family of sign, and no restart shows it again; a launch by name
+// (the hot key's road) reaches the sign; a launch that reached no device shows nothing once a
+// device is added and the server restarts. The server's engine reads the test's configuration:
+// TOLLGAR_ROOT is the test's root while it runs.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -212,8 +211,8 @@ TEST_F(AlertRoad, TheDiskSpaceAlertReachesASignOnceThroughEngineRestarts) {
 // A desktop client that is killed: its session ends, the server tells its
 // engine, and the lost-client alert names the node on ROOM101's sign. A
 // second client killed after it is named too (the system message keeps its
-// "#nodename" for the next node), and one that comes back and is killed
-// again raises the alert again. `tgserver stop` ends all three.
+// "#nodename" for the next node), and one that comes back ends its alert
+// and, killed again, raises it again. `tgserver stop` ends the two running.
 TEST_F(AlertRoad, AKilledClientRaisesTheLostClientAlertOnAnotherNodesSign) {
     add_sign(kAlpha, "LOG_WINDOWS_LOST_CONNECTIONS 1\n");
     for (const char* desk : {"DESK8", "DESK9"}) {
@@ -253,9 +252,123 @@ TEST_F(AlertRoad, AKilledClientRaisesTheLostClientAlertOnAnotherNodesSign) {
     const auto stopped = run({"stop", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name",
                               "SERVER LOST VANTREL CONNECTION"});
     EXPECT_EQ(stopped.status, 0) << stopped.err;
-    EXPECT_NE(stopped.out.find("3 instance(s)"), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("2 instance(s)"), std::string::npos) << stopped.out;
     EXPECT_TRUE(testsupport::eventually([&] { return !protocol_->shows("lost the connection"); }))
         << story();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+}
+
+// The lost-client alert lasts as long as its cause. Node SIGNS1 (a node's
+// client; its sign is on a port of its own) is killed while ROOM101's sign
+// shows the running FIRE alert: the sign adds "lost the connection with node
+// SIGNS1". SIGNS1 comes back and syncs: the alert leaves the sign (no page of
+// the run holds it, the run is FIRE's alone again, so its slot is free) and
+// no instance of it runs. A second loss raises it again, and the return
+// ends it again. The end is the sync's own doing (no timer): it is looked
+// for once the system is quiet.
+class LostClientRoad : public AlertRoad, public testing::WithParamInterface<SignRow> {};
+
+TEST_P(LostClientRoad, TheLostClientAlertEndsWhenTheNodeSyncsAgainAndComesBackAtTheNextLoss) {
+    add_sign(GetParam());
+    tool({"node", "add", "--db", db_, "SIGNS1"});
+    tool({"device", "add", "--db", db_, "--node", "SIGNS1", "--kind", kAlpha.kind, "--set",
+          "dhc_comm_port=00", "--set", "dhc_deviceid=GYMNASIUM"});
+    serve_and_sync();
+    const std::string fire = "FIRE IN HALL B: leave by the north stairs, café staff lead";
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", fire});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol_->shows("FIRE IN HALL B"); }))
+        << story();
+    settle();
+    const std::string fire_alone = protocol_->runs().back();
+
+    const std::string lost = "lost the connection with node SIGNS1";
+    int connections = 0;
+    roadtest::DisplayTool client;
+    const auto connect = [&] {
+        const std::string out = "SIGNS1." + std::to_string(++connections) + ".out";
+        ASSERT_TRUE(
+            client.start_program({TG_NODE_TOOL_PATH, "--root", root.file("SIGNS1"), "--port",
+                                  std::to_string(server_.port()), "--node", "SIGNS1", "stay"},
+                                 root.file(out)));
+        ASSERT_TRUE(testsupport::eventually([&] {
+            return root.read(out).find("synced") != std::string::npos;
+        })) << server_.log();
+    };
+    // Whether the sign shows the alert once SIGNS1's client is killed.
+    const auto lose = [&] {
+        settle();
+        kill(client.pid, SIGKILL);
+        client.wait();
+        return testsupport::eventually([&] { return protocol_->shows(lost); });
+    };
+    // Whether the alert leaves the sign once SIGNS1 is back.
+    const auto come_back = [&] {
+        connect();
+        return testsupport::eventually([&] { return !protocol_->shows(lost); });
+    };
+    // What the sign and the server show once all is quiet again.
+    const auto expect_ended = [&] {
+        settle();
+        EXPECT_FALSE(protocol_->shows(lost)) << story();
+        EXPECT_TRUE(protocol_->shows("FIRE IN HALL B")) << story();
+        EXPECT_EQ(protocol_->runs().back(), fire_alone) << story();
+        const auto none = run({"stop", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name",
+                               "SERVER LOST CLIENT CONNECTION"});
+        EXPECT_NE(none.err.find("nothing of SYSTEM.DEFAULT/SERVER LOST CLIENT CONNECTION is "
+                                "running"),
+                  std::string::npos)
+            << none.out << none.err;
+    };
+    connect();
+    for (int loss = 1; loss <= 2; ++loss) {
+        SCOPED_TRACE("loss " + std::to_string(loss));
+        ASSERT_TRUE(lose()) << story();
+        EXPECT_TRUE(protocol_->shows("FIRE IN HALL B")) << story();
+        ASSERT_TRUE(come_back()) << story();
+        expect_ended();
+    }
+    EXPECT_GE(protocol_->writes_of(lost), 2) << story();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LostClientRoad, testing::Values(kAlpha, kRcd),
+                         [](const testing::TestParamInfo<SignRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The node that was lost is ROOM101 itself: while it is away the alert
+// about it is launched to every sign, its own among them. Once it is back
+// and synced, its sign shows FIRE and not the alert, and no instance of the
+// alert runs.
+TEST_F(AlertRoad, ANodeBackFromALossDoesNotKeepTheAlertAboutItsLoss) {
+    add_sign(kRcd);
+    serve_and_sync();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol_->shows("FIRE IN HALL B"); }))
+        << story();
+    settle();
+    const int syncs = enginetest::count_logged("Hardware SYNC complete");
+    stop_node();
+    // The engine has launched the alert and shown it on the devices, which
+    // for ROOM101's sign means keeping it for the node's return.
+    ASSERT_TRUE(server_.wait_log("msg='SERVER LOST CLIENT CONNECTION'", 1, 60000)) << server_.log();
+    ASSERT_TRUE(server_.wait_log("Device record 1 of node ROOM101 is not connected", 1, 60000))
+        << server_.log();
+    start_node();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return enginetest::count_logged("Hardware SYNC complete") > syncs;
+    })) << story();
+    settle();
+    const std::string lost = "lost the connection with node ROOM101";
+    EXPECT_FALSE(protocol_->shows(lost)) << story();
+    EXPECT_EQ(protocol_->writes_of(lost), 0) << story();
+    EXPECT_TRUE(protocol_->shows("FIRE IN HALL B")) << story();
+    const auto none = run({"stop", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name",
+                           "SERVER LOST CLIENT CONNECTION"});
+    EXPECT_NE(none.err.find("is running"), std::string::npos) << none.out << none.err;
     EXPECT_TRUE(protocol_->faults().empty()) << story();
 }
 

@@ -57,9 +57,16 @@ class TapPagingRoad : public roadtest::SignRoad {
               "dhc_comm_port=00", "--set", "dhc_deviceid=TX1"});
     }
     // A page for a numeric pager (kind 301) with the id 1234.
-    void page(const std::string& text, const std::string& pin) {
-        tool({"send", "--db", db_, "--code", "VP", "--device", "TX1", "--text", text, "--set",
-              "dwc_data=" + pin, "--set", "dwc_guon_table=1234", "--set", "dwc_pid_or_pin=301"});
+    void page(const std::string& text, const std::string& pin) { page_to("TX1", text, pin); }
+    void page_to(const std::string& device, const std::string& text, const std::string& pin) {
+        tool(page_arguments(device, text, pin));
+    }
+    std::vector<std::string> page_arguments(const std::string& device, const std::string& text,
+                                            const std::string& pin) {
+        std::vector<std::string> args = {"send", "--db", db_, "--code", "VP", "--device", device};
+        args.insert(args.end(), {"--text", text, "--set", "dwc_data=" + pin, "--set",
+                                 "dwc_guon_table=1234", "--set", "dwc_pid_or_pin=301"});
+        return args;
     }
 
     void two_pages_on_one_logon(FakeTapTerminal::Answer acknowledgement);
@@ -225,6 +232,77 @@ TEST_F(TapPagingRoad, AnotherRecordReachedDuringAPageCallIsCarriedOutNext) {
     EXPECT_EQ(terminal.logons(), 1);
     EXPECT_EQ(terminal.blocks().size(), 1u);
     EXPECT_EQ(enginetest::count_logged("kept from the last command is carried out now"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Two TAP terminals on two ports of the node, COM3 and COM1: the operator's
+// page through `send --device` carries the port of the device's record, by
+// which the node finds the transmitter, so each page reaches its own
+// terminal's line and no other. A page the node could not route (the port
+// given is another, no device at all) is refused with the reason and nothing
+// is queued: no terminal is dialled, the queue stays empty. (A device that
+// is no transmitter: device_commands_test.)
+TEST_F(TapPagingRoad, APageThroughSendReachesTheTransmitterOnItsOwnPort) {
+    testsupport::PtyPair com3;
+    enginetest::write_config("COM1_DEVICE " + line.port_path() + "\nCOM3_DEVICE " +
+                             com3.port_path() + "\n");
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
+          "dhc_comm_port=02", "--set", "dhc_deviceid=TX1"});
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
+          "dhc_comm_port=00", "--set", "dhc_deviceid=TX2"});
+    FakeTapTerminal on_com3(com3), on_com1(line);
+    on_com3.answer_by_default(FakeTapTerminal::Answer::ack_cr);
+    on_com1.answer_by_default(FakeTapTerminal::Answer::ack_cr);
+    serve_and_sync();
+    const auto idle = [&] { return on_com3.idle() && on_com1.idle(); };
+
+    const std::string east = "FIRE ALARM EAST WING 2ND FLOOR - LEAVE BY STAIR B";
+    const std::string west = "WATER LEAK WEST WING BASEMENT - CALL FACILITIES";
+    page_to("TX1", east, "PIN3");
+    page_to("TX2", west, "PIN1");
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return on_com3.logoffs() == 1 && on_com1.logoffs() == 1;
+    })) << "COM3 blocks: "
+        << testing::PrintToString(on_com3.blocks()) << "\nnode:\n"
+        << node_log();
+    settle(idle);
+    const auto texts = [](const FakeTapTerminal& t) {
+        std::vector<std::string> out;
+        for (const std::string& b : t.blocks()) out.push_back(b.substr(6, b.find('\x03') - 7));
+        return out;
+    };
+    EXPECT_EQ(texts(on_com3), std::vector<std::string>{east});
+    EXPECT_EQ(texts(on_com1), std::vector<std::string>{west});
+    EXPECT_FALSE(enginetest::logged("NO TRANSMITTER FOUND"));
+
+    // Pages the node could not route: each refused, nothing queued.
+    struct Unroutable {
+        std::vector<std::string> arguments;
+        const char* reason;
+    };
+    std::vector<std::string> other_port = page_arguments("TX1", east, "PIN3");
+    other_port.insert(other_port.end(), {"--set", "dwc_comm_port=4"});
+    const Unroutable cases[] = {
+        {other_port, "has no paging transmitter of record number 1 and dhc_comm_port 04"},
+        {{"send", "--db", db_, "--code", "VP", "--node", "ROOM101", "--text", east},
+         "has no paging transmitter of record number 0"},
+    };
+    for (const Unroutable& c : cases) {
+        const servertest::ToolResult r = servertest::run_tool(c.arguments);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(c.arguments) << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was queued"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle(idle);
+    EXPECT_EQ(on_com3.logons() + on_com1.logons(), 2);
+    EXPECT_EQ(texts(on_com3).size() + texts(on_com1).size(), 2u);
+    EXPECT_TRUE(on_com3.faults().empty()) << testing::PrintToString(on_com3.faults());
+    EXPECT_TRUE(on_com1.faults().empty()) << testing::PrintToString(on_com1.faults());
 }
 
 }  // namespace

@@ -167,6 +167,59 @@ TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
     EXPECT_STREQ(scrambled.dwc_msg_buffer + 1, "secret words");
 }
 
+// A page ("VP") carries every field by which the node finds its device: the
+// record number, the port (COM3 is 2) and the kind code. One the node could
+// not route (a device that is no transmitter, the port of another, a record
+// number of no transmitter, no device) is refused as failed (exit 1, the
+// reason, "nothing was queued"); a page for the virtual pager goes.
+TEST_F(DeviceCommands, APageIsQueuedOnlyWhenTheNodeCanRouteIt) {
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "MOTOR TRNS", "--set",
+        "dhc_comm_port=02", "--set", "dhc_deviceid=TX1"});
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE", "--set",
+        "dhc_comm_port=01", "--set", "dhc_deviceid=LOBBY"});
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL PAGE", "--set",
+        "dhc_deviceid=PAGER"});
+    ok({"device", "add", "--db", db_, "--node", "ROOM2", "--kind", "MOTOR TRNS", "--set",
+        "dhc_comm_port=00", "--set", "dhc_deviceid=TX9"});
+    const std::vector<std::string> page = {
+        "send",  "--db",         db_, "--code", "VP", "--text", "FIRE ALARM EAST WING, ÉTAGE 2",
+        "--set", "dwc_data=PIN1"};
+    const auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = page;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    EXPECT_EQ(ok(with({"--device", "TX1"})), "VP 1 queued for node ROOM1\n");
+    EXPECT_EQ(ok(with({"--device", "PAGER"})), "VP 2 queued for node ROOM1\n");
+    const auto q = queue();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].rec.dwc_record_num, 1);
+    EXPECT_EQ(q[0].rec.dwc_comm_port, 2);
+    EXPECT_EQ(server_trim(q[0].rec.dwc_return_node, 16), "MOTOR TRNS");
+    EXPECT_EQ(server_trim(q[1].rec.dwc_return_node, 16), "VIRTL PAGE");
+
+    struct Case {
+        std::vector<std::string> extra;
+        const char* reason;
+    } cases[] = {
+        {{"--device", "LOBBY"}, "device 2 (LOBBY) is no paging transmitter"},
+        {{"--device", "TX1", "--set", "dwc_comm_port=0"},
+         "node ROOM1 has no paging transmitter of record number 1 and dhc_comm_port 00"},
+        {{"--device", "LOBBY", "--set", "dwc_record_num=4", "--set", "dwc_comm_port=0"},
+         "node ROOM1 has no paging transmitter of record number 4"},  // ROOM2's
+        {{"--node", "ROOM1"}, "node ROOM1 has no paging transmitter of record number 0"},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_tool(with(c.extra));
+        EXPECT_EQ(r.status, 1) << c.reason << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.reason;
+        EXPECT_NE(r.err.find(std::string("tgserver: send: ") + c.reason), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("; nothing was queued"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(queue().size(), 2u);
+}
+
 TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE"});
     const std::vector<std::string> add = {"device", "add",   "--db",   db_,

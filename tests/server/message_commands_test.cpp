@@ -281,7 +281,9 @@ TEST_F(MessageCommands, AMessagesTextIsKeptWholeInTheRecordsLinesAndCharacterSet
 }
 
 // The long text launched reaches a phone app's push page and a browser
-// sign's page whole; the browser page of a text alert asks for no picture.
+// sign's page whole, each in the character set it names or is read in (the
+// push page names none: UTF-8, as the operator typed it; the browser page
+// says Windows-1252); the browser page of a text alert asks for no picture.
 TEST_F(MessageCommands, ALongTextReachesThePushPageAndTheBrowserPageWhole) {
     RootForChildren child_root(root_.path());
     const std::string text = testsupport::kLongAlertCp1252;
@@ -291,7 +293,8 @@ TEST_F(MessageCommands, ALongTextReachesThePushPageAndTheBrowserPageWhole) {
             server, {"MMPCMOBILE", "--set", "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"}, {},
             testsupport::kLongAlertUtf8));
         const std::string push = root_.read("home/tollgar/public_html/browser_signs/push.carol");
-        EXPECT_EQ(push.substr(0, text.size() + 1), text + "^") << push;
+        const std::string typed = testsupport::kLongAlertUtf8;
+        EXPECT_EQ(push.substr(0, typed.size() + 1), typed + "^") << push;
     }
     std::filesystem::remove_all(root_.file("home"));
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db_ + suffix);

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "server/file_lock.h"
+#include "tests/server/root_page.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
 namespace {
 
+using servertest::root_page;
 using servertest::run_tool;
 using servertest::ServerProcess;
 using Strings = std::vector<std::string>;
@@ -32,23 +34,6 @@ std::string bytes_of(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The root page of a table, read with SQLite itself.
-long root_page(const std::string& db, const char* table) {
-    sqlite3* h = nullptr;
-    long root = 0;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name=?1", -1, &st,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
-            if (sqlite3_step(st) == SQLITE_ROW) root = long(sqlite3_column_int64(st, 0));
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return root;
 }
 
 class ServeStart : public ::testing::Test {
