@@ -17,6 +17,7 @@
 // paging terminal on COM5 raises no alert at three node starts: the node
 // opens its port before the paged sign's set-up page goes to it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -237,11 +238,10 @@ TEST_F(LineTroubleRoad, APortThatAppearsLateShowsItsAlertWithinSeconds) {
 }
 
 // A BetaBrite paged through a TAP terminal on COM5, at three starts of the
-// node: the first sets the sign up through the terminal; before each of the
-// other two an alert is launched while the node is away, and the sign's run
-// of pages goes right after the node's sync. The terminal raises no alert at
-// any start (the server logs each alert it receives), and the sign reads
-// each page.
+// node, each against a server started afresh: each time the sign's set-up
+// goes through the terminal right after the node's sync. The terminal raises
+// no alert at any start (the server logs each alert it receives), and the
+// sign reads each page.
 TEST_F(LineTroubleRoad, ATapTerminalOnCom5RaisesNoAlertAtANodesStart) {
     roadtest::PagedSign paged(0x05);
     roadtest::DeviceLine line(5, root.file("com5"), paged.terminals());
@@ -256,40 +256,37 @@ TEST_F(LineTroubleRoad, ATapTerminalOnCom5RaisesNoAlertAtANodesStart) {
           "--set", "dhc_deviceid=PAGED"});
     // The node's clock is the machine's here: the node is stopped and
     // started again, and a stop waits for the banner thread on the clock.
+    std::string logs;  // the servers' logs, each before it was restarted
     const auto story = [&] {
         return devices() + "sign runs: " + testing::PrintToString(paged.sign().runs()) +
                "\npages: " + testing::PrintToString(paged.sign().pages()) +
-               "\nfaults: " + testing::PrintToString(paged.faults()) + "\nserver:\n" +
+               "\nfaults: " + testing::PrintToString(paged.faults()) + "\nserver:\n" + logs +
                server_.log() + "\nnode:\n" + node_log();
     };
-    serve_and_sync();
-    ASSERT_TRUE(testsupport::eventually([&] { return paged.sign().shows("No messages."); }))
-        << story();
-    settle([&] { return line.idle(); });
-    EXPECT_EQ(alarm_status("ROOM101", "TAP5"), 0) << story();
-    for (const char* drill : {"DRILL1", "DRILL2"}) {
-        SCOPED_TRACE(drill);
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
         const size_t runs = paged.sign().runs().size();
         const int syncs = enginetest::count_logged("Hardware SYNC complete");
-        stop_node();
-        tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", drill, "--text",
-              std::string(drill) + ": GATHER IN HALL A"});
-        tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", drill});
-        start_node();
+        if (start == 0) {
+            serve_and_sync();
+        } else {
+            stop_node();
+            logs += server_.log();
+            server_.kill_with(SIGTERM);
+            ASSERT_TRUE(server_.restart()) << story();
+            start_node();
+        }
         ASSERT_TRUE(testsupport::eventually([&] {
             return enginetest::count_logged("Hardware SYNC complete") > syncs;
         })) << story();
-        ASSERT_TRUE(testsupport::eventually([&] { return paged.sign().runs().size() > runs; }))
-            << story();
+        ASSERT_TRUE(testsupport::eventually([&] {
+            return paged.sign().runs().size() > runs && paged.sign().shows("No messages.");
+        })) << story();
         settle([&] { return line.idle(); });
         EXPECT_EQ(alarm_status("ROOM101", "TAP5"), 0) << story();
     }
-    // (The sign is told to run the alert's page, which it never got: the
-    // server cannot hand a page to a node that is away, and the node's sync
-    // does not send a paged sign its pages again.)
-    for (const std::string& fault : paged.faults())
-        EXPECT_EQ(fault.rfind("terminal:", 0), std::string::npos) << story();
-    EXPECT_EQ(server_.log().find("system alert for device"), std::string::npos) << story();
+    EXPECT_TRUE(paged.faults().empty()) << story();
+    EXPECT_EQ((logs + server_.log()).find("system alert for device"), std::string::npos) << story();
 }
 
 }  // namespace
