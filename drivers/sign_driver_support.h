@@ -7,6 +7,9 @@
 // A text that is not well-formed markup (a stray ESC at its end, an argument
 // cut short by the end) is read as far as it goes: an argument that is not
 // there is empty, and nothing past the terminating NUL is ever read.
+//
+// Threads: the thread that runs the engine, as the drivers that use it (the
+// banner thread in tgsign); the port steps read and write the device record.
 #pragma once
 
 #include <span>

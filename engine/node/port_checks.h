@@ -9,6 +9,9 @@
 // given while its line was down, and asks the server for its messages), the
 // link checks of TNPP transmitters are answered, and the
 // contact polling is paced.
+//
+// Threads: the banner thread only, like the device list; the walk's state is
+// a plain module global without a lock.
 #pragma once
 
 struct _hardware;
