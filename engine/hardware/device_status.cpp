@@ -332,7 +332,10 @@ int HardwareReportSystemAlerts(_hardware* device) {
 
 int HardwareReportLineDown(_hardware* device) {
     if (!device || device->record_number <= 0) return 0;
-    if (in_trouble().count(device->record_number)) {
+    // A kind without an alert has nothing to raise (and nothing to log at
+    // every try of the walk).
+    if (in_trouble().count(device->record_number) ||
+        !HardwareSystemAlertName(int(device->kind))) {
         ++g_trouble_reports;
         return 0;
     }

@@ -31,8 +31,9 @@ int HardwareSystemAlert(_hardware* device, const char* name, long extension);
 // the record it was loaded from says so): a line that stays down raises one
 // alert however often the walk over closed ports tries it, where a local
 // serial device that never answered would otherwise alert at every try. A
-// device that stands for no stored record (a temporary one) raises nothing.
-// 1 when an alert was queued. Every call counts in hardware_trouble_reports.
+// device that stands for no stored record (a temporary one) or whose kind
+// has no alert raises nothing. 1 when an alert was queued. Every call counts
+// in hardware_trouble_reports.
 int HardwareReportLineDown(_hardware* device);
 // How many times a device was reported in trouble so far (system alerts
 // asked for, raised or not): a caller that compares the count before and
