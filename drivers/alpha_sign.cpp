@@ -29,6 +29,7 @@
 #include "devices/type_predicates.h"
 #include "drivers/adaptive_frame.h"
 #include "drivers/sign_delivery.h"
+#include "drivers/sign_driver_support.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
@@ -354,7 +355,7 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
     if (banner_debug_level > 1)
         log_printf(3, 1, "", "send_to_banb_device() fd=%d '%s' '%s'.", device->port_handle,
                    device->device_id, frame.c_str());
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "send_to_banb_device")) return;
     switch (device->device_route) {
         case 0: {
             const char sync[5] = {0x01, 0x01, 0x01, 0x01, 0x01};
@@ -461,7 +462,7 @@ void send_frame(_hardware* device, const std::string& command) {
 // The family's lost-server notice (its frames as the server formatted
 // them), on an open port.
 void adaptive_lost(_hardware* device, const char* text) {
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "adaptive_lost")) return;
     sign_writers().send_to_banb(device, text, 0, 1);
 }
 

@@ -336,7 +336,7 @@ std::vector<std::string> cree_delivery_frames(_hardware* device, const char* tex
 void send_to_cree_device(_hardware* device, const char* text, int slot, int flags) {
     static const char* const kName = "send_to_cree_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
-    if (!device || device->port_handle < 0) return;
+    if (!device || signdriver::port_closed(device, kName)) return;
     const std::vector<std::string> frames =
         cree_delivery_frames(device, text, slot, record_type(flags));
     if (frames.empty() || !write_frames(device, frames)) return;
@@ -362,7 +362,7 @@ void daktronics_sign_record(_hardware* device, const SignRecordText& record) {
 // The lost-server notice of an RCD sign (see SignFamily): whatever the work
 // queue's current record is, the notice's pages run alone.
 void rcd_sign_lost_connection(_hardware* device, const char* text) {
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "rcd_sign_lost_connection")) return;
     write_frames(device, text_frames(device, text, 0, kDeliverClear, true));
 }
 

@@ -275,7 +275,7 @@ void discard_waiting(_hardware* device) {
 int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode) {
     static const char* const kName = "send_to_hx_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
-    if (!device || device->port_handle < 0) return -1;
+    if (!device || signdriver::port_closed(device, kName)) return -1;
     if (!text) text = "";
     if (banner_config.hx_debug > 0)
         log_printf(3, 1, "", "send_to_hx_device record=%ld type=%02x msg=%s",
@@ -332,7 +332,7 @@ void hx_sign_record(_hardware* device, const SignRecordText& record) {
 // the page of slot 0, run alone, as a clear writes its default: a text
 // without a page command is no frame the sign shows.
 void hx_sign_lost_connection(_hardware* device, const char* text) {
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "hx_sign_lost_connection")) return;
     sign_writers().send_to_hx(device, text, 0, kDeliverClear, 2);
 }
 

@@ -11,6 +11,7 @@
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_delivery.h"
+#include "drivers/sign_driver_support.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
@@ -102,7 +103,7 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
             forward_to_owner(device, text, slot, flags);
         return;
     }
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "send_to_phoenix_device")) return;
     const std::string lead(15, char(0xAA));
     if (flags & kDeliverDirect) {
         if (port_write(device, lead.data(), 15, "report error"))
@@ -364,7 +365,7 @@ namespace {
 
 // The lost-server notice of the model, then the run of its file 'B'.
 void phoenix_lost(_hardware* device, const char* text) {
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "phoenix_lost")) return;
     sign_writers().send_to_phoenix(device, text, 0, kDeliverMessage);
     const char run[5] = {char(0xAF), 0x41, char(0xA2), 0x42, 0};
     sign_writers().send_to_phoenix(device, run, -1, kDeliverPhoenixSlots);

@@ -423,7 +423,7 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
         send_to_prolite_device_react(device, text, slot, flags, report_mode);
         return 0;
     }
-    if (device->port_handle < 0) return -1;
+    if (signdriver::port_closed(device, "send_to_prolite_device")) return -1;
     if (banner_config.prolite_debug > 0)
         log_printf(3, 1, "", "send_to_prolite_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
@@ -514,7 +514,7 @@ void prolite_sign_clear(_hardware* device, const SignClear& clear) {
 // page A, run alone, as a clear writes its default: a line without a page
 // command is no command the sign takes.
 void prolite_sign_lost_connection(_hardware* device, const char* text) {
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "prolite_sign_lost_connection")) return;
     sign_writers().send_to_prolite(device, text, 0, kDeliverClear, 2);
 }
 

@@ -210,6 +210,9 @@ struct _hardware {
     std::uint8_t async_read_pending;  // a read request to a relay or contact module is out
     std::int32_t last_alert;          // when its system alert was last raised
     std::int32_t opened_at;           // when its port was opened (seconds)
+    // A driver's write found its port closed and said so in the log: once,
+    // until the port opens again (BannerOpenPort sets it back to 0).
+    std::uint8_t closed_write_logged;
     std::uint8_t alert_raised;  // its system alert is raised; a sync that replaces it keeps it
     std::int32_t busy_sec, busy_usec;  // pacing: the device is busy until this time
     // Seconds; 86400 at creation. Nothing reads it.

@@ -407,9 +407,9 @@ void banner_register_port_services() {
     services.hardware_report_port = hardware_report_port;
     services.hardware_ip_address = hardware_ip_address;
     services.hardware_port_handle = hardware_port_handle;
-    // A serial port that cannot be written raises its device's system alert
-    // (gated like every alert: once until cleared, once per interval).
-    services.device_write_failed = [](_hardware* device) { HardwareReportSystemAlerts(device); };
+    // A serial port that cannot be written (its line stalled or went) raises
+    // its device's system alert, once while the server shows it in trouble.
+    services.device_write_failed = [](_hardware* device) { HardwareReportLineDown(device); };
     port_services_register(services);
 }
 

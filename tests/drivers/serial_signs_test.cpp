@@ -3,6 +3,9 @@
 // and the replies of fake signs on the device end of COM1 (a pty pair).
 // The fake clock moves when a driver paces its writes or waits out a silent
 // sign, once the fake sign has answered (a ClockDriver).
+//
+// Divisions: the fixture; HX; Prolite; a write on a closed port, every
+// family; RCD and Daktronics; Sunrise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -448,6 +451,43 @@ TEST_F(SerialSigns, ReactLineIsLoggedWithThePasswordMasked) {
     EXPECT_NE(prolite_react_command(d, "X", 0x02, false).find("-command clear -deviceid"),
               std::string::npos);
     EXPECT_EQ(prolite_react_command(d, "X", 0x08, false), "");
+}
+
+// ---------------------------------------------------------------- A closed port
+
+// A write that finds its sign's port closed (its line went, and the walk
+// has not opened it again yet) puts nothing on the line and says so in the
+// log once, however many writes follow, until the port opens again.
+TEST_F(SerialSigns, AWriteOnAClosedPortIsLoggedOnceUntilThePortOpens) {
+    struct Row {
+        const char* kind;
+        const char* writer;
+        void (*write)(_hardware*);
+    };
+    const Row rows[] = {
+        {" HX       ", "send_to_hx_device",
+         [](_hardware* d) { send_to_hx_device(d, "FIRE", 0, 0x04, 2); }},
+        {"PROL TCII ", "send_to_prolite_device",
+         [](_hardware* d) { send_to_prolite_device(d, "FIRE", 0, 0x04, 2); }},
+        {"RC8196    ", "send_to_cree_device", [](_hardware* d) { send_to_cree_device(d, "FIRE", 0, 0); }},
+        {"EXL-3000  ", "send_to_sunrise_device",
+         [](_hardware* d) { send_to_sunrise_device(d, "FIRE", 0, 0x02); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        banner_free_hardware();
+        _hardware* d = sign(r.kind, 1);
+        HardwareDisablePort(d, 0, 0);
+        r.write(d);
+        r.write(d);
+        EXPECT_EQ(pty.device_read(), "");
+        const std::string line = std::string(r.writer) + "() port closed, nothing written";
+        EXPECT_EQ(enginetest::count_logged(line), 1);
+        ASSERT_GE(BannerOpenPort(d, 1), 0);
+        HardwareDisablePort(d, 0, 0);
+        r.write(d);
+        EXPECT_EQ(enginetest::count_logged(line), 2);
+    }
 }
 
 // ---------------------------------------------------------------- RCD and Daktronics
