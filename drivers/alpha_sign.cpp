@@ -408,9 +408,11 @@ void betabrite_sign_show(_hardware* device, int slot, int flags, int sound_code)
 
 void adaptive_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    if (record.flags != kDeliverSequence)
-        sign_writers().send_to_banb(device, record.message, record.slot, record.flags);
-    adaptive_frames(device, record.sequence, record.flags, record.sound);
+    const int flags = record.flags & ~kDeliverPageOnly;
+    if (flags != kDeliverSequence) sign_writers().send_to_banb(device, record.message, record.slot, flags);
+    // A file alone: a record after it runs the files (and sounds, if it does).
+    if (!(record.flags & kDeliverPageOnly))
+        adaptive_frames(device, record.sequence, flags, record.sound);
 }
 
 void alpha_sign_clear(_hardware* device, const SignClear& clear) {

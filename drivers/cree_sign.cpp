@@ -209,7 +209,8 @@ std::vector<std::string> text_frames(_hardware* device, const char* text, int sl
     Built b;
     build(device, text, b, int(kHeadSize) + kCreeTextLimit + 1, slot, type);
     if (!b.result) return {};
-    const bool runs = type & (kDeliverClear | kDeliverMessage);
+    // A page alone (kDeliverPageOnly) leaves its run to a record after it.
+    const bool runs = (type & (kDeliverClear | kDeliverMessage)) && !(type & kDeliverPageOnly);
     if (b.frame[4] != kTextCommand) {
         // The run sequence, or the clock, which takes a run sequence behind
         // it as a text would.
@@ -338,7 +339,7 @@ void send_to_cree_device(_hardware* device, const char* text, int slot, int flag
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device || signdriver::port_closed(device, kName)) return;
     const std::vector<std::string> frames =
-        cree_delivery_frames(device, text, slot, record_type(flags));
+        cree_delivery_frames(device, text, slot, record_type(flags) | (flags & kDeliverPageOnly));
     if (frames.empty() || !write_frames(device, frames)) return;
     signdriver::trace_return(kName, 0);
 }

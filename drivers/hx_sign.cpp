@@ -285,6 +285,7 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     discard_waiting(device);
     const std::string sequence = signdriver::current_sequence(device);
     int result = 0;
+    bool page_taken = true;
     std::string body;
     if (flags & kDeliverMessage) {
         if (slot < 0 || slot >= HARDWARE_SLOT_COUNT || !hx_page_body(device, slot, text, body)) {
@@ -296,10 +297,13 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
         // alert is not shown: in report mode 2 the port is closed (the sign
         // reported not connected) and its system alert raised, and the run
         // frame below then finds the port closed and the delivery fails.
-        if (write_body(device, body, flags, report_mode))
-            send_data_to_hx(device, frame.c_str(), 0, report_mode);
+        page_taken = write_body(device, body, flags, report_mode) &&
+                     send_data_to_hx(device, frame.c_str(), 0, report_mode) == 0;
     }
-    if (flags & (kDeliverMessage | kDeliverSequence)) {
+    if (flags & kDeliverPageOnly) {
+        // The page alone: a record after it runs the pages.
+        result = page_taken ? 0 : -1;
+    } else if (flags & (kDeliverMessage | kDeliverSequence)) {
         device_wait(device, 0);
         result = write_body(device, run_sequence_body(sequence), flags, report_mode) ? 0 : -1;
     } else if (flags & kDeliverClear) {

@@ -237,8 +237,10 @@ void banner_display_command() {
     }
     // The family of the record's kind code writes the record to the device.
     // Kept before the write: a sign whose line is down is shown it again
-    // when its port opens.
+    // when its port opens. A text whose run names a page the sign was not
+    // given yet is written as its page alone, its run waits (shown_slots.h).
     banner_note_shown(device, w);
+    const bool page_alone = banner_page_alone(device, w);
     const SignFamily* family = sign_family_of(record_kind);
     if (!family || !family->by_record_kind) return;
     // A family that writes the record through its own text (Color Cell)
@@ -248,6 +250,7 @@ void banner_display_command() {
     std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);
     sequence[31] = '\0';
     family->by_record_kind(device, SignRecordText{w.dwc_msg_buffer, sequence, kind_code,
-                                                  w.dwc_operation, w.dwc_message_type,
+                                                  w.dwc_operation,
+                                                  flags | (page_alone ? kDeliverPageOnly : 0),
                                                   w.dwc_sound_with_message});
 }

@@ -3,12 +3,15 @@
 // A device's memory is a short list of whole work-queue records: at most one
 // per slot text and one run sequence, so it never holds more than the slots
 // a sign has, plus one. A record replaces the one it makes obsolete and
-// moves to the end, which keeps the order in which they must go again.
+// moves to the end, which keeps the order in which they came; the last one
+// holds the run sequence the sign is to show.
 #include "engine/display/shown_slots.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,18 +21,32 @@
 #include "engine/bridge/gui_bridge.h"
 #include "engine/display/display_command.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/state/device_drivers.h"
 #include "foundation/log.h"
 
 namespace {
 
-// Flag bits of a display command.
-constexpr int kClear = 0x02, kSlotText = 0x04, kSequenceOnly = 0x08;
+// The slot whose page a clear writes: the sign's default message.
+constexpr int kClearedSlot = 0;
 
-std::map<long, std::vector<_wtc>>& memory() {
-    static std::map<long, std::vector<_wtc>> m;
+struct Kept {
+    std::vector<_wtc> records;
+    // The slots whose page the sign was given since a clear, a sync of the
+    // node or a showing again; before the first of these (`known`) the node
+    // does not know which pages the sign holds, and no run waits.
+    bool known = false;
+    std::set<int> given;
+    bool run_waits = false;  // the last record's run waits for pages (banner_page_alone)
+};
+
+std::map<long, Kept>& memory() {
+    static std::map<long, Kept> m;
     return m;
 }
-bool g_replaying = false;
+bool g_replaying = false;   // the memory's own records are carried out
+bool g_page_alone = false;  // the record carried out writes its page alone
+bool g_any_waiting = false;
+bool g_rewritten = false;  // the server has rewritten the signs after a sync of the node
 
 // The device's id without its padding, as the log and the notes name it.
 std::string device_id_of(const _hardware* device) {
@@ -38,11 +55,129 @@ std::string device_id_of(const _hardware* device) {
     return id;
 }
 
+bool is_clear(const _wtc& r) {
+    return r.dwc_message_type & kDeliverClear;
+}
+bool is_text(const _wtc& r) {
+    return !is_clear(r) && (r.dwc_message_type & kDeliverMessage);
+}
+
 // What a kept record stands for: the text of a slot, or the run sequence.
 bool same_place(const _wtc& a, const _wtc& b) {
-    const bool a_text = a.dwc_message_type & kSlotText, b_text = b.dwc_message_type & kSlotText;
-    if (a_text != b_text) return false;
-    return !a_text || a.dwc_operation == b.dwc_operation;
+    if (is_text(a) != is_text(b)) return false;
+    return !is_text(a) || a.dwc_operation == b.dwc_operation;
+}
+
+// The run sequence of a record as the families read it: its letters up to
+// the first NUL, no more than the sign has slots.
+std::string run_of(const _hardware* device, const _wtc& r) {
+    const size_t limit = std::min(sizeof r.dwc_sequence, size_t(device->slot_count));
+    return std::string(r.dwc_sequence, strnlen(r.dwc_sequence, limit));
+}
+
+// The slot each letter of the device's run sequences names, as its family
+// letters them; empty when the family has no letters of its own or gives a
+// slot more than one (the records then go again as they came).
+std::map<char, int> slot_letters(const _hardware* device) {
+    const SignFamily* family = sign_family_of(int(device->kind));
+    if (!family || !family->sequence_text) return {};
+    std::map<char, int> letters;
+    for (int slot = 0; slot < device->slot_count && slot < HARDWARE_SLOT_COUNT; ++slot) {
+        std::string label;
+        const int one[] = {slot};
+        family->sequence_text(device, std::span<const int>(one), false, &label);
+        if (label.size() != 1 || !letters.emplace(label[0], slot).second) return {};
+    }
+    return letters;
+}
+
+// The kept text of each slot (one a slot: a text replaces the one before it).
+std::map<int, const _wtc*> slot_texts(const std::vector<_wtc>& kept) {
+    std::map<int, const _wtc*> texts;
+    for (const _wtc& r : kept)
+        if (is_text(r)) texts[r.dwc_operation] = &r;
+    return texts;
+}
+
+// Whether the run names a slot whose page the sign was not given.
+bool names_page_not_given(const std::string& run, const std::map<char, int>& letters,
+                          const std::set<int>& given) {
+    for (const char c : run) {
+        const auto l = letters.find(c);
+        if (l != letters.end() && !given.count(l->second)) return true;
+    }
+    return false;
+}
+
+// One display command of a showing again.
+struct Step {
+    _wtc record;
+    bool page_alone;
+};
+
+// The records of a showing again, in their order (see shown_slots.h).
+std::vector<Step> replay_steps(const _hardware* device, const std::vector<_wtc>& kept) {
+    std::vector<Step> steps;
+    const auto add = [&](const _wtc& r, bool page_alone) {
+        steps.push_back({r, page_alone});
+        steps.back().record.dwc_sound_with_message = 0;  // shown again, not announced
+    };
+    const bool cleared = is_clear(kept.front());
+    const std::map<char, int> letters = slot_letters(device);
+    if (kept.size() == 1 || letters.empty()) {
+        // As the records came. A clear kept before the texts that followed
+        // it is left out: those texts rewrite what it emptied, and a sign
+        // that kept its pages would go blank for no reason until they came.
+        for (size_t i = cleared && kept.size() > 1 ? 1 : 0; i < kept.size(); ++i)
+            add(kept[i], false);
+        return steps;
+    }
+    const _wtc& last = kept.back();
+    const std::string run = run_of(device, last);
+    const std::map<int, const _wtc*> texts = slot_texts(kept);
+    // The default page the clear wrote is what a run may name without a
+    // kept text of its slot: the clear goes first then.
+    if (cleared) {
+        bool needs_clear = false;
+        for (const char c : run) {
+            const auto l = letters.find(c);
+            if (l != letters.end() && !texts.count(l->second)) needs_clear = true;
+        }
+        if (needs_clear) add(kept.front(), false);
+    }
+    // Each page the run names, alone, in the run's order; a family that
+    // writes a run with a page all the same is given the pages written so
+    // far, so that its run never names one that is not.
+    std::string written;
+    std::vector<int> done;
+    for (const char c : run) {
+        const auto l = letters.find(c);
+        if (l == letters.end()) continue;
+        const auto t = texts.find(l->second);
+        if (t == texts.end() || t->second == &last ||
+            std::find(done.begin(), done.end(), l->second) != done.end())
+            continue;
+        done.push_back(l->second);
+        written += c;
+        add(*t->second, true);
+        _wtc& page = steps.back().record;
+        std::memset(page.dwc_sequence, 0, sizeof page.dwc_sequence);
+        std::memcpy(page.dwc_sequence, written.data(), std::min(written.size(), sizeof page.dwc_sequence));
+    }
+    // Then the last record whole: the run, after the page of its own slot
+    // when it is a text.
+    add(last, false);
+    return steps;
+}
+
+// Carries out the record as a display command of the memory's own.
+void carry_out(_wtc& buffer, const Step& step) {
+    buffer = step.record;
+    g_replaying = true;
+    g_page_alone = step.page_alone;
+    banner_display_command();
+    g_page_alone = false;
+    g_replaying = false;
 }
 
 }  // namespace
@@ -52,43 +187,96 @@ void banner_note_shown(const _hardware* device, const _wtc& record) {
         TypeIsLinePrinter(int(device->kind)))
         return;
     const int flags = record.dwc_message_type;
-    std::vector<_wtc>& kept = memory()[device->record_number];
-    if (flags & kClear) {
-        kept.assign(1, record);
+    auto [at, made] = memory().try_emplace(device->record_number);
+    Kept& kept = at->second;
+    // A sign first met after a sync of the node is being rewritten by it.
+    if (made) kept.known = g_rewritten;
+    if (flags & kDeliverClear) {
+        kept.records.assign(1, record);
+        kept.known = true;
+        kept.given = {kClearedSlot};
+        kept.run_waits = false;
         return;
     }
-    if (!(flags & kSlotText) && flags != kSequenceOnly) return;  // clock, reset, raw
-    kept.erase(std::remove_if(kept.begin(), kept.end(),
-                              [&](const _wtc& k) {
-                                  return !(k.dwc_message_type & kClear) && same_place(k, record);
-                              }),
-               kept.end());
-    kept.push_back(record);
+    if (!(flags & kDeliverMessage) && flags != kDeliverSequence) return;  // clock, reset, raw
+    if (flags & kDeliverMessage) kept.given.insert(record.dwc_operation);
+    std::vector<_wtc>& records = kept.records;
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [&](const _wtc& k) { return !is_clear(k) && same_place(k, record); }),
+                  records.end());
+    records.push_back(record);
+}
+
+bool banner_page_alone(const _hardware* device, const _wtc& record) {
+    if (g_replaying) return g_page_alone;
+    if (!device) return false;
+    const auto it = memory().find(device->record_number);
+    if (it == memory().end() || it->second.records.empty()) return false;
+    Kept& kept = it->second;
+    // A run alone is the server's own word on what the sign runs: it goes
+    // as it came, and a text's run that waited is done with.
+    if (record.dwc_message_type == kDeliverSequence) kept.run_waits = false;
+    if (!is_text(record) || !kept.known) return false;
+    kept.run_waits = names_page_not_given(run_of(device, record), slot_letters(device), kept.given);
+    g_any_waiting |= kept.run_waits;
+    return kept.run_waits;
 }
 
 int banner_show_again(_hardware* device) {
     if (!device) return 0;
     const auto it = memory().find(device->record_number);
     _wtc* w = db_wtc_record();
-    if (it == memory().end() || it->second.empty() || !w) return 0;
-    std::vector<_wtc> records = it->second;  // the display step may note again
-    // A clear kept before the texts that followed it is not carried out
-    // again: those texts rewrite what it emptied, and a sign that kept its
-    // pages (a terminal server's line that dropped) would go blank for no
-    // reason until they came. A clear alone is what the sign shows.
-    if (records.size() > 1 && (records.front().dwc_message_type & kClear))
-        records.erase(records.begin());
-    const _wtc kept = *w;
-    g_replaying = true;
-    for (const _wtc& r : records) {
-        *w = r;
-        banner_display_command();
+    if (it == memory().end() || it->second.records.empty() || !w) return 0;
+    const std::vector<Step> steps = replay_steps(device, it->second.records);
+    // What the sign holds now: the pages written again, the clear's page
+    // when the clear went again.
+    Kept& kept = it->second;
+    kept.known = true;
+    kept.given.clear();
+    kept.run_waits = false;
+    for (const Step& step : steps) {
+        if (is_clear(step.record)) kept.given.insert(kClearedSlot);
+        if (is_text(step.record)) kept.given.insert(step.record.dwc_operation);
     }
-    g_replaying = false;
-    *w = kept;
+    const _wtc buffer = *w;
+    for (const Step& step : steps) carry_out(*w, step);
+    *w = buffer;
     log_printf(3, 1, "", "Shown again on %s: %d display command(s)", device_id_of(device).c_str(),
-               int(records.size()));
-    return int(records.size());
+               int(steps.size()));
+    return int(steps.size());
+}
+
+int banner_run_waiting() {
+    if (!g_any_waiting) return 0;
+    g_any_waiting = false;
+    _wtc* w = db_wtc_record();
+    if (!w) return 0;
+    int carried = 0;
+    const _wtc kept = *w;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        const auto it = memory().find(d->record_number);
+        if (it == memory().end() || !it->second.run_waits) continue;
+        // The node knows no more of the sign's pages than the server does.
+        it->second.run_waits = false;
+        it->second.known = false;
+        log_printf(3, 1, "", "The run of %s waited for pages that did not come: carried out now.",
+                   device_id_of(d).c_str());
+        carry_out(*w, {it->second.records.back(), false});
+        ++carried;
+    }
+    // A sign the list no longer holds runs nothing later by surprise.
+    for (auto& [record, kept_of] : memory()) kept_of.run_waits = false;
+    *w = kept;
+    return carried;
+}
+
+void banner_signs_rewritten() {
+    g_rewritten = true;
+    for (auto& [record, kept] : memory()) {
+        kept.known = true;
+        kept.given.clear();
+        kept.run_waits = false;
+    }
 }
 
 void banner_forget_shown(long record_number) {
@@ -98,6 +286,9 @@ void banner_forget_shown(long record_number) {
 void shown_slots_reset() {
     memory().clear();
     g_replaying = false;
+    g_page_alone = false;
+    g_any_waiting = false;
+    g_rewritten = false;
     banner_forget_virtual_shown();
 }
 

@@ -509,11 +509,14 @@ int tgbanner_main(int argc, const char* const* argv) {
                 if (!system_is_database_node()) {
                     if (node_loop_step() < 0)
                         c.reconnect = 1;
-                    else if (!tio_link_failed())
+                    else if (!tio_link_failed()) {
                         // The pass found nothing more queued: whatever the
                         // server sent after the loss has been shown, and a
-                        // virtual sign it left alone shows what it showed.
+                        // virtual sign it left alone shows what it showed;
+                        // a run that waited for pages that never came runs.
                         banner_show_virtual_held();
+                        banner_run_waiting();
+                    }
                 } else {
                     banner_pause_ms(1000);  // nothing to poll here: don't spin
                 }

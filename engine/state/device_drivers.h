@@ -152,6 +152,10 @@ inline constexpr int kDeliverContactOff = 0x80;    // contact output off (alone:
 inline constexpr int kDeliverTitle = 0x80;         // a ticker display's title (the whole type)
 inline constexpr int kDeliverBackground = 0x81;  // background image, or a page to open (whole type)
 inline constexpr int kDeliverCheck = 0x1000;     // connection check of a speaker
+// A slot text written as its page alone: no run sequence and no sound go
+// with it, a record after it runs the pages. The node's own (a sign shown
+// again, a run that names pages not yet written), never in a record.
+inline constexpr int kDeliverPageOnly = 0x2000;
 inline constexpr int kDeliverExtraFile = 0x4000;  // the run sequence with the extra file
 inline constexpr int kDeliverTypeBits = 0xFFF;    // the bits a record's message type can hold
 inline constexpr int kDeliverLostTicker = 260;    // lost-connection text of a ticker display
@@ -170,7 +174,8 @@ struct SignRecordText {
     char* sequence;         // its run sequence (NUL-terminated, 32 bytes), the family's to change
     const char* kind_code;  // the record's kind code, for the log
     int slot;               // the record's operation
-    int flags;              // its message type (kDeliver... and the sequence bits)
+    int flags;              // its message type (kDeliver... and the sequence bits), with
+                            // kDeliverPageOnly when the node writes its page alone
     int sound;              // the sound that goes with the message (0 none)
 };
 
@@ -228,7 +233,8 @@ inline constexpr const char* kSerialOwnSetup = "";
 //     and a frame of another protocol would be garbage on the wire), through
 //     which writer, and whether the message's sound goes with it.
 //   by_record_kind: the node's display of a "VB" record whose kind code is
-//     the family's: the frames written to the device.
+//     the family's: the frames written to the device. A slot text whose
+//     flags hold kDeliverPageOnly writes the slot's page alone.
 //   clear: the clear steps named in clear_steps, each with what it means
 //     (SignClear); the family builds its frames. A family with a memory step
 //     has its priority level set by the clear.

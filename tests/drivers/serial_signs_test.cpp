@@ -24,6 +24,7 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
+#include "engine/state/device_drivers.h"
 #include "foundation/serial.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
@@ -280,6 +281,20 @@ TEST_F(SerialSigns, HXClearResetRawAndConfigure) {
     EXPECT_EQ(f[4], NUL5 + " " + ETX + "0003" + EOT);
 }
 
+// A page alone (the node shows a sign again, or a run waits for the pages it
+// names) goes without its run sequence: the next frame is the next call's.
+TEST_F(SerialSigns, HXPageAloneGoesWithoutItsRun) {
+    _hardware* d = sign(" HX", 0x1A);
+    FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
+    testsupport::ClockDriver clock([&] { return hx.idle(); });
+    set_work("10", 4, 0);
+    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04 | kDeliverPageOnly, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, kClock.c_str(), 0, 0, 2), 0);
+    ASSERT_TRUE(hx.wait_frames(2));
+    EXPECT_EQ(hx.frames(), (std::vector<std::string>{NUL5 + hx_frame(d, "AAI27F00000000HI"),
+                                                     NUL5 + hx_frame(d, "WA202403091405006")}));
+}
+
 // Every control byte but CR and ESC means nothing in markup: each translator
 // drops them, so no SOH, STX, ETX or EOT of a text reaches a frame. CR keeps
 // its meaning (the RCD sign's new line; ignored by the others).
@@ -343,6 +358,31 @@ TEST_F(SerialSigns, ProlitePageChainsAndRunGroups) {
                                         "<ID00><RG>A\r\n"}));
     EXPECT_STREQ(hardware_slot_line(d, 0), "FIRST");
     EXPECT_TRUE(enginetest::logged("ProliteSetRunGroupMode 1"));
+}
+
+// A page alone: in ordinary mode the slot's line is kept and nothing goes
+// (each page names the next, so the pages go with their run); in run-group
+// mode the page goes without the group's run. The run that follows writes
+// the chain.
+TEST_F(SerialSigns, ProlitePageAloneGoesWithoutItsRun) {
+    _hardware* d = sign("PROL TCII ", -1);
+    FakeSerialSign pro(pty.device(), line_split, nullptr);
+    testsupport::ClockDriver clock([&] { return pro.idle(); });
+    hardware_set_slot_line(d, 1, "SECOND");
+    set_work("10", 4, 0);
+    EXPECT_EQ(send_to_prolite_device(d, "FIRST", 0, 0x04 | kDeliverPageOnly, 2), 0);
+    EXPECT_STREQ(hardware_slot_line(d, 0), "FIRST");
+    set_work("10", 8, 0);
+    EXPECT_EQ(send_to_prolite_device(d, "", -1, 0x08, 2), 0);
+    ProliteSetRunGroupMode(1);
+    set_work("210", 4, 0);
+    EXPECT_EQ(send_to_prolite_device(d, "NEW", 2, 0x04 | kDeliverPageOnly, 2), 0);
+    EXPECT_EQ(send_to_prolite_device(d, "GONE", 0, 0x02, 2), 0);
+    ASSERT_TRUE(pro.wait_frames(6));
+    EXPECT_EQ(pro.frames(),
+              (std::vector<std::string>{"<ID00><PB>SECOND<FZ>A\r\n", "<ID00><PA>FIRST<FZ>B\r\n",
+                                        "<ID00><RPB>\r\n", "<ID00><PC>NEW\r\n",
+                                        "<ID00><PA>GONE\r\n", "<ID00><RG>A\r\n"}));
 }
 
 TEST_F(SerialSigns, ProliteClockOfTheExtendedKinds) {
@@ -504,6 +544,30 @@ TEST_F(SerialSigns, RcdFramesGolden) {
     EXPECT_EQ(rcd.frames()[0], bytes({0xB1, 0x01, 0x80, 0x07, 0x0B, 0x48, 0x09, 0x41, 0x42, 0x0C,
                                       0x48, 0x33}));
     EXPECT_EQ(rcd.frames()[1], bytes({0xB1, 0x01, 0x80, 0x05, 0x0B, 0x48, 0x09, 0x41, 0x42, 0xDF}));
+}
+
+// A page alone goes without the run sequence behind its text, a text of
+// two pages as its two page frames; the clock that follows is the next frame.
+TEST_F(SerialSigns, RcdPageAloneGoesWithoutItsRun) {
+    _hardware* d = sign("RC8196    ", 1);
+    testsupport::SignProtocol protocol(testsupport::SignProtocol::Family::rcd, 1);
+    FakeSerialSign rcd(pty.device(), protocol.splitter(), protocol.responder());
+    testsupport::ClockDriver clock([&] { return rcd.idle(); });
+    set_work("10", 4, 0);
+    send_to_cree_device(d, "AB", 0, 4 | kDeliverPageOnly);
+    std::string two_pages;
+    while (two_pages.size() < size_t(kCreePageText) + 40) two_pages += "EVACUATE ";
+    send_to_cree_device(d, two_pages.c_str(), 1, 4 | kDeliverPageOnly);
+    set_work("", 0, 0);
+    send_to_cree_device(d, (ESC + "T" + "03:45 pm 1545 20240315").c_str(), 0, 0);
+    ASSERT_TRUE(rcd.wait_frames(4));
+    const auto f = rcd.frames();
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[0], bytes({0xB1, 0x01, 0x80, 0x05, 0x0B, 0x48, 0x09, 0x41, 0x42, 0xDF}));
+    EXPECT_EQ(f[3].substr(4, 1), "\x0F");
+    EXPECT_TRUE(protocol.runs().empty()) << testing::PrintToString(protocol.runs());
+    EXPECT_EQ(protocol.pages().size(), 3u) << testing::PrintToString(protocol.pages());
+    EXPECT_TRUE(protocol.faults().empty()) << testing::PrintToString(protocol.faults());
 }
 
 TEST_F(SerialSigns, RcdBuildCases) {

@@ -18,6 +18,7 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
+#include "engine/display/shown_slots.h"
 #include "engine/ports/device_ports.h"
 #include "engine/sign/title_text.h"
 #include "engine/state/banner_config.h"
@@ -272,6 +273,9 @@ TEST_F(DisplayCommand, SignsGetTheirTextAndThenTheirFrames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.flags) + " " + c.sequence);
+        // Each case on its own: a run after the clear of another case would
+        // wait for the pages it names (shown_slots.h).
+        banner_forget_shown(c.kind[0] == 'B' ? 9 : 11);
         drivers().calls.clear();
         vb(c.kind[0] == 'B' ? 9 : 11, c.kind, c.flags, "AWelcome", c.sequence);
         banner_display_command();
@@ -286,6 +290,27 @@ TEST_F(DisplayCommand, SignsGetTheirTextAndThenTheirFrames) {
         const std::string speaker = soh_head + "\x02" + (sound == 1 ? "E(0" : "E(1") + "\x04";
         EXPECT_EQ(calls_of("banb"),
                   (std::vector<std::string>{"AWelcome", run + "A\x04", speaker}));
+    }
+}
+
+// A page alone (a sign shown again, a run that waits for the pages it
+// names): the text goes, the frames after it (run sequence, speaker,
+// blanking) do not.
+TEST_F(DisplayCommand, APageAloneGoesWithoutTheFramesAfterIt) {
+    for (const char* kind : {"BETA-BRITE", "PHOENX3035"}) {
+        SCOPED_TRACE(kind);
+        _hardware* d = add(record(kind, "ROOM101", kind), 9);
+        ASSERT_NE(d, nullptr);
+        d->slot_count = 4;
+        const SignFamily* family = sign_family_of(int(d->kind));
+        ASSERT_NE(family, nullptr);
+        drivers().calls.clear();
+        char message[] = "AWelcome", sequence[32] = "BA";
+        family->by_record_kind(d, SignRecordText{message, sequence, kind, 0,
+                                                 kDeliverMessage | kDeliverPageOnly, 1});
+        EXPECT_EQ(calls_of(kind[0] == 'B' ? "banb" : "phoenix"),
+                  std::vector<std::string>{"AWelcome"});
+        banner_free_hardware();
     }
 }
 

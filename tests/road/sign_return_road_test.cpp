@@ -1,0 +1,276 @@
+// What a sign shows when what feeds it comes back: tgserver on loopback with
+// its engine, node ROOM101 running its engine here with the drivers'
+// library, and a fake sign on COM2 that reads what it receives as the real
+// sign does (sign_protocols.h) and notes, after every frame, which alerts
+// the pages of its run show and which alerts the frame wrote. The node's
+// clock is fake and moves with its waits (by half a second at most in a
+// wait on its link or the line), so the node's seconds can be counted while
+// tgserver keeps real time.
+//
+// Alerts run on the sign (20 on an HX, which has 24 slots; 8 on the signs of
+// 10 slots), the first few are stopped, and then:
+// - the sign's line is down while they are stopped and comes back with the
+//   sign powered afresh (it lost its pages): the node shows it again what
+//   it was given;
+// - the server's engine is killed (-9): serve starts another, which shows
+//   the active alerts anew in slots of its own, and gives it the node's
+//   sync again, which rewrites each sign;
+// - serve is stopped and started again: the node syncs again.
+// From then on no frame writes a stopped alert and no run shows one, not
+// even for a moment (the sign kept the pages of the stopped alerts across
+// the engine's and serve's restarts), and every running alert is shown
+// within ten seconds of the node's time from the first frame.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/road/sign_road.h"
+#include "tests/support/clock_driver.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake_serial_sign.h"
+#include "tests/support/sign_protocols.h"
+
+namespace {
+
+using roadtest::SignRow;
+using testsupport::SignProtocol;
+
+constexpr int64_t kStepMs = 500;
+constexpr int64_t kBoundMs = 10'000;
+
+// Alert i as the operator types it (UTF-8): its marker "Hnn" first, which a
+// page showing it holds whole, then a long text with letters beyond ASCII.
+std::string marker(int i) {
+    char t[8];
+    std::snprintf(t, sizeof t, "H%02d", i);
+    return t;
+}
+std::string alert_text(int i) {
+    return marker(i) + " \xC3\x89VACUATION AILE " + char('A' + i) +
+           " : SORTEZ PAR L'ESCALIER NORD, PAS PAR LE CAF\xC3\x89";
+}
+
+// What one frame did: the alerts the pages of the sign's run show after it,
+// the alerts whose text it wrote, at the node's time.
+struct Frame {
+    int64_t at;
+    uint32_t shown;
+    uint32_t written;
+};
+
+// One physical sign whose fake may lose its power (the sign that comes back
+// has no pages); every frame it reads is noted.
+class WatchedSign {
+  public:
+    WatchedSign(SignProtocol::Family family, int address, int alerts)
+        : family_(family), address_(address), alerts_(alerts) {
+        power_cycle();
+    }
+    void power_cycle() {
+        std::lock_guard g(lock_);
+        protocol_ = std::make_shared<SignProtocol>(family_, address_);
+    }
+    roadtest::TerminalServer::Serve fakes() {
+        return [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
+            std::shared_ptr<SignProtocol> p = protocol();
+            auto answer = p->responder();
+            return std::make_unique<testsupport::FakeSerialSign>(
+                fd, p->splitter(), [this, p, answer](const std::string& frame) {
+                    const size_t before = p->written().size();
+                    const std::string reply = answer(frame);
+                    note(*p, before);
+                    return reply;
+                });
+        };
+    }
+    std::shared_ptr<SignProtocol> protocol() const {
+        std::lock_guard g(lock_);
+        return protocol_;
+    }
+    std::vector<Frame> frames() const {
+        std::lock_guard g(lock_);
+        return frames_;
+    }
+
+  private:
+    void note(const SignProtocol& p, size_t before) {
+        Frame f{platform::clock_monotonic_ms(), 0, 0};
+        const std::vector<std::string> written = p.written();
+        for (int i = 0; i < alerts_; ++i) {
+            if (p.shows(marker(i))) f.shown |= 1u << i;
+            for (size_t w = before; w < written.size(); ++w)
+                if (written[w].find(marker(i)) != std::string::npos) f.written |= 1u << i;
+        }
+        std::lock_guard g(lock_);
+        frames_.push_back(f);
+    }
+    SignProtocol::Family family_;
+    int address_;
+    int alerts_;
+    mutable std::mutex lock_;
+    std::shared_ptr<SignProtocol> protocol_;
+    std::vector<Frame> frames_;
+};
+
+enum class Return { line, engine_kill, serve_restart };
+
+struct ReturnCase {
+    const char* name;
+    SignRow sign;
+    int alerts;
+    int stopped;  // the first ones
+    Return event;
+};
+
+void PrintTo(const ReturnCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::vector<ReturnCase> kCases = {
+    {"HxLineBack", roadtest::kSigns[2], 20, 5, Return::line},
+    {"AlphaLineBack", roadtest::kSigns[0], 8, 3, Return::line},
+    {"RcdLineBack", roadtest::kSigns[4], 8, 3, Return::line},
+    {"HxEngineKilled", roadtest::kSigns[2], 20, 5, Return::engine_kill},
+    {"HxServeRestarted", roadtest::kSigns[2], 20, 5, Return::serve_restart},
+};
+
+class SignReturn : public roadtest::SignRoad, public testing::WithParamInterface<ReturnCase> {
+  protected:
+    void TearDown() override {
+        SignRoad::TearDown();
+        clock_.reset();
+        line_.reset();
+    }
+    void add_sign() {
+        const SignRow& row = GetParam().sign;
+        sign_ = std::make_unique<WatchedSign>(row.family, row.address, GetParam().alerts);
+        line_ = std::make_unique<roadtest::DeviceLine>(2, root.file("com2"), sign_->fakes());
+        enginetest::write_config(line_->config_line());
+        std::vector<std::string> args = {
+            "device", "add",
+            "--db",   db_,
+            "--node", "ROOM101",
+            "--kind", row.kind,
+            "--set",  "dhc_deviceid=LOBBY",
+            "--set",  "dhc_atch_dev_adr=" + roadtest::hex_address(row.address)};
+        for (const std::string& f : line_->record_fields()) args.insert(args.end(), {"--set", f});
+        for (const std::string& s : row.sets) args.insert(args.end(), {"--set", s});
+        tool(args);
+        platform::clock_set_fake(1'797'260'645);
+        clock_ = std::make_unique<testsupport::ClockDriver>(
+            [this] { return line_->idle(); }, kStepMs, testsupport::ClockDriver::Pauses::whole);
+    }
+    bool shows_all(uint32_t mask) const {
+        const auto p = sign_->protocol();
+        for (int i = 0; i < GetParam().alerts; ++i)
+            if ((mask & (1u << i)) && !p->shows(marker(i))) return false;
+        return true;
+    }
+    std::string story(size_t from = 0) {
+        const auto p = sign_->protocol();
+        std::string frames;
+        const std::vector<Frame> all = sign_->frames();
+        for (size_t i = from; i < all.size(); ++i) {
+            char t[96];
+            std::snprintf(t, sizeof t, "%lld ms: shows %05x, wrote %05x\n",
+                          static_cast<long long>(all[i].at), all[i].shown, all[i].written);
+            frames += t;
+        }
+        return "frames:\n" + frames + "runs: " + testing::PrintToString(p->runs()) +
+               "\npages: " + testing::PrintToString(p->pages()) +
+               "\nfaults: " + testing::PrintToString(p->faults()) + "\nserver:\n" + server_.log() +
+               "\nnode:\n" + node_log();
+    }
+
+    std::unique_ptr<WatchedSign> sign_;
+    std::unique_ptr<roadtest::DeviceLine> line_;
+    std::unique_ptr<testsupport::ClockDriver> clock_;
+};
+
+TEST_P(SignReturn, NoStoppedAlertIsShownAndEveryRunningOneWithinTenSeconds) {
+    const ReturnCase& c = GetParam();
+    add_sign();
+    serve_and_sync();
+    settle([&] { return line_->idle(); });
+    for (int i = 0; i < c.alerts; ++i) {
+        const std::string name = marker(i);
+        tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text",
+              alert_text(i)});
+        tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
+    }
+    const uint32_t all = (1u << c.alerts) - 1, stopped = (1u << c.stopped) - 1;
+    const uint32_t running = all & ~stopped;
+    ASSERT_TRUE(testsupport::eventually([&] { return shows_all(all); })) << story();
+    settle([&] { return line_->idle(); });
+
+    const auto stop_first = [&] {
+        for (int i = 0; i < c.stopped; ++i)
+            tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", marker(i)});
+        settle([&] { return line_->idle(); });
+    };
+    size_t mark = 0;
+    const int syncs = enginetest::count_logged("Hardware SYNC complete");
+    switch (c.event) {
+        case Return::line:
+            line_->down();
+            stop_first();
+            sign_->power_cycle();
+            mark = sign_->frames().size();
+            line_->up();
+            break;
+        case Return::engine_kill: {
+            stop_first();
+            mark = sign_->frames().size();
+            const pid_t engine = server_.engine_pid();
+            ASSERT_GT(engine, 0) << server_.log();
+            ASSERT_EQ(kill(engine, SIGKILL), 0);
+            ASSERT_TRUE(server_.wait_log("engine: started (pid ", 2, 60'000)) << server_.log();
+            break;
+        }
+        case Return::serve_restart:
+            stop_first();
+            mark = sign_->frames().size();
+            server_.kill_with(SIGTERM);
+            ASSERT_TRUE(server_.restart()) << server_.log();
+            break;
+    }
+    if (c.event != Return::line)
+        // The node's sync with the new engine, which rewrites the sign.
+        ASSERT_TRUE(testsupport::eventually([&] {
+            return enginetest::count_logged("Hardware SYNC complete") > syncs;
+        })) << story(mark);
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return sign_->frames().size() > mark && shows_all(running); }))
+        << story(mark);
+    settle([&] { return line_->idle(); });
+
+    const std::vector<Frame> frames = sign_->frames();
+    ASSERT_GT(frames.size(), mark) << story(mark);
+    int64_t all_shown_at = -1;
+    int stopped_frames = 0;  // frames that wrote or showed a stopped alert
+    for (size_t i = mark; i < frames.size(); ++i) {
+        if ((frames[i].written | frames[i].shown) & stopped) ++stopped_frames;
+        if (all_shown_at < 0 && (frames[i].shown & running) == running) all_shown_at = frames[i].at;
+    }
+    EXPECT_EQ(stopped_frames, 0) << story(mark);
+    ASSERT_GE(all_shown_at, 0) << story(mark);
+    EXPECT_LE(all_shown_at - frames[mark].at, kBoundMs) << story(mark);
+    EXPECT_TRUE(shows_all(running)) << story(mark);
+    EXPECT_TRUE(sign_->protocol()->faults().empty()) << story(mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, SignReturn, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ReturnCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
