@@ -7,7 +7,14 @@
 // holds the run sequence the sign is to show.
 #include "engine/display/shown_slots.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -22,6 +29,7 @@
 #include "engine/display/display_command.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/device_drivers.h"
+#include "foundation/config.h"
 #include "foundation/log.h"
 
 namespace {
@@ -303,16 +311,152 @@ struct VirtualNote {
     std::vector<std::string> texts;  // each line's text as the line table held it
     int flags = 0;
     int text_colour = 0, background = 0;  // COLORREF values the display was given
-    bool held = false;  // to be shown again once the sign is back
+    bool held = false;     // to be shown again once the sign is back
+    bool covered = false;  // the server showed a kept message over it meanwhile
 };
+
+// The kept messages (their message records) a sign was shown, the last few:
+// one shown again while a note is held is the server's rewrite of what it
+// keeps, older than the note; one never shown is new, and replaces it.
+constexpr size_t kSeenMessages = 64;
 
 bool g_showing_again = false;  // a held note is being displayed
 bool g_any_held = false;       // some note waits for its sign (the node loop asks often)
 bool g_synced = true;          // the device list came back with this link's sync
+bool g_signs_lost = false;     // the device list went (a lost link, a new run), not a rewrite alone
 
 std::map<std::string, VirtualNote>& virtual_notes() {
     static std::map<std::string, VirtualNote> m;
     return m;
+}
+std::map<std::string, std::vector<long>>& seen_messages() {
+    static std::map<std::string, std::vector<long>> m;
+    return m;
+}
+
+// ---- the notes on disk ----
+//
+// One line a sign: its id, flags, text and background colours, the line
+// letters, then each line's text as hex digits (the texts are bytes of the
+// record's code page and may hold any of them but NUL); and a line a sign of
+// the kept messages it was shown: an empty field (no id is empty), "kept",
+// the id, then the message records. Written whole to a
+// temporary file, flushed to the disk and renamed over the last, so a
+// restart or a power cut finds the last notes or the ones before, never a
+// mix. A line that does not read back whole is left out.
+
+constexpr const char* kNotesFile = "virtual_signs_shown.txt";
+constexpr size_t kNotesFileLimit = 1 << 20;  // far above 25 lines of 2000 bytes a sign
+
+std::string notes_path() {
+    return std::string(get_home_directory(nullptr, 0)) + "/" + kNotesFile;
+}
+
+std::string hex_of(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 0x0F];
+    }
+    return hex;
+}
+
+bool bytes_of(const std::string& hex, std::string* bytes) {
+    if (hex.size() % 2) return false;
+    bytes->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        char pair[3] = {hex[i], hex[i + 1], '\0'};
+        char* end = nullptr;
+        const long byte = std::strtol(pair, &end, 16);
+        if (end != pair + 2 || byte == 0) return false;
+        *bytes += char(byte);
+    }
+    return true;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+        fields.push_back(line.substr(from, tab - from));
+    fields.push_back(line.substr(from));
+    return fields;
+}
+
+bool int_of(const std::string& text, int* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end || v < INT32_MIN || v > INT32_MAX) return false;
+    *value = int(v);
+    return true;
+}
+
+// The kept messages of one line of the file; false when it is no such line.
+bool seen_of(const std::string& line, std::string* id, std::vector<long>* records) {
+    const std::vector<std::string> f = fields_of(line);
+    if (f.size() < 3 || !f[0].empty() || f[1] != "kept" || f[2].empty()) return false;
+    *id = f[2];
+    records->clear();
+    for (size_t i = 3; i < f.size() && records->size() < kSeenMessages; ++i) {
+        int record = 0;
+        if (!int_of(f[i], &record) || record <= 0) return false;
+        records->push_back(record);
+    }
+    return true;
+}
+
+// The note of one line of the file; false when the line is not one whole.
+bool note_of(const std::string& line, std::string* id, VirtualNote* note) {
+    const std::vector<std::string> f = fields_of(line);
+    if (f.size() < 5 || f[0].empty() || !int_of(f[1], &note->flags) ||
+        !int_of(f[2], &note->text_colour) || !int_of(f[3], &note->background) ||
+        f.size() != 5 + f[4].size())
+        return false;
+    for (const char letter : f[4])
+        if (letter < '0' || letter >= kFirstSoundLetter) return false;
+    *id = f[0];
+    note->lines = f[4];
+    note->texts.assign(f[4].size(), std::string());
+    for (size_t i = 0; i < f[4].size(); ++i)
+        if (!bytes_of(f[5 + i], &note->texts[i])) return false;
+    return true;
+}
+
+// Writes the notes to the disk; a failure is logged (the notes in memory
+// still serve this run).
+void save_notes() {
+    std::string content;
+    for (const auto& [id, note] : virtual_notes()) {
+        content += id + "\t" + std::to_string(note.flags) + "\t" +
+                   std::to_string(note.text_colour) + "\t" + std::to_string(note.background) +
+                   "\t" + note.lines;
+        for (const std::string& text : note.texts) content += "\t" + hex_of(text);
+        content += "\n";
+    }
+    for (const auto& [id, records] : seen_messages()) {
+        content += "\tkept\t" + id;
+        for (const long record : records) content += "\t" + std::to_string(record);
+        content += "\n";
+    }
+    const std::string path = notes_path(), temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += size_t(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        log_printf(3, 1, "", "What the virtual signs show could not be kept in %s: %s",
+                   path.c_str(), std::strerror(errno));
+        ::unlink(temp.c_str());
+    }
 }
 
 }  // namespace
@@ -320,9 +464,27 @@ std::map<std::string, VirtualNote>& virtual_notes() {
 void banner_note_virtual_shown(const _hardware* device, const char* letters, int flags,
                                long message_record, int text_colour, int background) {
     if (!device || !device->lines || !TypeIsTickerDisplay(int(device->kind))) return;
+    const std::string id = device_id_of(device);
     if (message_record > 0) {
-        // A message the server keeps: it is the server's to show again.
-        virtual_notes().erase(device_id_of(device));
+        // A message the server keeps: it is the server's to show again. Shown
+        // once before and come while the sign's note is held, it is the
+        // server rewriting what it keeps after a sync (a new run, a lost
+        // link, a new engine of the server): the note, newer, is shown
+        // again over it. Else it replaces the note.
+        std::vector<long>& seen = seen_messages()[id];
+        const bool known = std::find(seen.begin(), seen.end(), message_record) != seen.end();
+        if (!known) {
+            seen.push_back(message_record);
+            if (seen.size() > kSeenMessages) seen.erase(seen.begin());
+        }
+        const auto it = virtual_notes().find(id);
+        if (it != virtual_notes().end() && it->second.held && known)
+            it->second.covered = true;
+        else if (it != virtual_notes().end())
+            virtual_notes().erase(it);
+        else if (known)
+            return;
+        save_notes();
         return;
     }
     VirtualNote note;
@@ -335,13 +497,63 @@ void banner_note_virtual_shown(const _hardware* device, const char* letters, int
         note.lines += *p;
         note.texts.emplace_back(text ? text : "");
     }
-    virtual_notes()[device_id_of(device)] = std::move(note);
+    virtual_notes()[id] = std::move(note);
+    save_notes();
+}
+
+int banner_load_virtual_shown() {
+    banner_forget_virtual_shown();
+    const std::string path = notes_path();
+    FILE* f = std::fopen(path.c_str(), "rbe");
+    if (!f) return 0;
+    std::string content(kNotesFileLimit + 1, '\0');
+    content.resize(std::fread(content.data(), 1, content.size(), f));
+    std::fclose(f);
+    if (content.size() > kNotesFileLimit) {
+        log_printf(3, 1, "", "%s is larger than a note of every sign can be: not read",
+                   path.c_str());
+        return 0;
+    }
+    int loaded = 0;
+    size_t from = 0;
+    for (size_t end; (end = content.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = content.substr(from, end - from);
+        std::string id;
+        std::vector<long> records;
+        if (seen_of(line, &id, &records)) {
+            seen_messages()[id] = std::move(records);
+            continue;
+        }
+        VirtualNote note;
+        if (!note_of(line, &id, &note)) {
+            log_printf(3, 1, "", "%s: a line that is no whole note is left out", path.c_str());
+            continue;
+        }
+        note.held = true;
+        virtual_notes()[id] = std::move(note);
+        ++loaded;
+    }
+    // Shown again once the sync has given the signs back and the node is
+    // quiet, as after a lost connection.
+    g_any_held = loaded > 0;
+    g_synced = false;
+    g_signs_lost = true;
+    return loaded;
 }
 
 void banner_hold_virtual_shown() {
     for (auto& [id, note] : virtual_notes()) note.held = true;
     g_any_held = !virtual_notes().empty();
     g_synced = false;
+    g_signs_lost = true;
+}
+
+void banner_hold_virtual_for_rewrite() {
+    for (auto& [id, note] : virtual_notes()) {
+        note.held = true;
+        note.covered = false;
+    }
+    g_any_held = g_any_held || !virtual_notes().empty();
 }
 
 void banner_virtual_sync_done() {
@@ -379,11 +591,16 @@ int banner_show_virtual_held() {
         const auto it = virtual_notes().find(id);
         if (it == virtual_notes().end() || !it->second.held) continue;
         it->second.held = false;
+        // After a rewrite alone the sign still shows the note unless a kept
+        // message went over it.
+        if (!g_signs_lost && !it->second.covered) continue;
+        it->second.covered = false;
         show_note_again(d, id, it->second);
         ++shown;
     }
     // A sign the server did not give back is not shown later by surprise.
-    for (auto& [id, note] : virtual_notes()) note.held = false;
+    for (auto& [id, note] : virtual_notes()) note.held = note.covered = false;
+    g_signs_lost = false;
     return shown;
 }
 
@@ -393,6 +610,8 @@ bool banner_showing_virtual_again() {
 
 void banner_forget_virtual_shown() {
     virtual_notes().clear();
+    seen_messages().clear();
     g_any_held = false;
     g_synced = true;
+    g_signs_lost = false;
 }

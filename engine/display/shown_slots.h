@@ -90,6 +90,11 @@ void banner_note_virtual_shown(const _hardware* device, const char* letters, int
                                long message_record, int text_colour, int background);
 // The link was lost: each note is to be shown again once its sign is back.
 void banner_hold_virtual_shown();
+// A sync of the whole node has ended (the node's own, or one the server gave
+// a new engine of its own): the server rewrites what it keeps. Each note is
+// held, and shown again at the quiet pass if a kept message the sign was
+// shown before went over it meanwhile.
+void banner_hold_virtual_for_rewrite();
 // The sync of the link's new connection has ended: the device list is back.
 void banner_virtual_sync_done();
 // The node is quiet after its sync: each virtual sign of the device list
@@ -100,5 +105,11 @@ int banner_show_virtual_held();
 // True while a held note is displayed (the desktop's display call comes from
 // a showing again, not from a delivery of the server).
 bool banner_showing_virtual_again();
-// Forgets the notes (a banner thread that starts; tests).
+// Forgets the notes in memory (tests).
 void banner_forget_virtual_shown();
+// A banner thread that starts: the notes the last run left on disk (in the
+// home folder, written at every note) are held, to be shown again as after
+// a lost connection, so a desk whose client restarted (the PC rebooted)
+// shows again the operator alerts it showed, unless the server sends a
+// clear or a newer display first. The number of notes read.
+int banner_load_virtual_shown();

@@ -437,9 +437,10 @@ int tgbanner_main(int argc, const char* const* argv) {
 
     BannerOptions options;
     Cycle c;
-    // What the virtual signs showed is kept across the lost connections of
-    // this run only: a new run starts with blank signs, as the server sends.
-    banner_forget_virtual_shown();
+    // What the virtual signs showed when the last run ended is shown again
+    // once this run's sync is done, as after a lost connection: an alert the
+    // server keeps no message of would be gone from the desk otherwise.
+    banner_load_virtual_shown();
     for (;;) {
         if (c.state >= 4 && !tio_link_failed()) break;
 

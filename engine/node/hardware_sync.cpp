@@ -358,7 +358,10 @@ int banner_hardware_sync_command() {
         banner_virtual_sync_done();
         // After a sync of the whole node the server writes each sign anew:
         // no run names a page before it was given again.
-        if (!banner_device_sync_answered()) banner_signs_rewritten();
+        if (!banner_device_sync_answered()) {
+            banner_signs_rewritten();
+            banner_hold_virtual_for_rewrite();
+        }
     }
     KeptState kept;
     if (flag == kReplace || flag == kDelete) loaded_records().erase(w.dwc_parent_recno);
