@@ -366,7 +366,7 @@ TEST_F(WholeRoad, AnOperatorAlertClearedWhileTheClientWasDownDoesNotComeBack) {
         watch();
         return keep_alives() >= idle + 2;
     })) << proxy.trace();
-    EXPECT_FALSE(shown) << ticker_text();
+    EXPECT_FALSE(shown) << "[" << ticker_text() << "]";
     EXPECT_EQ(ticker_texts(), 1);
     EXPECT_EQ(played(), (Strings{"name:APP_ACTIVE_THREAT"}));
 }
