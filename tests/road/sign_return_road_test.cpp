@@ -34,6 +34,7 @@
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/sign_road.h"
+#include "tests/server/server_harness.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
@@ -272,5 +273,68 @@ INSTANTIATE_TEST_SUITE_P(Events, SignReturn, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ReturnCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A BetaBrite paged through the node's TAP terminal on COM5: an alert
+// launched while the node is away (stopped) finds no node to page through,
+// and reaches the sign once when the node syncs again; a later sync of the
+// node (stopped and started again) pages it nothing more.
+class PagedReturn : public roadtest::SignRoad {};
+
+TEST_F(PagedReturn, AnAlertLaunchedWhileTheNodeIsAwayReachesThePagedSignOnceAtItsReturn) {
+    roadtest::PagedSign paged(0x05);
+    roadtest::DeviceLine line(5, root.file("com5"), paged.terminals());
+    enginetest::write_config(line.config_line());
+    std::vector<std::string> args = {
+        "device",  "add",    "--db",       db_,     "--node",
+        "ROOM101", "--kind", "MOTOR TRNS", "--set", "dhc_deviceid=TAP5"};
+    for (const std::string& f : line.record_fields()) args.insert(args.end(), {"--set", f});
+    tool(args);
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BETA-BRITE", "--set",
+          "dhc_atch_dev_adr=x05", "--set", "dhc_pager_id=1234", "--set", "dhc_transmitter=TAP5",
+          "--set", "dhc_deviceid=PAGED"});
+    const std::string text = alert_text(7);
+    const auto story = [&] {
+        return "sign runs: " + testing::PrintToString(paged.sign().runs()) +
+               "\npages: " + testing::PrintToString(paged.sign().pages()) +
+               "\nwritten: " + testing::PrintToString(paged.sign().written()) +
+               "\nfaults: " + testing::PrintToString(paged.faults()) + "\nserver:\n" +
+               server_.log() + "\nnode:\n" + node_log();
+    };
+    const auto synced = [&](int syncs) {
+        return testsupport::eventually(
+            [&] { return enginetest::count_logged("Hardware SYNC complete") > syncs; });
+    };
+    serve_and_sync();
+    settle([&] { return line.idle(); });
+
+    stop_node();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "H07", "--text", text});
+    // The launch says that no device shows it yet (its one sign's node is
+    // away) and that it stays launched.
+    const auto launched =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "H07"});
+    EXPECT_NE(launched.err.find("it stays launched"), std::string::npos)
+        << launched.out << launched.err;
+    ASSERT_TRUE(server_.wait_log("delivery not available", 1, 60'000)) << story();
+    EXPECT_EQ(paged.sign().writes_of(marker(7)), 0) << story();
+
+    int syncs = enginetest::count_logged("Hardware SYNC complete");
+    start_node();
+    ASSERT_TRUE(synced(syncs)) << story();
+    ASSERT_TRUE(testsupport::eventually([&] { return paged.sign().shows(marker(7)); }))
+        << story();
+    settle([&] { return line.idle(); });
+    EXPECT_EQ(paged.sign().writes_of(marker(7)), 1) << story();
+
+    // Owed no more: the next sync of the node pages the sign nothing.
+    stop_node();
+    syncs = enginetest::count_logged("Hardware SYNC complete");
+    start_node();
+    ASSERT_TRUE(synced(syncs)) << story();
+    settle([&] { return line.idle(); });
+    EXPECT_EQ(paged.sign().writes_of(marker(7)), 1) << story();
+    EXPECT_TRUE(paged.sign().shows(marker(7))) << story();
+    EXPECT_TRUE(paged.faults().empty()) << story();
+}
 
 }  // namespace
