@@ -20,6 +20,9 @@
 // even for a moment (the sign kept the pages of the stopped alerts across
 // the engine's and serve's restarts), and every running alert is shown
 // within ten seconds of the node's time from the first frame.
+//
+// And a sign paged through the node's TAP terminal: an alert launched while
+// the node is away reaches it once when the node syncs again.
 #include <gtest/gtest.h>
 #include <signal.h>
 
