@@ -57,6 +57,21 @@ std::string bytes_of(const std::string& path) {
     return s.str();
 }
 
+// Whether the served file and its log hold still for twice "at once":
+// the serve writes at its start and after the desk's sync (its token, the
+// desk's session rows, the log copied into the file, the token again after
+// that copy), and a test that compares the bytes before and after another
+// program's try begins once those are done.
+bool holds_still(const std::string& db) {
+    const std::string file = bytes_of(db), log = bytes_of(db + "-wal");
+    const auto until = std::chrono::steady_clock::now() + 2 * kAtOnce;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (bytes_of(db) != file || bytes_of(db + "-wal") != log) return false;
+    }
+    return true;
+}
+
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -104,6 +119,7 @@ class ServedFile : public roadtest::NodeRoad {
 TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnected) {
     ASSERT_NO_FATAL_FAILURE(serve_and_sync());
     ASSERT_TRUE(testsupport::eventually([&] { return nodes().find("127.0.0.1") != std::string::npos; }));
+    ASSERT_TRUE(testsupport::eventually([&] { return holds_still(db_); }));
     const std::string nodes_before = nodes();
     const std::string holder = "by tgserver pid " + std::to_string(server_.pid()) +
                                " listening on 127.0.0.1:" + std::to_string(server_.port());
