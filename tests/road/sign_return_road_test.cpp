@@ -73,40 +73,17 @@ struct Frame {
 
 // One physical sign whose fake may lose its power (the sign that comes back
 // has no pages); every frame it reads is noted.
-class WatchedSign {
+class WatchedSign : public roadtest::PoweredSign {
   public:
     WatchedSign(SignProtocol::Family family, int address, int alerts)
-        : family_(family), address_(address), alerts_(alerts) {
-        power_cycle();
-    }
-    void power_cycle() {
-        std::lock_guard g(lock_);
-        protocol_ = std::make_shared<SignProtocol>(family_, address_);
-    }
-    roadtest::TerminalServer::Serve fakes() {
-        return [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
-            std::shared_ptr<SignProtocol> p = protocol();
-            auto answer = p->responder();
-            return std::make_unique<testsupport::FakeSerialSign>(
-                fd, p->splitter(), [this, p, answer](const std::string& frame) {
-                    const size_t before = p->written().size();
-                    const std::string reply = answer(frame);
-                    note(*p, before);
-                    return reply;
-                });
-        };
-    }
-    std::shared_ptr<SignProtocol> protocol() const {
-        std::lock_guard g(lock_);
-        return protocol_;
-    }
+        : PoweredSign(family, address), alerts_(alerts) {}
     std::vector<Frame> frames() const {
         std::lock_guard g(lock_);
         return frames_;
     }
 
   private:
-    void note(const SignProtocol& p, size_t before) {
+    void frame_read(const SignProtocol& p, size_t before) override {
         Frame f{platform::clock_monotonic_ms(), 0, 0};
         const std::vector<std::string> written = p.written();
         for (int i = 0; i < alerts_; ++i) {
@@ -117,11 +94,7 @@ class WatchedSign {
         std::lock_guard g(lock_);
         frames_.push_back(f);
     }
-    SignProtocol::Family family_;
-    int address_;
     int alerts_;
-    mutable std::mutex lock_;
-    std::shared_ptr<SignProtocol> protocol_;
     std::vector<Frame> frames_;
 };
 
@@ -159,16 +132,7 @@ class SignReturn : public roadtest::SignRoad, public testing::WithParamInterface
         sign_ = std::make_unique<WatchedSign>(row.family, row.address, GetParam().alerts);
         line_ = std::make_unique<roadtest::DeviceLine>(2, root.file("com2"), sign_->fakes());
         enginetest::write_config(line_->config_line());
-        std::vector<std::string> args = {
-            "device", "add",
-            "--db",   db_,
-            "--node", "ROOM101",
-            "--kind", row.kind,
-            "--set",  "dhc_deviceid=LOBBY",
-            "--set",  "dhc_atch_dev_adr=" + roadtest::hex_address(row.address)};
-        for (const std::string& f : line_->record_fields()) args.insert(args.end(), {"--set", f});
-        for (const std::string& s : row.sets) args.insert(args.end(), {"--set", s});
-        tool(args);
+        add_lobby_sign(row, *line_);
         platform::clock_set_fake(1'797'260'645);
         clock_ = std::make_unique<testsupport::ClockDriver>(
             [this] { return line_->idle(); }, kStepMs, testsupport::ClockDriver::Pauses::whole);
@@ -189,10 +153,7 @@ class SignReturn : public roadtest::SignRoad, public testing::WithParamInterface
                           static_cast<long long>(all[i].at), all[i].shown, all[i].written);
             frames += t;
         }
-        return "frames:\n" + frames + "runs: " + testing::PrintToString(p->runs()) +
-               "\npages: " + testing::PrintToString(p->pages()) +
-               "\nfaults: " + testing::PrintToString(p->faults()) + "\nserver:\n" + server_.log() +
-               "\nnode:\n" + node_log();
+        return "frames:\n" + frames + sign_story(*p);
     }
 
     std::unique_ptr<WatchedSign> sign_;
@@ -287,14 +248,7 @@ TEST_F(PagedReturn, AnAlertLaunchedWhileTheNodeIsAwayReachesThePagedSignOnceAtIt
     roadtest::PagedSign paged(0x05);
     roadtest::DeviceLine line(5, root.file("com5"), paged.terminals());
     enginetest::write_config(line.config_line());
-    std::vector<std::string> args = {
-        "device",  "add",    "--db",       db_,     "--node",
-        "ROOM101", "--kind", "MOTOR TRNS", "--set", "dhc_deviceid=TAP5"};
-    for (const std::string& f : line.record_fields()) args.insert(args.end(), {"--set", f});
-    tool(args);
-    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BETA-BRITE", "--set",
-          "dhc_atch_dev_adr=x05", "--set", "dhc_pager_id=1234", "--set", "dhc_transmitter=TAP5",
-          "--set", "dhc_deviceid=PAGED"});
+    add_paged_sign(line);
     const std::string text = alert_text(7);
     const auto story = [&] {
         return "sign runs: " + testing::PrintToString(paged.sign().runs()) +
