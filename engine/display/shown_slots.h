@@ -80,6 +80,13 @@ void shown_slots_reset();
 // server keeps (its record names the message record) leaves no note: the
 // server shows such a message again itself at the node's sync while it is
 // active, and a message stopped while the node was away must stay away.
+// Such a display replaces the note as any other, except one of a message
+// the sign was shown before that comes while the note is held: that is the
+// server rewriting what it keeps after a sync, older than the note, which
+// is shown again over it. The same holds after a sync the server gives a
+// new engine of its own (the link stays, the signs are rewritten). The
+// notes are written to the home folder at each change, so a new run of the
+// client (the PC restarted) holds them as after a lost connection.
 //
 // Banner thread only, like the device list.
 //
