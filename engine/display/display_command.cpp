@@ -138,8 +138,9 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
     const int text_colour = int(BannerColorValue(1, w.dwc_return_pid, 255));
     const int background = int(BannerColorValue(1, w.dwc_return_windows_pid, 0));
     banner_apply_virtual_sign_colours(text_colour, background);
-    banner_note_virtual_shown(device, letters, flags, w.dwc_bann_recno, text_colour, background);
     GuiVirtualSignDisplay(device, letters, flags);
+    // Noted once shown: the note is written to the disk, which may be slow.
+    banner_note_virtual_shown(device, letters, flags, w.dwc_bann_recno, text_colour, background);
 }
 
 }  // namespace
