@@ -15,6 +15,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
 #include "engine/hardware/node_sync.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/shown_slots.h"
 #include "engine/node/node_loop.h"
 #include "engine/paging/kept_pages.h"
@@ -152,6 +153,9 @@ void banner_port_now_active(_hardware* d) {
     banner_page_again(d);
     if (!RecordHasMessageSlots(d)) return;
     banner_show_again(d);
+    // What the replay took into the sign's batch goes now, before the walk
+    // judges the line.
+    display_batch_flush_device(d->record_number);
     banner_client_sync(d->record_number, 11);
 }
 

@@ -24,6 +24,7 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
+#include "engine/state/device_drivers.h"
 #include "foundation/serial.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
@@ -108,6 +109,22 @@ TEST_F(SerialSigns, HXSlotTextAndRunSequenceGolden) {
     EXPECT_EQ(hx.bytes(), NUL5 + SOH + "FF1A" + STX + "AAI27F00000000HI" + ETX + "0390" + EOT +
                               NUL5 + SOH + "FF1A" + STX + "WFFA" + ETX + "0129" + EOT);
     EXPECT_EQ(HXChecksum(STX + "RF"), "009D");
+}
+
+// A text alone (the node's batches): the page goes, answered, and no run
+// sequence after it; the record that runs the set writes its own (the mark
+// means nothing to a run sequence).
+TEST_F(SerialSigns, HXTextAloneWritesThePageAndNoRunSequence) {
+    _hardware* d = sign(" HX", 0x1A);
+    FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
+    testsupport::ClockDriver clock([&] { return hx.idle(); });
+    set_work("0", 4, 0);
+    EXPECT_EQ(send_to_hx_device(d, "HI", 0, kDeliverMessage | kDeliverTextAlone, 2), 0);
+    set_work("0", 8, 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, kDeliverSequence | kDeliverTextAlone, 2), 0);
+    ASSERT_TRUE(hx.wait_frames(2));
+    EXPECT_EQ(hx.bytes(), NUL5 + SOH + "FF1A" + STX + "AAI27F00000000HI" + ETX + "0390" + EOT +
+                              NUL5 + SOH + "FF1A" + STX + "WFFA" + ETX + "0129" + EOT);
 }
 
 TEST_F(SerialSigns, HXFramesAddressesAndSequences) {
@@ -504,6 +521,23 @@ TEST_F(SerialSigns, RcdFramesGolden) {
     EXPECT_EQ(rcd.frames()[0], bytes({0xB1, 0x01, 0x80, 0x07, 0x0B, 0x48, 0x09, 0x41, 0x42, 0x0C,
                                       0x48, 0x33}));
     EXPECT_EQ(rcd.frames()[1], bytes({0xB1, 0x01, 0x80, 0x05, 0x0B, 0x48, 0x09, 0x41, 0x42, 0xDF}));
+}
+
+// A text alone: its page, one frame or one per page of a long text, with
+// no run sequence in it or after it.
+TEST_F(SerialSigns, RcdTextAloneWritesItsPagesAndNoRunSequence) {
+    _hardware* d = sign("RC8196    ", 1);
+    FakeSerialSign rcd(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
+    testsupport::ClockDriver clock([&] { return rcd.idle(); });
+    set_work("0", 4, 0);
+    send_to_cree_device(d, "AB", 0, kDeliverMessage | kDeliverTextAlone);
+    const std::string long_text(kCreePageText + 20, 'W');
+    send_to_cree_device(d, long_text.c_str(), 1, kDeliverMessage | kDeliverTextAlone);
+    ASSERT_TRUE(rcd.wait_frames(3));
+    EXPECT_EQ(rcd.frames()[0], bytes({0xB1, 0x01, 0x80, 0x05, 0x0B, 0x48, 0x09, 0x41, 0x42, 0xDF}));
+    for (size_t i = 0; i < rcd.frames().size(); ++i)
+        EXPECT_EQ(rcd.frames()[i].find('\x0C'), std::string::npos) << i;
+    EXPECT_EQ(rcd.frames().size(), 3u);
 }
 
 TEST_F(SerialSigns, RcdBuildCases) {

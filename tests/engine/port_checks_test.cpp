@@ -18,6 +18,7 @@
 #include "database/tables/system/wtc.h"
 #include "engine/hardware/device_status.h"
 #include "engine/state/engine_clock.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/display_command.h"
 #include "engine/ports/device_ports.h"
 #include "engine/ports/start_services.h"
@@ -83,7 +84,9 @@ class PortChecks : public devicetest::DeviceTest {
         w->dwc_operation = uint8_t(slot);
         std::strcpy(w->dwc_msg_buffer, text);
         std::strcpy(w->dwc_sequence, sequence);
+        // Carried out as the node loop does when nothing follows it.
         banner_display_command();
+        display_batch_flush();
     }
     // The devices the system alerts queued so far name, in order.
     std::vector<long> alerted() {
