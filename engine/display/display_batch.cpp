@@ -9,6 +9,7 @@
 #include "database/records/wtc_record.h"
 #include "database/tables/system/wtc.h"
 #include "engine/display/display_command.h"
+#include "engine/display/shown_slots.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/device_drivers.h"
@@ -28,6 +29,7 @@ struct Batch {
 
 std::vector<Batch> g_batches;
 int64_t g_first_taken_ms = 0;
+bool g_silent = false;  // records taken now lose their sounds (a rewrite)
 
 int type_of(const _wtc& w) {
     return w.dwc_message_type;
@@ -89,8 +91,9 @@ bool display_batch_take(_hardware* device, const SignFamily* family) {
     b.records.erase(std::remove_if(b.records.begin(), b.records.end(), obsolete),
                     b.records.end());
     b.records.push_back(*w);
-    if (!b.records.back().dwc_sound_with_message)
-        b.records.back().dwc_sound_with_message = std::uint8_t(sound);
+    _wtc& taken = b.records.back();
+    if (!taken.dwc_sound_with_message) taken.dwc_sound_with_message = std::uint8_t(sound);
+    if (g_silent) taken.dwc_sound_with_message = 0;
     if (platform::clock_monotonic_ms() - g_first_taken_ms >= kHoldMs) display_batch_flush();
     return true;
 }
@@ -118,7 +121,19 @@ void display_batch_flush_device(long record_number) {
     write(std::move(one));
 }
 
+int display_batch_rewrite(_hardware* device) {
+    if (!device) return 0;
+    // What waits for the sign goes first: the rewrite is of what it was given.
+    display_batch_flush_device(device->record_number);
+    g_silent = true;
+    const int again = banner_show_again(device);
+    g_silent = false;
+    display_batch_flush_device(device->record_number);
+    return again;
+}
+
 void display_batch_reset() {
     g_batches.clear();
     g_first_taken_ms = 0;
+    g_silent = false;
 }

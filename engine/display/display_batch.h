@@ -40,5 +40,11 @@ bool display_batch_pending();
 void display_batch_flush();
 // Writes the batch of the device (by its hardware record number) only.
 void display_batch_flush_device(long record_number);
+// Writes again what the node keeps of the device's display records
+// (shown_slots.h) through its batch, without their sounds (a rewrite shows
+// again, it does not announce): each page first, alone, then the record
+// that runs them, for a family that writes texts alone. The number of kept
+// records carried out.
+int display_batch_rewrite(_hardware* device);
 // Forgets every batch unwritten (tests; a node that starts again).
 void display_batch_reset();

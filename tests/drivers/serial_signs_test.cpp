@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@
 #include "drivers/sunrise_sign.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/display/display_batch.h"
+#include "engine/display/display_command.h"
+#include "engine/node/port_checks.h"
+#include "engine/state/banner_config.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/serial.h"
@@ -637,6 +642,66 @@ TEST_F(SerialSigns, RcdLongTextsGoOnPagesRunInOrder) {
     send_to_cree_device(d, (ESC + "c").c_str(), 0, 0);
     EXPECT_EQ(device_wait(d, 1), 1);
     EXPECT_EQ(rcd.bytes().size(), sent);
+}
+
+// An RCD sign cannot answer: its power may fail and come back with its line
+// up and nothing on it. The walk gives it again, every interval of the
+// setting, what the node keeps of it: each page first, then the run
+// sequence (a run naming a page not yet written would be the sign's fault),
+// so it shows its two alerts again within the interval. With the setting 0
+// nothing is rewritten.
+TEST_F(SerialSigns, AnRcdSignThatLostItsPagesIsRewrittenWithinTheInterval) {
+    _hardware* d = sign("RC8196    ", 1);
+    auto protocol = std::make_unique<testsupport::SignProtocol>(
+        testsupport::SignProtocol::Family::rcd, 1);
+    FakeSerialSign rcd(pty.device(), protocol->splitter(), protocol->responder());
+    testsupport::ClockDriver clock([&] { return rcd.idle(); });
+    const auto vb = [d](const char* kind, int flags, int slot, const char* text,
+                        const char* sequence) {
+        _wtc* w = db_wtc_record();
+        std::memset(w, 0, sizeof *w);
+        std::memcpy(w->dwc_rec_type, "VB", 3);
+        w->dwc_record_num = d->record_number;
+        devicetest::put(w->dwc_return_node, 16, kind);
+        w->dwc_message_type = uint8_t(flags);
+        w->dwc_operation = uint8_t(slot);
+        std::strcpy(w->dwc_msg_buffer, text);
+        std::strcpy(w->dwc_sequence, sequence);
+        banner_display_command();
+    };
+    vb("RC8196", kDeliverMessage, 0, "FIRE IN THE EAST WING", "0");
+    vb("RC8196", kDeliverMessage, 1, "GAS LEAK: LEAVE BY THE GARDEN DOOR", "10");
+    vb("RC8196", kDeliverSequence, 0, "\x1bQ10", "10");
+    display_batch_flush();
+    const auto shows_both = [](const testsupport::SignProtocol& p) {
+        return p.shows("FIRE IN THE EAST WING") && p.shows("GAS LEAK: LEAVE BY THE GARDEN");
+    };
+    ASSERT_TRUE(testsupport::eventually([&] { return shows_both(*protocol); }));
+    port_checks_reset();
+    banner_config.sign_rewrite_seconds = 120;
+    banner_rewrite_one_way_signs();  // the first comes an interval later
+
+    // The power blips: the sign is empty, its line up.
+    const size_t before = rcd.frames().size();
+    protocol = std::make_unique<testsupport::SignProtocol>(testsupport::SignProtocol::Family::rcd, 1);
+    rcd.answer_with(protocol->responder());
+    platform::clock_advance_ms(119'000);
+    banner_rewrite_one_way_signs();
+    EXPECT_EQ(rcd.frames().size(), before);
+    platform::clock_advance_ms(1'000);
+    banner_rewrite_one_way_signs();
+    ASSERT_TRUE(testsupport::eventually([&] { return shows_both(*protocol); }));
+    EXPECT_TRUE(protocol->faults().empty()) << testing::PrintToString(protocol->faults());
+    EXPECT_EQ(protocol->runs().size(), 1u) << testing::PrintToString(protocol->runs());
+    EXPECT_EQ(protocol->written().size(), 2u);
+
+    // Switched off: nothing more, however long.
+    banner_config.sign_rewrite_seconds = 0;
+    const size_t now = rcd.frames().size();
+    platform::clock_advance_ms(600'000);
+    banner_rewrite_one_way_signs();
+    EXPECT_EQ(rcd.frames().size(), now);
+    banner_config.sign_rewrite_seconds = 120;
 }
 
 TEST_F(SerialSigns, DaktronicsOnlyLogsAndRaisesItsSystemAlert) {
