@@ -210,7 +210,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         const bool hidden = redisplay && TypeIsTickerDisplay(kind) &&
                             db_date_message_hidden(record, d->record_number) > 0;
         if (fifo || hidden || (redisplay && BannerExpireIntervalIndex() > 0)) {
-            assign_fifo_seq_num_and_load_data(d, hidden ? 2 : 1, 0);
+            assign_fifo_seq_num_and_load_data(d, hidden ? kFifoHiddenOnScreen : kFifoWaiting, 0);
             d->display_done[1] = 1;
             continue;
         }
@@ -223,7 +223,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
             slot = assign_seq_number(d, priority);
             if (slot < 0) {
                 // No free slot: the message waits in the fifo.
-                assign_fifo_seq_num_and_load_data(d, 1, 0);
+                assign_fifo_seq_num_and_load_data(d, kFifoWaiting, 0);
                 d->display_done[1] = 1;
                 continue;
             }

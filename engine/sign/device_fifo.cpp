@@ -113,7 +113,11 @@ int effective_priority(const _board& b) {
 // is below the level the device shows unless the display limits leave room
 // beside the slots already taken.
 bool may_come_back(const _hardware* device, const _board& e) {
-    if (e.record <= 0 || e.display_state != 0) return false;
+    // Hidden, by the person whose sign it is (display state 2) or, at a
+    // redisplay, on that person's screen by the date table (display code 2):
+    // a freed slot must not show what its owner hid.
+    if (e.record <= 0 || e.display_state != 0 || e.display_code == kFifoHiddenOnScreen)
+        return false;
     const int priority = effective_priority(e);
     if (priority < device->min_priority) return false;
     int level = device->priority_level, taken = 0, limit = e.display_limit;

@@ -53,7 +53,8 @@ void PriorityPushLowerPriorityMessages(_hardware* device, int limit_override, in
 // free one; an occupied slot takes nothing; a Lumicaster or a line printer
 // takes nothing) and shows it there (its record
 // read, formatted and handed to the device's family, slot_display.h): of
-// the fifo entries waiting to be shown (display state 0) whose priority (0
+// the fifo entries waiting to be shown (display state 0, and not hidden on
+// that screen at a redisplay: display code kFifoHiddenOnScreen) whose priority (0
 // or less counting as 1) is at least the device's minimum, and at least the
 // level it shows unless the display limits leave room beside the slots
 // taken, the highest priority comes first, then the newest. The entry leaves

@@ -18,6 +18,7 @@
 #include "engine/ports/acu_text.h"
 #include "engine/messaging/message_display.h"
 #include "engine/sign/device_fifo.h"
+#include "engine/sign/message_slots.h"
 #include "engine/messaging/device_groups.h"
 #include "engine/hardware/device_list.h"
 #include "database/tables/core/field_util.h"
@@ -258,10 +259,11 @@ TEST_F(MessageStopTest, AStoppedAlertsSlotTakesBackTheAlertPushedOff) {
 // Which waiting message comes back first, and which waits on: of a fifo
 // whose entries differ by priority, age, state and record, each freed slot
 // takes the highest priority, then the newest; a hidden entry, one below the
-// device's minimum and one below the level the device shows (with no room
-// left by the display limits) wait; an entry whose record is gone goes back
-// to wait and nothing more comes back after it. The caller's message buffer
-// and current record are as they were.
+// device's minimum, one hidden on that screen at a redisplay and one below
+// the level the device shows (with no room left by the display limits)
+// wait; an entry whose record is gone goes back to wait and nothing more
+// comes back after it. The caller's message buffer and current record are
+// as they were.
 TEST_F(MessageStopTest, TheFifoGivesBackTheHighestPriorityThenTheNewest) {
     _hardware* d = device("VIRTL SIGN", "DESK1");
     d->slot_count = 6;
@@ -270,11 +272,15 @@ TEST_F(MessageStopTest, TheFifoGivesBackTheHighestPriorityThenTheNewest) {
         const char* name;
         int priority, start, state;
         bool filed;
+        int code = kFifoWaiting;
     };
     const Entry entries[] = {
         {"OLD", 3, 100, 0, true},      {"NEW", 3, 200, 0, true},   {"URGENT", 7, 50, 0, true},
         {"HIDDEN", 9, 300, 2, true},   {"LOW", 1, 400, 0, true},   {"ZERO", 0, 500, 0, true},
         {"GONE", 3, 150, 0, false},
+        // Hidden on this screen by the date table when the server showed
+        // its messages again: it waits, whatever its priority.
+        {"OFFSCREEN", 8, 600, 0, true, kFifoHiddenOnScreen},
     };
     int position = 59;
     std::map<long, std::string> names;
@@ -288,6 +294,7 @@ TEST_F(MessageStopTest, TheFifoGivesBackTheHighestPriorityThenTheNewest) {
         b.priority = e.priority;
         b.start_time = b.first_start = e.start;
         b.display_state = std::int16_t(e.state);
+        b.display_code = std::int16_t(e.code);
         b.display_limit = 30;
     }
     d->priority_level = 2;
@@ -304,7 +311,8 @@ TEST_F(MessageStopTest, TheFifoGivesBackTheHighestPriorityThenTheNewest) {
     EXPECT_EQ(shown, (std::vector<std::string>{"URGENT", "NEW"}));
     std::set<std::string> waiting;
     for (int i = 59; i >= 0 && d->fifo[i].record; --i) waiting.insert(names[d->fifo[i].record]);
-    EXPECT_EQ(waiting, (std::set<std::string>{"OLD", "HIDDEN", "LOW", "ZERO", "GONE"}));
+    EXPECT_EQ(waiting,
+              (std::set<std::string>{"OLD", "HIDDEN", "LOW", "ZERO", "GONE", "OFFSCREEN"}));
 
     // Without the gone record, OLD comes back; LOW and ZERO stay below the
     // minimum, HIDDEN hidden.
