@@ -140,10 +140,12 @@ class LineTroubleRoad : public roadtest::SignRoad {
         clock_ = std::make_unique<testsupport::ClockDriver>(
             [this] { return line_->idle(); }, step_ms, testsupport::ClockDriver::Pauses::whole);
     }
-    void launch() {
+    // Launches the alert; its answer, which says whether a device is known
+    // to show it.
+    servertest::ToolResult launch() {
         tool(
             {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", kAlert});
-        tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+        return servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     }
     // The line comes up: the sign shows the alert within the bound (the
     // node's milliseconds) and the operator sees it out of trouble.
@@ -177,7 +179,7 @@ TEST_P(DroppedWhileIdle, TheSignIsInTroubleUntilItShowsTheAlertAgain) {
     add_sign(GetParam(), 2);
     serve_and_sync();
     settle([&] { return line_->idle(); });
-    launch();
+    ASSERT_EQ(launch().status, 0);
     ASSERT_TRUE(testsupport::eventually([&] { return sign_->shows(); })) << story();
     settle([&] { return line_->idle(); });
     ASSERT_EQ(alarm_status("ROOM101", "LOBBY"), 0) << story();
@@ -221,9 +223,13 @@ TEST_F(LineTroubleRoad, APortThatAppearsLateShowsItsAlertWithinSeconds) {
     line_->down();
     const int64_t started = platform::clock_monotonic_ms();
     serve_and_sync();
-    launch();
     ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
         << story();
+    // Launched while its only sign is in trouble: the operator is told so,
+    // and the alert stays launched for the sign's return.
+    const servertest::ToolResult launched = launch();
+    EXPECT_EQ(launched.status, 1) << launched.out << launched.err;
+    EXPECT_NE(launched.out.find("in trouble: 2 Trouble"), std::string::npos) << launched.out;
     // Half a minute of the node's time passes in big steps.
     drive_clock(roadtest::kNodeClockStepMs);
     ASSERT_TRUE(testsupport::eventually(
