@@ -658,15 +658,7 @@ TEST_F(SerialSigns, AnRcdSignThatLostItsPagesIsRewrittenWithinTheInterval) {
     testsupport::ClockDriver clock([&] { return rcd.idle(); });
     const auto vb = [d](const char* kind, int flags, int slot, const char* text,
                         const char* sequence) {
-        _wtc* w = db_wtc_record();
-        std::memset(w, 0, sizeof *w);
-        std::memcpy(w->dwc_rec_type, "VB", 3);
-        w->dwc_record_num = d->record_number;
-        devicetest::put(w->dwc_return_node, 16, kind);
-        w->dwc_message_type = uint8_t(flags);
-        w->dwc_operation = uint8_t(slot);
-        std::strcpy(w->dwc_msg_buffer, text);
-        std::strcpy(w->dwc_sequence, sequence);
+        devicetest::fill_display_record(d->record_number, kind, flags, slot, text, sequence);
         banner_display_command();
     };
     vb("RC8196", kDeliverMessage, 0, "FIRE IN THE EAST WING", "0");

@@ -75,15 +75,7 @@ class PortChecks : public devicetest::DeviceTest {
     // carried out.
     static void vb(int record_number, int flags, int slot, const char* text,
                    const char* sequence, const char* kind = " HX") {
-        _wtc* w = db_wtc_record();
-        std::memset(w, 0, sizeof *w);
-        std::memcpy(w->dwc_rec_type, "VB", 3);
-        w->dwc_record_num = record_number;
-        devicetest::put(w->dwc_return_node, 16, kind);
-        w->dwc_message_type = uint8_t(flags);
-        w->dwc_operation = uint8_t(slot);
-        std::strcpy(w->dwc_msg_buffer, text);
-        std::strcpy(w->dwc_sequence, sequence);
+        devicetest::fill_display_record(record_number, kind, flags, slot, text, sequence);
         // Carried out as the node loop does when nothing follows it.
         banner_display_command();
         display_batch_flush();

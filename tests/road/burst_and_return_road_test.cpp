@@ -156,12 +156,7 @@ struct VirtualSign {
 VirtualSign g_virtual;
 
 void virtual_sign_display(_hardware* device, const char* letters, int) {
-    std::string shown;
-    for (const char* c = letters; c && *c; ++c) {
-        const int slot = *c - '0';
-        if (slot < 0 || slot >= HARDWARE_SLOT_COUNT) continue;
-        if (const char* line = hardware_slot_line(device, slot)) shown += std::string(line) + "|";
-    }
+    const std::string shown = roadtest::virtual_sign_lines(device, letters);
     std::unique_lock g(g_virtual.lock);
     g_virtual.shown = shown;
     g_virtual.want.see(marks_in([&](const std::string& m) { return shown.find(m) != shown.npos; }));
@@ -207,13 +202,6 @@ class BurstAndReturnRoad : public roadtest::SignRoad {
         clock_.reset();
         lines_.clear();
     }
-    void add(const std::string& kind, const std::string& id, std::vector<std::string> sets) {
-        std::vector<std::string> args = {
-            "device",  "add",    "--db", db_,     "--node",
-            "ROOM101", "--kind", kind,   "--set", "dhc_deviceid=" + id};
-        for (const std::string& s : sets) args.insert(args.end(), {"--set", s});
-        tool(args);
-    }
     // A sign on COMn, or behind a terminal server for com 0.
     void sign_on(int com, Sign& sign, const char* kind, int address, const std::string& id) {
         auto line = com > 0 ? std::make_unique<roadtest::DeviceLine>(
@@ -222,14 +210,14 @@ class BurstAndReturnRoad : public roadtest::SignRoad {
         config_ += line->config_line();
         std::vector<std::string> sets = line->record_fields();
         sets.push_back("dhc_atch_dev_adr=" + roadtest::hex_address(address));
-        add(kind, id, sets);
+        add_device(kind, id, sets);
         lines_.push_back(std::move(line));
     }
     void start() {
         sign_on(1, alpha_, "ALPHA BIG ", 0x1C, "ALPHA_COM1");
         sign_on(2, hx_, " HX", 0x1A, "HX_COM2");
         sign_on(0, rcd_, "RC8196    ", 0x01, "RCD_TS");
-        add("VIRTL SIGN", "DESK_SIGN", {});
+        add_device("VIRTL SIGN", "DESK_SIGN", {});
         enginetest::write_config(config_);
         platform::clock_set_fake(1'797'260'645);
         drive_clock(kLinkStepMs);
