@@ -57,6 +57,21 @@ std::string bytes_of(const std::string& path) {
     return s.str();
 }
 
+// Whether the served file and its log hold still for twice "at once":
+// the serve writes at its start and after the desk's sync (its token, the
+// desk's session rows, the log copied into the file, the token again after
+// that copy), and a test that compares the bytes before and after another
+// program's try begins once those are done.
+bool holds_still(const std::string& db) {
+    const std::string file = bytes_of(db), log = bytes_of(db + "-wal");
+    const auto until = std::chrono::steady_clock::now() + 2 * kAtOnce;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (bytes_of(db) != file || bytes_of(db + "-wal") != log) return false;
+    }
+    return true;
+}
+
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -104,6 +119,7 @@ class ServedFile : public roadtest::NodeRoad {
 TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnected) {
     ASSERT_NO_FATAL_FAILURE(serve_and_sync());
     ASSERT_TRUE(testsupport::eventually([&] { return nodes().find("127.0.0.1") != std::string::npos; }));
+    ASSERT_TRUE(testsupport::eventually([&] { return holds_still(db_); }));
     const std::string nodes_before = nodes();
     const std::string holder = "by tgserver pid " + std::to_string(server_.pid()) +
                                " listening on 127.0.0.1:" + std::to_string(server_.port());
@@ -181,6 +197,45 @@ TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnecte
     EXPECT_FALSE(std::filesystem::exists(hard + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(hard + "-shm"));
     // The holder still serves its desk.
+    tool({"alert", "--db", db_, "--node", "DESK1", "--text", "Still covered"});
+    EXPECT_TRUE(testsupport::eventually([] { return desk_shows("Still covered"); }))
+        << server_.log();
+    EXPECT_FALSE(desk_shows("Lost?"));
+}
+
+// The file names its holder in its own bytes, where the row is only once
+// the log has been copied in: while a reader of an older state holds that
+// copy back, a command given a hard link is still refused (the serve holds
+// the file, and keeps no log beside that name), nothing is made beside the
+// link, and the alert the desk was sent through the served name still
+// reaches it.
+TEST_F(ServedFile, AHardLinkIsRefusedWhileTheHoldersRowIsNotInTheFileYet) {
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(serve_and_sync());
+    const std::string hard = root.file("hard.db");
+    std::filesystem::create_hard_link(db_, hard);
+    for (const Strings& command :
+         {Strings{"alert", "--db", hard, "--node", "DESK1", "--text", "Lost?"},
+          Strings{"queue", "--db", hard}}) {
+        SCOPED_TRACE(command[0]);
+        const auto r = run_tool(command);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(hard + " is another name (a hard link) of the database served"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(hard + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(hard + "-shm"));
+    }
+    const auto second = run_tool({"serve", "--db", hard, "--port", "0"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("serve: " + hard + " is served already"), std::string::npos)
+        << second.err;
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
     tool({"alert", "--db", db_, "--node", "DESK1", "--text", "Still covered"});
     EXPECT_TRUE(testsupport::eventually([] { return desk_shows("Still covered"); }))
         << server_.log();
