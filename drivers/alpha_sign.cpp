@@ -410,7 +410,10 @@ void adaptive_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
     if (record.flags != kDeliverSequence)
         sign_writers().send_to_banb(device, record.message, record.slot, record.flags);
-    adaptive_frames(device, record.sequence, record.flags, record.sound);
+    // A text alone leaves the run sequence ("E.SL") to a record after it;
+    // its sound still goes with it.
+    const int runs = record.text_alone ? record.flags & ~kDeliverMessage : record.flags;
+    adaptive_frames(device, record.sequence, runs, record.sound);
 }
 
 void alpha_sign_clear(_hardware* device, const SignClear& clear) {
@@ -575,6 +578,7 @@ constexpr SignFamily adaptive_row(int (*is)(int), decltype(SignFamily::show) sho
                       .speed = 9600,
                       .serial_mode = kSerial7E2,
                       .monitored = true,
+                      .texts_alone = true,
                       .text = text,
                       .set_clock = adaptive_sign_set_clock,
                       .run_sequence = adaptive_sign_run_sequence,

@@ -300,8 +300,11 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
             send_data_to_hx(device, frame.c_str(), 0, report_mode);
     }
     if (flags & (kDeliverMessage | kDeliverSequence)) {
-        device_wait(device, 0);
-        result = write_body(device, run_sequence_body(sequence), flags, report_mode) ? 0 : -1;
+        // A text alone leaves its run sequence to a record after it.
+        if (!((flags & kDeliverTextAlone) && (flags & kDeliverMessage))) {
+            device_wait(device, 0);
+            result = write_body(device, run_sequence_body(sequence), flags, report_mode) ? 0 : -1;
+        }
     } else if (flags & kDeliverClear) {
         if (!hx_page_body(device, 0, text, body)) {
             signdriver::trace_return(kName, -1);
@@ -325,7 +328,8 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
 
 void hx_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    sign_writers().send_to_hx(device, record.message, record.slot, record.flags, 2);
+    sign_writers().send_to_hx(device, record.message, record.slot,
+                              record.flags | (record.text_alone ? kDeliverTextAlone : 0), 2);
 }
 
 // The node's own work on an HX sign (see SignFamily). The notice goes as
@@ -363,5 +367,6 @@ constexpr SignFamily hx_sign_family = [] {
     row.serial_mode = kSerial8N2;
     row.keeps_lines = true;
     row.monitored = true;
+    row.texts_alone = true;
     return row;
 }();

@@ -154,6 +154,10 @@ inline constexpr int kDeliverBackground = 0x81;  // background image, or a page 
 inline constexpr int kDeliverCheck = 0x1000;     // connection check of a speaker
 inline constexpr int kDeliverExtraFile = 0x4000;  // the run sequence with the extra file
 inline constexpr int kDeliverTypeBits = 0xFFF;    // the bits a record's message type can hold
+// A slot's text alone: the sign keeps running what it ran, and a record of
+// its own runs the new text later (the node's batches, display_batch.h).
+// Handed to the family's writers only, never stored in a record.
+inline constexpr int kDeliverTextAlone = 0x10000;
 inline constexpr int kDeliverLostTicker = 260;    // lost-connection text of a ticker display
 
 // Takes every non-null entry; the others stay as they are.
@@ -172,6 +176,10 @@ struct SignRecordText {
     int slot;               // the record's operation
     int flags;              // its message type (kDeliver... and the sequence bits)
     int sound;              // the sound that goes with the message (0 none)
+    // A slot text to be written without its run sequence, which a record
+    // carried out after it runs (only for a family whose row has
+    // texts_alone).
+    bool text_alone = false;
 };
 
 // The steps of a sign clear (sign_clear.h) a family takes part in; the
@@ -261,10 +269,15 @@ struct SignFamily {
     //   keeps_lines: a display device of the family on this node keeps slot
     //     lines, the texts the engine shows on it.
     //   monitored: the server watches its devices' connections.
+    //   texts_alone: by_record_kind writes a slot text without running the
+    //     sign's sequence when the record says so (SignRecordText::
+    //     text_alone), so the node may carry the display records queued for
+    //     a sign out together: each page once, then one run sequence.
     int speed;
     const char* serial_mode;
     bool keeps_lines;
     bool monitored;
+    bool texts_alone;
 
     // Asked by the engine where it hands a family's prepared bytes on (the
     // lost-connection text of a client's sync).

@@ -18,6 +18,7 @@
 #include "database/tables/system/wtc.h"
 #include "engine/hardware/device_status.h"
 #include "engine/state/engine_clock.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/display_command.h"
 #include "engine/ports/device_ports.h"
 #include "engine/ports/start_services.h"
@@ -74,16 +75,10 @@ class PortChecks : public devicetest::DeviceTest {
     // carried out.
     static void vb(int record_number, int flags, int slot, const char* text,
                    const char* sequence, const char* kind = " HX") {
-        _wtc* w = db_wtc_record();
-        std::memset(w, 0, sizeof *w);
-        std::memcpy(w->dwc_rec_type, "VB", 3);
-        w->dwc_record_num = record_number;
-        devicetest::put(w->dwc_return_node, 16, kind);
-        w->dwc_message_type = uint8_t(flags);
-        w->dwc_operation = uint8_t(slot);
-        std::strcpy(w->dwc_msg_buffer, text);
-        std::strcpy(w->dwc_sequence, sequence);
+        devicetest::fill_display_record(record_number, kind, flags, slot, text, sequence);
+        // Carried out as the node loop does when nothing follows it.
         banner_display_command();
+        display_batch_flush();
     }
     // The devices the system alerts queued so far name, in order.
     std::vector<long> alerted() {
