@@ -26,6 +26,7 @@
 
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
+#include "database/isam/sqlite_text_key.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/records/sign_record.h"
@@ -749,19 +750,11 @@ std::vector<std::string> ServerStore::visual_groups(const std::string& node) {
 
 namespace {
 
-// How many bytes of the record come before the zero bytes that end it.
+// How many bytes of the record come before the zero bytes that end it (none
+// of a record all zero), as the table engine stores it.
 size_t packed_size(const _wtc& rec) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
-    size_t n = sizeof rec;
-    // Eight bytes a step while whole words are zero, then byte by byte.
-    while (n >= 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + n - 8, 8);
-        if (word != 0) break;
-        n -= 8;
-    }
-    while (n > 0 && bytes[n - 1] == 0) --n;
-    return n;
+    const size_t n = size_t(tg_record_stored_size(&rec, int(sizeof rec)));
+    return n == 1 && reinterpret_cast<const unsigned char*>(&rec)[0] == 0 ? 0 : n;
 }
 
 // The record from its first `size` bytes, the rest zero.

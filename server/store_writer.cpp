@@ -296,7 +296,10 @@ bool StoreWriter::write_batch(WriteBatch& b) {
     _wtc& rec = *scratch_;
     for (size_t i = 0; i < b.adds.size(); ++i) {
         b.adds[i].unpack(&rec);
-        sqlite3_bind_blob(insert_, 1, &rec, int(sizeof(_wtc)), SQLITE_STATIC);
+        // Stored as the table engine stores a record: without the zero
+        // bytes that end it (tg_record_stored_size).
+        sqlite3_bind_blob(insert_, 1, &rec, tg_record_stored_size(&rec, int(sizeof(_wtc))),
+                          SQLITE_STATIC);
         if (const int rc = step_once(insert_); rc != SQLITE_DONE) return fault(rc);
         b.recnos[i] = long(sqlite3_last_insert_rowid(db_));
     }

@@ -6,12 +6,15 @@
 // table on other engines, so an odd base name ("/x/wtcisam" configured for the
 // archive) can never put one table's records into another's. Each table is an
 // SQL table of (recno, rec): the record number, assigned in increasing order
-// and never reused (AUTOINCREMENT), and the fixed-size record as a blob. Each
-// key of the table is an expression index on tg_text_key(rec, offset, width,
-// ...), a function of ours that joins the key's fields of the record into one
-// blob. Every key field is a text, and a text ends at its first NUL: the
-// bytes after it count as zero, so a field whose first byte a look-up
-// cleared finds its records whatever the buffer held behind that byte.
+// and never reused (AUTOINCREMENT), and the fixed-size record as a blob,
+// stored without the zero bytes that end it (tg_record_stored_size: a
+// record read back has them again, as has a record an older program stored
+// whole). Each key of the table is an expression index on tg_text_key(rec,
+// offset, width, ...), a function of ours that joins the key's fields of the
+// record into one blob. Every key field is a text, and a text ends at its
+// first NUL: the bytes after it count as zero, so a field whose first byte a
+// look-up cleared finds its records whatever the buffer held behind that
+// byte.
 // Blobs compare with memcmp, which gives unsigned byte order, and the
 // index's implicit rowid breaks ties by record number. The layout sits in the
 // index expression itself, so the function needs no other knowledge; any
@@ -650,7 +653,8 @@ int isam_lockmode(isam_table* table, int mode) {
 int isam_add(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record || !prepare_rows(*t, "isam_add()")) return -1;
-    sqlite3_bind_blob(t->insert, 1, record, t->def->record_size, SQLITE_STATIC);
+    sqlite3_bind_blob(t->insert, 1, record, tg_record_stored_size(record, t->def->record_size),
+                      SQLITE_STATIC);
     int rc = sqlite3_step(t->insert);
     sqlite3_reset(t->insert);
     sqlite3_clear_bindings(t->insert);
@@ -688,7 +692,8 @@ int isam_write(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record || !prepare_rows(*t, "isam_write()")) return -1;
     if (!t->current) return fail(ISAM_ERR_NOCURRENT);
-    sqlite3_bind_blob(t->update, 1, record, t->def->record_size, SQLITE_STATIC);
+    sqlite3_bind_blob(t->update, 1, record, tg_record_stored_size(record, t->def->record_size),
+                      SQLITE_STATIC);
     sqlite3_bind_int64(t->update, 2, t->recno);
     int rc = sqlite3_step(t->update);
     sqlite3_reset(t->update);
