@@ -28,7 +28,7 @@ namespace server_detail {
 // EPOLLOUT only while bytes wait that may go: an answer is normally sent
 // whole at the end of its round, so most answers cost no change of the watch.
 void Loop::watch_writes(Session* s) {
-    const bool want = s->wants_write() && s->awaiting() <= core_.committed();
+    const bool want = s->can_send();
     if (want == s->writing) return;
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u);

@@ -193,16 +193,23 @@ bool Session::greet() {
     return true;
 }
 
+// A record the node confirmed leaves the queue with a commit of the writer;
+// the next record goes out only once that commit is over, so that a server
+// killed or stopped by a failed disk has at most one record of a node out and
+// not removed, which it hands out again (the node skips the repeat). An
+// answer that carries no record (a held poll's keep-alive, the result of an
+// add, a table's answer) puts nothing more at risk and goes out at once: a
+// fan-out's ten thousand removals, committed in a few writes, no longer hold
+// every node's keep-alive behind them.
+size_t Session::sendable_end() const {
+    return record_at_ != kNoRecord && awaiting_ > core_.committed() ? record_at_ : out_.size();
+}
+
 bool Session::flush() {
-    // An answer after a confirmed record goes out once that record's removal
-    // is committed.
-    if (awaiting_ > core_.committed() && out_at_ < out_.size()) {
-        core_.wait_for_commit(id_);
-        return true;
-    }
-    while (out_at_ < out_.size()) {
+    const size_t end = sendable_end();
+    while (out_at_ < end) {
         const ssize_t n =
-            send(fd_, out_.data() + out_at_, out_.size() - out_at_, MSG_DONTWAIT | MSG_NOSIGNAL);
+            send(fd_, out_.data() + out_at_, end - out_at_, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         if (n <= 0) {
@@ -214,8 +221,14 @@ bool Session::flush() {
         out_at_ += size_t(n);
         last_sent_ = platform::clock_monotonic_ms();
     }
+    if (out_at_ < out_.size()) {
+        // A record waits for the commit (sendable_end).
+        core_.wait_for_commit(id_);
+        return true;
+    }
     // All sent: an idle session keeps no large buffer.
     out_at_ = 0;
+    record_at_ = kNoRecord;
     if (out_.capacity() > 4096)
         std::string().swap(out_);
     else

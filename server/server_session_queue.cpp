@@ -428,6 +428,14 @@ void Session::stamp(_wtc& w) {
 }
 
 bool Session::deliver(const char* code, Reply* reply) {
+    if (!deliver_record(code, reply)) return false;
+    // The answer carrying it begins where the output ends now: it waits for
+    // the commit that removes the node's last confirmed record (flush).
+    if (record_at_ == kNoRecord) record_at_ = out_.size();
+    return true;
+}
+
+bool Session::deliver_record(const char* code, Reply* reply) {
     bool any = code[0] == ' ' || code[0] == '\0';
     if (sync_hold_) {
         const int64_t held_ms = platform::clock_monotonic_ms() - sync_hold_since_;

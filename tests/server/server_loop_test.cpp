@@ -694,6 +694,43 @@ TEST_F(ServerLoop, TheAnswerAfterAReadRecordWaitsForTheCommitOfItsRemoval) {
     for (int fd : {desk1, desk2}) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
 }
 
+// The poll that confirms a record is answered with the keep-alive at its
+// hold's end, whether or not the record's removal is committed: a fan-out's
+// ten thousand removals do not hold every node's keep-alive. The node's
+// next record waits for that commit, so a server killed before it has only
+// the one record out and still queued, which it hands out again.
+TEST_F(ServerLoop, AKeepAliveGoesOutBeforeTheRemovalsCommitAndTheNextRecordAfterIt) {
+    start();
+    const int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    const std::string first = "1Fire alarm in the east wing: leave by the south stairs, "
+                              "not the lifts; assemble at point B";
+    ASSERT_GT(queue_record(db_, "VB", "DESK1", "998", first), 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), first);
+
+    hook_.hold = true;
+    const long holds = stats_.polls_held;
+    ASSERT_TRUE(send_all(desk1, find_request(true)));  // confirms it; held
+    ASSERT_TRUE(held(holds + 1));
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+    EXPECT_EQ(queued().size(), 1u) << "the removal was committed";
+
+    // A record queued meanwhile answers the next poll once the removal is
+    // committed, not before.
+    ASSERT_GT(queue_for("DESK1", "All clear"), 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(unanswered(desk1));
+    EXPECT_EQ(queued().size(), 2u);
+    hook_.hold = false;
+    EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1All clear");
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+}
+
 // A node's record found as its last spares the node's next find; a record
 // queued for the node while that one is in flight still reaches it, after
 // it, whether it comes before the confirming poll or while that poll is
