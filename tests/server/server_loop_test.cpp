@@ -180,6 +180,9 @@ class ServerLoop : public ::testing::Test {
         platform::clock_set_fake(1800000000);
     }
     void TearDown() override {
+        // A test that failed while it held the copies into the file lets
+        // them go, so that the server can stop.
+        testsupport::DiskFaults::set_database_writes_held(false);
         stop();
         for (int fd : fds_) close(fd);
         platform::clock_use_real();
@@ -729,6 +732,47 @@ TEST_F(ServerLoop, AKeepAliveGoesOutBeforeTheRemovalsCommitAndTheNextRecordAfter
     EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
     platform::clock_advance_ms(1000);
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+}
+
+// serve copies its log into the file after a commit of its own once the
+// log is large (here past 100 pages, and starts it over when it may): while
+// the disk stalls in the middle of such a copy, an operator's alert is
+// queued at once and reaches its node. The copy takes no lock that another
+// writer needs; the alert does not wait for it.
+TEST_F(ServerLoop, AnAlertIsQueuedAndShownWhileServeCopiesItsLogIntoTheFile) {
+    testsupport::DiskFaults::install();
+    hook_.checkpoint_pages = 100;
+    hook_.restart_pages = 100;
+    start();
+    const int desk1 = client("DESK1");
+    const int desk2 = client("DESK2");
+    ASSERT_GE(desk1, 0);
+    ASSERT_GE(desk2, 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    // From here on a copy into the file stalls at its first write.
+    testsupport::DiskFaults::set_database_writes_held(true);
+    // A fan-out's worth of long records for DESK2 fill the log (more than
+    // 200 pages), which serve copies after its next commit: at the latest
+    // the removal of the record DESK2 reads and confirms.
+    std::vector<std::string> nodes(200, "DESK2");
+    queue_alerts(db_, nodes, [](const std::string&) { return std::string(3000, 'E'); });
+    ASSERT_TRUE(send_all(desk2, find_request(true)));
+    EXPECT_EQ(rec_type_of(read_packet(desk2)), "VB");
+    ASSERT_TRUE(send_all(desk2, find_request(true)));
+    const bool copying =
+        testsupport::eventually([] { return testsupport::DiskFaults::held_database_writes() > 0; });
+    EXPECT_TRUE(copying);
+    const auto r = servertest::run_tool(
+        {"alert", "--db", db_, "--node", "DESK1", "--text", "Lockdown: stay in your room"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("queued for node DESK1"), std::string::npos) << r.out;
+    if (r.status == 0) {
+        EXPECT_EQ(rec_type_of(read_packet(desk1)), "VB");
+    }
+    EXPECT_TRUE(!copying || testsupport::DiskFaults::held_database_writes() > 0)
+        << "the copy ended before the alert was queued";
+    testsupport::DiskFaults::set_database_writes_held(false);
+    EXPECT_EQ(rec_type_of(read_packet(desk2)), "VB");
 }
 
 // A node's record found as its last spares the node's next find; a record

@@ -49,7 +49,8 @@ long frames_in_log(const std::string& db) {
 
 // Whether a writer holds the file's write lock now: a write transaction of
 // a connection of its own is refused at once. Between the writer's commits
-// it holds it only while it waits for the readers to start the log over.
+// it holds it only while a restart of the log waits for the last readers of
+// the log, within the restart's limit.
 class WriteLockProbe {
   public:
     explicit WriteLockProbe(const std::string& db) {
@@ -289,12 +290,51 @@ TEST(StoreWriterLog, TheWritersConnectionLeavesFreedPagesUnwritten) {
     close(done_fd);
 }
 
+// Past its restart size the writer starts the log over once the readers of
+// older states of the file have ended; while it waits for them it holds no
+// lock that a writer needs: another program (the operator's alert) queues
+// meanwhile, at once. Then the log starts over, and nothing is lost.
+TEST(StoreWriterLog, WhileARestartWaitsForAnOlderReaderAnotherProgramWritesAtOnce) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("queue.db");
+    ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
+    const int done_fd = eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(done_fd, 0);
+    StoreWriter writer;
+    writer.set_checkpoint_pages(1);
+    writer.set_restart_pages(1);
+    writer.set_restart_wait_ms(600000);  // the reader's end is what ends the wait
+    std::string error;
+    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+    Reader reader(db);
+    WriteLockProbe probe(db);
+    reader.begin();
+    writer.submit(one_record_batch(1, "a fan-out's record"));
+    ASSERT_TRUE(testsupport::eventually([&] { return writer.restart_waits() > 0; }));
+    EXPECT_FALSE(probe.held()) << "the writer holds the write lock while it waits for the reader";
+    ServerStore store;
+    ASSERT_TRUE(store.open(db, &error)) << error;
+    auto alert = std::make_unique<_wtc>();
+    std::memcpy(alert->dwc_rec_type, "VB", 3);
+    std::snprintf(alert->dwc_msg_buffer, sizeof alert->dwc_msg_buffer, "1Lockdown");
+    const long queued = store.queue(*alert);
+    EXPECT_GT(queued, 0);
+    EXPECT_EQ(writer.log_restarts(), 0);
+    reader.end();
+    EXPECT_TRUE(testsupport::eventually([&] { return writer.log_restarts() == 1; }));
+    writer.stop();
+    close(done_fd);
+    const std::map<long, std::string> texts = queue_texts(db);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts.at(queued), "1Lockdown");
+}
+
 // A reader is open at every commit and ends only once the log is past its
-// restart size and the writer holds the write lock, waiting for it; the next
-// reader begins at once. A copy that did not wait for the readers would
-// never find the log free of them, and the log would grow with every commit.
-// Here it starts over again and again and stays near its restart size, and
-// every record written is read back.
+// restart size and the writer waits for it; the next reader begins at once.
+// A copy that did not wait for the readers would never find the log free of
+// them, and the log would grow with every commit. Here it starts over again
+// and again and stays near its restart size, and every record written is
+// read back.
 TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLosesNothing) {
     testsupport::TempRoot root;
     const std::string db = root.file("queue.db");
@@ -306,11 +346,13 @@ TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLoses
     ASSERT_GE(done_fd, 0);
     StoreWriter writer;
     writer.set_restart_pages(kRestartPages);
+    // The writer waits for the reader until it ends, however late the test
+    // gets to it.
+    writer.set_restart_wait_ms(600000);
     std::string error;
     ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
 
     Reader reader(db);
-    WriteLockProbe probe(db);
     const long frame = reader.page_size() + 24;  // a page in the log, with its header
     ASSERT_GT(frame, 24);
 
@@ -320,6 +362,7 @@ TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLoses
     for (int i = 0; i < kCommits; ++i) {
         if (!reader.open()) reader.begin();
         const long before = frames_in_log(db);
+        const long waits = writer.restart_waits();
         auto batch = std::make_unique<WriteBatch>();
         batch->id = uint64_t(i + 1);
         auto rec = std::make_unique<_wtc>();
@@ -342,7 +385,7 @@ TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLoses
             const long frames = frames_in_log(db);
             after = std::max(after, frames);
             const bool past = frames >= kRestartPages;
-            if (reader.open() && past && probe.held()) {
+            if (reader.open() && past && writer.restart_waits() > waits) {
                 reader.end();
                 ++waited_for;
             }

@@ -2,13 +2,15 @@
 //
 // Each file the layer opens is the system layer's file behind a small head
 // of ours: the head's methods pass every call on to the file behind it, but
-// a write while the disk is full. The layer's own calls pass on to the
+// a write while the disk is full, and a write to a database file while such
+// writes are held. The layer's own calls pass on to the
 // system layer with that layer as their first argument.
 #include "tests/support/disk_faults.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace testsupport {
@@ -18,12 +20,17 @@ namespace {
 std::atomic<bool> g_full{false};
 std::atomic<bool> g_read_only{false};
 std::atomic<long> g_refused{0};
+std::mutex g_hold_mutex;
+std::condition_variable g_hold_ended;
+bool g_hold = false;  // under g_hold_mutex
+int g_held = 0;       // writes waiting, under g_hold_mutex
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_layer{};
 
 struct FaultFile {
     sqlite3_file head;   // the methods below
     sqlite3_file* file;  // the system layer's file, right behind the head
+    bool database;       // a database file itself, not its log or a journal
 };
 
 sqlite3_file* real(sqlite3_file* f) {
@@ -37,6 +44,14 @@ int f_read(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
     return real(f)->pMethods->xRead(real(f), out, n, at);
 }
 int f_write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
+    if (reinterpret_cast<FaultFile*>(f)->database) {
+        std::unique_lock<std::mutex> lock(g_hold_mutex);
+        if (g_hold) {
+            ++g_held;
+            g_hold_ended.wait(lock, [] { return !g_hold; });
+            --g_held;
+        }
+    }
     if (g_full) {
         ++g_refused;
         return SQLITE_FULL;
@@ -99,6 +114,7 @@ int v_open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* o
     auto* f = reinterpret_cast<FaultFile*>(file);
     f->head.pMethods = nullptr;
     f->file = reinterpret_cast<sqlite3_file*>(f + 1);
+    f->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     if (g_read_only && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE))
         flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     const int rc = g_real->xOpen(g_real, name, f->file, flags, out_flags);
@@ -177,6 +193,19 @@ void DiskFaults::set_full(bool full) {
 
 void DiskFaults::set_read_only(bool read_only) {
     g_read_only = read_only;
+}
+
+void DiskFaults::set_database_writes_held(bool held) {
+    {
+        std::lock_guard<std::mutex> lock(g_hold_mutex);
+        g_hold = held;
+    }
+    g_hold_ended.notify_all();
+}
+
+int DiskFaults::held_database_writes() {
+    std::lock_guard<std::mutex> lock(g_hold_mutex);
+    return g_held;
 }
 
 long DiskFaults::refused_writes() {
