@@ -29,6 +29,16 @@ namespace {
 constexpr int kAttempts = 5;
 constexpr int kBusyWaitMs = 2000;
 constexpr int kRetryPauseMs = 100;
+// Between two commits that follow back to back (batches were handed over
+// while the first ran) the writer leaves the file's write lock free this
+// long. Another program waits for the lock by looking again every
+// millisecond (the operator's alert, the engine's run of syncs): with the
+// lock let go for microseconds between commits, such a look seldom found
+// it free while serve removed a fan-out's delivered records, and the alert
+// queued 0.3 s after a fan-out to 10,000 nodes waited 100 to 700 ms for
+// its turn. The batches that come meanwhile go in the next commit
+// together.
+constexpr int kYieldMs = 2;
 
 sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* st = nullptr;
@@ -244,6 +254,9 @@ void StoreWriter::run() {
             batches_wait = !todo_.empty();
         }
         copy_log(batches_wait);
+        // Commits that follow back to back leave the write lock free a
+        // moment between them (see kYieldMs).
+        if (batches_wait) std::this_thread::sleep_for(std::chrono::milliseconds(kYieldMs));
     }
 }
 
