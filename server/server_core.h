@@ -104,7 +104,9 @@ class Core {
     bool check_again() const { return check_again_; }
     void start_queue();
     bool has_woken() const { return !woken_.empty(); }
-    std::unordered_set<std::string> take_woken();
+    // Up to `most` of the nodes whose held polls a record may answer; the
+    // others stay for the next rounds.
+    std::vector<std::string> take_woken(size_t most);
 
     // ---- delivery ----
     // The node's next record not already in flight, marked in flight; with

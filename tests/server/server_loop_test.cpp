@@ -553,6 +553,45 @@ TEST_F(ServerLoop, AFanOutReadsEachRecordFromTheFileOnce) {
     for (int fd : nodes) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
 }
 
+// A fan-out to many held nodes is answered a share of the nodes a round,
+// the sockets read in between (each node's next poll confirms its record),
+// and every node has its record once; the confirmed records leave the
+// queue and the next holds end with keep-alives.
+TEST_F(ServerLoop, AFanOutToManyHeldNodesIsAnsweredAShareARound) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back("ROOM" + std::to_string(100 + i));
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        ASSERT_TRUE(store.add_nodes(names, &error)) << error;
+    }
+    start();
+    std::vector<int> nodes;
+    for (const std::string& name : names) {
+        nodes.push_back(client(name.c_str()));
+        ASSERT_GE(nodes.back(), 0) << name;
+    }
+    for (int fd : nodes) ASSERT_TRUE(send_all(fd, find_request(true)));
+    ASSERT_TRUE(held(300));
+    // One alert for each node, queued in one commit.
+    queue_alerts(db_, names, [](const std::string& node) {
+        return "Evacuate " + node + " by the south stairs, not the lifts";
+    });
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const std::string reply = read_packet(nodes[i]);
+        ASSERT_EQ(rec_type_of(reply), "VB") << names[i];
+        EXPECT_EQ(field_of(reply, "dwc_msg_buffer"),
+                  "1Evacuate " + names[i] + " by the south stairs, not the lifts");
+        ASSERT_TRUE(send_all(nodes[i], find_request(true)));
+    }
+    EXPECT_GT(stats_.most_wakes_a_round.load(), 0);
+    EXPECT_LE(stats_.most_wakes_a_round.load(), 32) << "held polls woken in one round";
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    platform::clock_advance_ms(1000);
+    for (int fd : nodes) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
+}
+
 // Another program rewrites a queued record in place (as the engine marks a
 // page it claims): the record's text becomes `text`, its keys as they were.
 void rewrite_text(const std::string& db, long recno, const std::string& text) {
