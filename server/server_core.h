@@ -64,6 +64,11 @@ class Core {
     // address, where each connection's socket is asked.
     std::string own_address;
     std::string scratch;  // one request's message text, reused
+    // What a session reads from its socket, and the answers it makes, while
+    // it has nothing of its own left over (Session::on_readable,
+    // Session::install): one room each for every session.
+    std::string read_room;
+    std::string answer_room;
 
     // ---- the records of the request being served ----
     // The loop serves one request at a time: its records are shared by
@@ -185,9 +190,10 @@ class Core {
 
     long next_session() { return ++session_counter_; }
 
-    // Replies wait for the end of the round, and a reply that follows a
-    // confirmed record for that record's commit: a server killed after
-    // answering never hands a confirmed record out again.
+    // What a session could not send when it made it goes out at the end of
+    // the round or once its socket takes more, and a record that follows a
+    // confirmed one once that one's removal is committed: a server killed
+    // after answering has at most one record of a node out and queued.
     void want_flush(long session) { to_flush_.push_back(session); }
     std::vector<long> take_flushes();
     // A session whose answer waits for a commit; flushed when one is over.

@@ -32,7 +32,8 @@ constexpr size_t kRoundHolds = 128;
 constexpr size_t kRoundWakes = 32;
 
 // EPOLLOUT only while bytes wait that may go: an answer is normally sent
-// whole at the end of its round, so most answers cost no change of the watch.
+// whole when it is made (Session::send_room), so most answers cost no change
+// of the watch.
 void Loop::watch_writes(Session* s) {
     const bool want = s->can_send();
     if (want == s->writing) return;

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "database/link/request.h"
 #include "database/records/hardware_record.h"
@@ -112,8 +113,11 @@ class Session {
 
     void install(const char* bytes, size_t count);
     void uninstall();
-    long request_bytes();
-    bool serve_request(size_t bytes);
+    void send_room();
+    // The bytes of output so far, where the answer being made begins.
+    size_t output_size() const;
+    long request_bytes(std::string_view in) const;
+    bool serve_request(const char* bytes, size_t count);
     bool identify();
     bool read_message(std::string& out);
     Outcome serve_text(const std::string& message);
@@ -157,9 +161,13 @@ class Session {
     std::string peer_;
     long id_;
     Stage stage_ = Stage::identify;
+    // Bytes of requests not yet served, and answers not yet sent, kept by
+    // the session only while there are any (the loop's rooms serve the
+    // rest: Core::read_room, Core::answer_room).
     std::string in_;
     std::string out_;
     size_t out_at_ = 0;
+    std::string* capture_ = nullptr;  // where the installed output goes
     int64_t accepted_at_ = 0, last_heard_ = 0, last_sent_ = 0;
     _talvik_head head_{};
     Request request_;

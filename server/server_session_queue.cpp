@@ -431,7 +431,7 @@ bool Session::deliver(const char* code, Reply* reply) {
     if (!deliver_record(code, reply)) return false;
     // The answer carrying it begins where the output ends now: it waits for
     // the commit that removes the node's last confirmed record (flush).
-    if (record_at_ == kNoRecord) record_at_ = out_.size();
+    if (record_at_ == kNoRecord) record_at_ = output_size();
     return true;
 }
 

@@ -814,6 +814,47 @@ TEST_F(ServerLoop, AnAlertIsQueuedAndShownWhileServeCopiesItsLogIntoTheFile) {
     EXPECT_EQ(rec_type_of(read_packet(desk2)), "VB");
 }
 
+// A client that sends its requests one after another without reading the
+// answers between (a client that reads slowly, its socket's buffer small):
+// the first record goes out at once, the others wait in the session behind
+// the commit of the removals before them, each answer behind the one
+// before; they reach the client whole and in order once it reads, every
+// record once.
+TEST_F(ServerLoop, AnswersASlowReaderHasNotTakenWaitInOrderAndArriveWhole) {
+    start();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 30; ++i) {
+        texts.push_back("1Alert " + std::to_string(100 + i) + ": " +
+                        std::string(2000, char('a' + i % 26)));
+        ASSERT_GT(queue_record(db_, "VB", "DESK1", "998", texts.back()), 0);
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    fds_.push_back(fd);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port_.load()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_NE(read_packet(fd).find("SERVERTIME"), std::string::npos);
+    ASSERT_TRUE(send_all(fd, packet(std::string(" COMPRESSION=2  NODENAME=DESK1") +
+                                    " ~SOFTWARE=05.00.32" + '\0')));
+    ASSERT_NE(read_packet(fd).find("SYNC"), std::string::npos);
+
+    // Thirty-one busy finds in one write: each confirms the record before.
+    std::string requests;
+    for (int i = 0; i <= 30; ++i) requests += find_request(false);
+    ASSERT_TRUE(send_all(fd, requests));
+    for (int i = 0; i < 30; ++i) {
+        const std::string reply = read_packet(fd);
+        ASSERT_EQ(field_of(reply, "dwc_msg_buffer"), texts[size_t(i)]) << "answer " << i;
+    }
+    EXPECT_EQ(field_of(read_packet(fd), "return"), "0");
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+}
+
 // A node's record found as its last spares the node's next find; a record
 // queued for the node while that one is in flight still reaches it, after
 // it, whether it comes before the confirming poll or while that poll is
