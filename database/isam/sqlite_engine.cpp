@@ -102,6 +102,13 @@ int g_lock_depth = 0;
 std::string g_path_setting;
 int g_cache_kb = 0;  // see isam_sqlite_set_cache_kb; 0: kDefaultCacheKb
 constexpr int kDefaultCacheKb = 32768;
+int g_log_copy_pages = 0;  // see isam_sqlite_set_log_copy_pages; 0: kDefaultLogCopyPages
+constexpr int kDefaultLogCopyPages = 4000;
+
+std::string log_copy_pragma() {
+    return "PRAGMA wal_autocheckpoint=" +
+           std::to_string(g_log_copy_pages > 0 ? g_log_copy_pages : kDefaultLogCopyPages);
+}
 std::string g_path_in_use;
 int g_inject_error = 0;
 int g_inject_count = 0;
@@ -223,9 +230,10 @@ bool connect() {
     tg_sqlite_register_text_key(g_db);
     // The first reads of the file: a file that is cut short or is no
     // database at all shows here. The log is copied into the file every
-    // 4,000 pages (16 MB) instead of every 1,000: the records a storm of
-    // node syncs adds and removes again (each two overflow pages and seven
-    // index entries) touch the same pages, which one copy writes once.
+    // 4,000 pages (16 MB) instead of every 1,000, unless the program sets
+    // another size: the records a storm of node syncs adds and removes
+    // again (each a share of a page and seven index entries) touch the same
+    // pages, which one copy writes once.
     // The page cache holds up to 32 MB (SQLite's default is 2 MB): a run of
     // hundreds of syncs in one transaction touches more pages than that, and
     // a cache that is full spills its changed pages into the log before the
@@ -240,7 +248,7 @@ bool connect() {
     if (!exec("PRAGMA journal_mode=WAL", "isam_open()") ||
         !exec("PRAGMA synchronous=FULL", "isam_open()") ||
         !exec("PRAGMA secure_delete=FAST", "isam_open()") ||
-        !exec("PRAGMA wal_autocheckpoint=4000", "isam_open()") ||
+        !exec(log_copy_pragma(), "isam_open()") ||
         !exec("PRAGMA cache_size=-" + std::to_string(g_cache_kb > 0 ? g_cache_kb : kDefaultCacheKb),
               "isam_open()")) {
         const int system_error = errno;
@@ -526,6 +534,11 @@ void note_shared_path(const char* path, const char* table_key) {
 }
 
 }  // namespace
+
+void isam_sqlite_set_log_copy_pages(int pages) {
+    g_log_copy_pages = pages > 0 ? pages : 0;
+    if (g_db) exec(log_copy_pragma(), "isam_sqlite_set_log_copy_pages()");
+}
 
 void isam_sqlite_set_cache_kb(int kb) {
     g_cache_kb = kb > 0 ? kb : 0;

@@ -25,6 +25,7 @@
 #include "database/isam/sqlite_text_key.h"
 #include "server/store.h"
 #include "server/store_writer.h"
+#include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
@@ -35,16 +36,28 @@ long file_size(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
 }
 
-// The pages the log holds now: the frame count of the log's shared index
-// (the -shm file's header, its 32-bit word at byte 16). The -wal file itself
-// keeps its size when the log starts over.
-long frames_in_log(const std::string& db) {
+// A 32-bit word of the log's shared index (the -shm file), 0 when it cannot
+// be read.
+long shared_index_word(const std::string& db, off_t at) {
     const int fd = open((db + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
-    uint32_t frames = 0;
-    const bool read_it = pread(fd, &frames, sizeof frames, 16) == ssize_t(sizeof frames);
+    uint32_t word = 0;
+    const bool read_it = pread(fd, &word, sizeof word, at) == ssize_t(sizeof word);
     close(fd);
-    return read_it ? long(frames) : 0;
+    return read_it ? long(word) : 0;
+}
+
+// The pages the log holds now: the frame count of the index's header (its
+// word at byte 16). The -wal file itself keeps its size when the log starts
+// over.
+long frames_in_log(const std::string& db) {
+    return shared_index_word(db, 16);
+}
+
+// The pages of the log copied into the file so far: the checkpoint's count
+// after the index's two copies of its header (the word at byte 96).
+long frames_copied(const std::string& db) {
+    return shared_index_word(db, 96);
 }
 
 // Whether a writer holds the file's write lock now: a write transaction of
@@ -327,6 +340,44 @@ TEST(StoreWriterLog, WhileARestartWaitsForAnOlderReaderAnotherProgramWritesAtOnc
     const std::map<long, std::string> texts = queue_texts(db);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts.at(queued), "1Lockdown");
+}
+
+// An operator's command leaves the copies of the log into the file to
+// serve, which makes them without holding a writer: the operator's alert,
+// written into a log of thousands of pages (a fan-out's, serve not having
+// copied it yet), copies none of it; it says its alert is queued.
+TEST(StoreWriterLog, AnOperatorsAlertDoesNotCopyTheLogIntoTheFile) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("suite.db");
+    ASSERT_EQ(servertest::run_tool({"init", "--db", db}).status, 0);
+    ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db, "ROOM101"}).status, 0);
+    ASSERT_EQ(servertest::run_tool(
+                  {"device", "add", "--db", db, "--node", "ROOM101", "--kind", "VIRTL SIGN"})
+                  .status,
+              0);
+    // A fan-out's log, left in the log: this process copies none of it, and
+    // its connection stays open, so that the command's is not the last.
+    isam_sqlite_set_log_copy_pages(1000000);
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(db, &error)) << error;
+    std::vector<_wtc> fan_out(3000);
+    for (size_t i = 0; i < fan_out.size(); ++i) {
+        _wtc& w = fan_out[i];
+        std::memcpy(w.dwc_msg_destin, "BB", 3);
+        std::memcpy(w.dwc_rec_type, "VB", 3);
+        server_pad_name(w.dwc_node_name, "ROOM" + std::to_string(200 + i % 50));
+        std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1%s", std::string(5000, 'E').c_str());
+    }
+    ASSERT_EQ(store.queue_all(fan_out), 3000);
+    ASSERT_GT(frames_in_log(db), 4000);
+    const long copied = frames_copied(db);
+    const auto r = servertest::run_tool(
+        {"alert", "--db", db, "--node", "ROOM101", "--text", "\xc3\x89vacuez le b\xc3\xa2timent"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("queued for node ROOM101"), std::string::npos) << r.out;
+    EXPECT_EQ(frames_copied(db), copied) << "the alert copied the log into the file";
+    isam_sqlite_set_log_copy_pages(0);
 }
 
 // A reader is open at every commit and ends only once the log is past its
