@@ -80,6 +80,10 @@ class Core {
         std::vector<unsigned char> other;  // a table the server answers with fields only
     };
     Records& records() { return *records_; }
+    // Where a delivery finds the node's next record (take_next), kept for
+    // every delivery: each made a 6 kB record of its own, zeroed, and copied
+    // the record found into it.
+    ServerQueued& found() { return *found_; }
     // The system-parameter record a session starts with: read from the file
     // when first needed after another connection committed.
     const _syspa& syspa();
@@ -210,6 +214,7 @@ class Core {
 
   private:
     std::unique_ptr<Records> records_ = std::make_unique<Records>();
+    std::unique_ptr<ServerQueued> found_ = std::make_unique<ServerQueued>();
     std::unordered_set<std::string> nodes_;
     int64_t nodes_count_ = -1;      // the change count nodes_ was read after (-1: not read)
     uint64_t round_ = 0;            // counted by commit_round

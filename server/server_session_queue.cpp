@@ -484,7 +484,7 @@ bool Session::deliver_record(const char* code, Reply* reply) {
         wtc_format_pid(own.pid, sizeof own.pid, long(int32_t(pid_)));
         wtc_format_pid(own.windows_pid, sizeof own.windows_pid, long(int32_t(wpid_)));
     }
-    ServerQueued q;
+    ServerQueued& q = core_.found();
     if (!core_.take_next(node_, any ? "" : code, &q, sync_hold_ ? &own : nullptr)) return false;
     // The engine's closing "HS": the node has its device list again.
     if (sync_hold_ && code_is(q.rec.dwc_rec_type, "HS") && q.rec.dwc_flag == 0) {

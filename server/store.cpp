@@ -122,9 +122,12 @@ struct ServerStore::Impl {
     sqlite3_stmt* queued_since = nullptr;
     sqlite3_stmt* node_changes = nullptr;
     // The work queue's look-ups, made for every delivery: their 6 kB
-    // records kept, not allocated anew each time.
+    // records and the numbers found kept, not allocated anew each time.
+    // next_for alone writes `want`, and only its node and destination: the
+    // rest of it stays zero.
     std::unique_ptr<_wtc> want = std::make_unique<_wtc>();
     std::unique_ptr<_wtc> found = std::make_unique<_wtc>();
+    std::vector<long> numbers = std::vector<long>(64);
     long records_read = 0;  // see records_read()
 
     // The prepared statement, prepared on first use; null when it cannot be.
@@ -842,7 +845,6 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
                            const ServerRecordCopies* copies) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     _wtc* const want = d_->want.get();
-    std::memset(want, 0, sizeof *want);
     server_pad_name(want->dwc_node_name, node);
     std::memcpy(want->dwc_msg_destin, "BB", 3);
     const bool any = !code || !code[0] || (code[0] == ' ' && code[1] == ' ');
@@ -856,7 +858,7 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
     // addressed to "BB" on its node whoever queued it, as the library's own
     // find does; a request queued through command_wtc carries the device's
     // ids ("%10ld"), one from the operator none.
-    std::vector<long> numbers(64);
+    std::vector<long>& numbers = d_->numbers;
     int n;
     for (;;) {
         n = retry([&] {
@@ -870,7 +872,8 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
     // the one found and any found gone.
     int others = 0;
     for (int i = 0; i < n; ++i) others += skip.count(numbers[size_t(i)]) == 0;
-    _wtc* const rec = d_->found.get();
+    // Read straight into the caller's record: nothing is copied twice.
+    _wtc* const rec = &out->rec;
     for (int i = 0; i < n; ++i) {
         const long r = numbers[size_t(i)];
         if (skip.count(r)) continue;
@@ -889,7 +892,6 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
         if (!any && !same(rec->dwc_rec_type, code, 2)) continue;
         if (ids && names_others(*rec, *ids)) continue;
         out->recno = r;
-        out->rec = *rec;
         if (more) *more = others > 1;
         return true;
     }
