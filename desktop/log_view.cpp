@@ -221,7 +221,7 @@ CPingPropsDialog::CPingPropsDialog(QWidget* parent, const QFont& font, COLORREF 
     }
     layout->addLayout(buttons);
 
-    set_extended_tooltip(back, "Text Backgound Color Picker");
+    set_extended_tooltip(back, "Text Background Color Picker");
     set_extended_tooltip(ok, "OK\rAccept Properties");
     set_extended_tooltip(cancel, "Cancel\rCancel Properties");
     set_extended_tooltip(fonts, "Text Font and Color Picker");

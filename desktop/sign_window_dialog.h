@@ -36,6 +36,20 @@ inline void show_items_whole(QListView* list) {
     list->setResizeMode(QListView::Adjust);
 }
 
+// The tooltip of a line of a sign or pager list: the line's own text, the
+// first words of a long one (an alert or a page may run to thousands of
+// characters, which as a tooltip would cover the screen; the list shows the
+// line whole).
+inline QString line_tooltip(const QString& line) {
+    constexpr qsizetype kTooltipCharacters = 120;
+    if (line.size() <= kTooltipCharacters) return line;
+    qsizetype cut = line.lastIndexOf(QLatin1Char(' '), kTooltipCharacters);
+    if (cut < kTooltipCharacters / 2) cut = kTooltipCharacters;
+    // Never half of a surrogate pair.
+    if (line.at(cut - 1).isHighSurrogate()) --cut;
+    return line.left(cut) + QStringLiteral(" \u2026");
+}
+
 class SignWindowDialog : public QDialog {
   public:
     SignWindowDialog() = default;

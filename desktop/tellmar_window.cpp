@@ -255,7 +255,7 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
                 // A notice reaches the Sign Log from here, not through the
                 // log: standard error, the log of a client run without a
                 // screen, gets its sentence here, once.
-                log_debug_output(text);
+                log_stamped_output(text);
             }
             if (message == kServerNotice) show_server_notice(line);
             return true;

@@ -110,7 +110,7 @@ void CTextPropsDialog::build(bool scrolling) {
 
     background_picker_ = new QPushButton(QStringLiteral("Background Color"), this);
     background_picker_->setIcon(QIcon(desktop_bitmap(111)));
-    background_picker_->setToolTip(QStringLiteral("Text Backgound Color Picker"));
+    background_picker_->setToolTip(QStringLiteral("Text Background Color Picker"));
     connect(background_picker_, &QPushButton::clicked, this, [this] {
         const QColor c = QColorDialog::getColor(desktop::colour_from_ref(background_), this);
         if (c.isValid()) OnBackgroundPicked(desktop::ref_from_colour(c));

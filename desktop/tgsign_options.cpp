@@ -17,39 +17,69 @@
 
 namespace {
 
+// Each option with what the help calls its value (empty: it takes none)
+// and its description: the name the option has always had, then what it
+// does, with the values, units and defaults a user can act on. The help
+// wraps a description at its words.
 struct OptionDecl {
     const char* name;
     const char* description;
-    bool takes_value;
+    const char* value;
+    bool takes_value() const { return *value != '\0'; }
 };
 constexpr OptionDecl kOptions[19] = {
-    {"server_ip", "Quorvane Server IP Address", true},
-    {"port", "Port Number (default 6520)", true},
-    {"version", "Version Information", false},
+    {"server_ip", "Quorvane Server IP Address: the suite server's host name or IPv4 address",
+     "ADDRESS"},
+    {"port", "Port Number (default 6520): the server's TCP port, 1 to 65535", "N"},
+    {"version", "Version Information: prints the version and ends", ""},
     {"send_data_timeout",
-     "Send Data Timeout: how long a send may wait for the server, in 2-second\n"
-     "steps, 1 to 86400 (default 60 steps, 120 s; the server's own setting\n"
-     "takes over once it has served the node)",
-     true},
+     "Send Data Timeout: how long a send may wait for the server, in 2-second steps, 1 to 86400 "
+     "(default 60 steps, 120 s; the server's own setting takes over once it has served the node)",
+     "STEPS"},
     {"recv_data_timeout",
-     "Receive Data Timeout: how long to wait for the server's answer, in\n"
-     "2-second steps, 1 to 86400 (default 120 steps, 240 s; the server's own\n"
-     "setting takes over once it has served the node)",
-     true},
-    {"debug", "Debug", false},
-    {"nodebug", "No Debug", false},
-    {"tgupdate", "Tell the server at start that this client wants a software update", false},
-    {"windowhandle", "Window handle of the monitor program that started the client", true},
-    {"parent_process_id", "Process id of that monitor program (the client watches it)", true},
-    {"config", "Quorvane Config File", true},
-    {"detect_ip", "Quorvane detect Sign address", true},
-    {"detect_ams", "Quorvane detect AMS (exit code 0 when a sign answered, else 1)", true},
-    {"detect_port", "Quorvane detect Port", true},
-    {"detect_mode", "Quorvane detect Mode", true},
-    {"detect_font", "Quorvane detect Font", true},
-    {"detect_color", "Quorvane detect Color", true},
-    {"detect_pixels", "Quorvane detect Pixels", true},
-    {"detect_message", "Quorvane detect Message", true},
+     "Receive Data Timeout: how long to wait for the server's answer, in 2-second steps, 1 to "
+     "86400 (default 120 steps, 240 s; the server's own setting takes over once it has served the "
+     "node; its first packet is waited for 10 s at most)",
+     "STEPS"},
+    {"debug",
+     "Debug: shows the client's Sign Log window (through its tray icon where the desktop has a "
+     "notification area) and logs more of what the engine does (off by default)",
+     ""},
+    {"nodebug", "No Debug: the client starts without debug, as it does anyway", ""},
+    {"tgupdate", "Tell the server at start that this client wants a software update", ""},
+    {"windowhandle", "Window handle of the monitor program that started the client", "HANDLE"},
+    {"parent_process_id", "Process id of that monitor program (the client watches it)", "PID"},
+    {"config",
+     "Quorvane Config File: a settings file read instead of tollgar.cfg of the home folder; it "
+     "must exist and be readable",
+     "FILE"},
+    {"detect_ip",
+     "Quorvane detect Sign address: the host name or IPv4 address of a networked sign to look for "
+     "with -detect_ams",
+     "ADDRESS"},
+    {"detect_ams",
+     "Quorvane detect AMS: looks for the sign the other detect options name, shows the test "
+     "message on it and ends: exit code 0 when a sign answered, else 1 (the word after it is not "
+     "used)",
+     "WORD"},
+    {"detect_port", "Quorvane detect Port: the sign's TCP port, 1 to 65535", "N"},
+    {"detect_mode",
+     "Quorvane detect Mode: how the test message shows, two letters (RT rotate, the default; HO "
+     "hold; FL flash; RU roll up)",
+     "MODE"},
+    {"detect_font",
+     "Quorvane detect Font: the sign font of the test message, one character (none: the sign's "
+     "own)",
+     "FONT"},
+    {"detect_color",
+     "Quorvane detect Color: the colour of the test message, one letter (R red, G green, Y yellow, "
+     "A amber, H white; none: the sign's own)",
+     "LETTER"},
+    {"detect_pixels", "Quorvane detect Pixels: taken for older monitors and not used", "N"},
+    {"detect_message",
+     "Quorvane detect Message: the test message shown on the sign found, up to 99 characters "
+     "(none: no test message)",
+     "TEXT"},
 };
 
 // The options Qt itself takes off the command line before the client sees
@@ -160,8 +190,37 @@ bool fits(Shape shape, const std::string& value, std::string* why) {
 }  // namespace
 
 void tgsign_declare_options(COXCommandOptions& options) {
-    for (const OptionDecl& o : kOptions) options.AddOption(o.name, o.takes_value, o.description);
+    for (const OptionDecl& o : kOptions) options.AddOption(o.name, o.takes_value(), o.description);
 }
+
+namespace {
+
+// The help's lines fit 80 columns: a description starts at this column and
+// continues under itself.
+constexpr size_t kDescriptionColumn = 30, kLineWidth = 80;
+
+std::string wrapped(std::string_view description) {
+    const size_t width = kLineWidth - kDescriptionColumn;
+    std::string out;
+    size_t line = 0;  // characters on the current line
+    while (!description.empty()) {
+        const size_t blank = description.find(' ');
+        const std::string_view word = description.substr(0, blank);
+        if (line > 0 && line + 1 + word.size() > width) {
+            out += "\n" + std::string(kDescriptionColumn, ' ');
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out += word;
+        line += word.size();
+        description.remove_prefix(blank == std::string_view::npos ? description.size() : blank + 1);
+    }
+    return out;
+}
+
+}  // namespace
 
 std::string tgsign_usage() {
     std::string text =
@@ -172,14 +231,10 @@ std::string tgsign_usage() {
         "drawing off screen, telling what arrives only in its log.\n"
         "Options (one dash or two, any case):\n";
     for (const OptionDecl& o : kOptions) {
-        std::string left = std::string("  -") + o.name + (o.takes_value ? " VALUE" : "");
-        if (left.size() < 30) left.resize(30, ' ');
-        // A description of several lines continues under its first.
-        std::string description = o.description;
-        for (size_t at = description.find('\n'); at != std::string::npos;
-             at = description.find('\n', at + 31))
-            description.insert(at + 1, 30, ' ');
-        text += left + description + "\n";
+        std::string left = std::string("  -") + o.name;
+        if (o.takes_value()) left += std::string(" ") + o.value;
+        if (left.size() < kDescriptionColumn) left.resize(kDescriptionColumn, ' ');
+        text += left + wrapped(o.description) + "\n";
     }
     text += "  -help                       These lines.\n";
     return text;

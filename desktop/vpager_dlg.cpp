@@ -69,13 +69,13 @@ CVPagerListBox::~CVPagerListBox() = default;
 
 void CVPagerListBox::AddPage(const QString& text) {
     auto* item = new QListWidgetItem(text);
-    item->setToolTip(text);
+    item->setToolTip(line_tooltip(text));
     addItem(item);
 }
 
 void CVPagerListBox::InsertPage(int index, const QString& text) {
     auto* item = new QListWidgetItem(text);
-    item->setToolTip(text);
+    item->setToolTip(line_tooltip(text));
     insertItem(std::clamp(index + 1, 0, count()), item);
 }
 

@@ -96,7 +96,7 @@ void CVSignListBox::style_item(QListWidgetItem* item) {
 void CVSignListBox::AddLine(std::u16string_view line) {
     auto* item = new QListWidgetItem(qstr(line));
     style_item(item);
-    item->setToolTip(qstr(line));
+    item->setToolTip(line_tooltip(qstr(line)));
     addItem(item);
 }
 
@@ -114,7 +114,7 @@ intptr_t CVSignListBox::list_message(unsigned message, uintptr_t wparam, intptr_
             const std::u16string_view s(line, desktop::u16_length(line, bridge::kSlotUnits));
             auto* item = new QListWidgetItem(qstr(s));
             style_item(item);
-            item->setToolTip(qstr(s));
+            item->setToolTip(line_tooltip(qstr(s)));
             insertItem(int(wparam), item);
             return 1;
         }

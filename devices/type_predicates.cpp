@@ -202,3 +202,26 @@ int TypeIsPortlessDevice(int kind) {
                           {289, 289}, {315, 315}});
 }
 // clang-format on
+
+int TypeIsNoticeTextSign(int kind) {
+    return TypeIsTextSign(kind) || TypeIsRcdSign(kind) ? 1 : 0;
+}
+
+namespace {
+
+constexpr KindPredicate kLostNoticeClasses[kLostNoticeClassCount] = {
+    TypeIsBetaBrite, TypeIsAlphaSign,   TypeIsTickerDisplay,
+    TypeIsPhoenix,   TypeIsPhoenix5010, TypeIsNoticeTextSign,
+};
+
+}  // namespace
+
+KindPredicate LostNoticeClass(int index) {
+    return index >= 0 && index < kLostNoticeClassCount ? kLostNoticeClasses[index] : nullptr;
+}
+
+int LostNoticeClassOf(int kind) {
+    for (int c = 0; c < kLostNoticeClassCount; ++c)
+        if (kLostNoticeClasses[c](kind)) return c;
+    return -1;
+}

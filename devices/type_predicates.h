@@ -187,3 +187,16 @@ int TypeIsConnectedWithoutPort(int kind);
 // and hot key, the Lumicaster keypad, Alcatraz, the IP-speaker sound meter,
 // Mutualink, Rapid Response, Sonitor, Sound Intelligence and the dial-out modem.
 int TypeIsPortlessDevice(int kind);
+// The sign classes of the lost-server notice, in the order a node's sync
+// tries them: BetaBrite, Alpha, ticker displays, Phoenix, Phoenix 5010, and
+// the other text signs (the text signs and the RCD signs). The sync sends
+// the first sign of each class on the node the notice, which the node keeps
+// for every sign family of that class. No kind is in two classes.
+inline constexpr int kLostNoticeClassCount = 6;
+// The class's predicate (index 0 .. kLostNoticeClassCount - 1; else null).
+using KindPredicate = int (*)(int kind);
+KindPredicate LostNoticeClass(int index);
+// The class of a kind, -1 for a kind of none.
+int LostNoticeClassOf(int kind);
+// The last class: the text signs and the RCD signs.
+int TypeIsNoticeTextSign(int kind);

@@ -29,6 +29,7 @@
 #include "devices/type_predicates.h"
 #include "drivers/adaptive_frame.h"
 #include "drivers/sign_delivery.h"
+#include "drivers/sign_driver_support.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
@@ -36,7 +37,6 @@
 #include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
-#include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_run.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
@@ -355,7 +355,7 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
     if (banner_debug_level > 1)
         log_printf(3, 1, "", "send_to_banb_device() fd=%d '%s' '%s'.", device->port_handle,
                    device->device_id, frame.c_str());
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "send_to_banb_device")) return;
     switch (device->device_route) {
         case 0: {
             const char sync[5] = {0x01, 0x01, 0x01, 0x01, 0x01};
@@ -459,11 +459,11 @@ void send_frame(_hardware* device, const std::string& command) {
     sign_writers().send_to_banb(device, adaptive_frame(device, command).c_str(), 0, 1);
 }
 
-// The sign's lost-connection text of the family, on an open port.
-void adaptive_lost(_hardware* device, int family) {
-    if (device->port_handle < 0) return;
-    if (const char* text = banner_lost_connection_text(family))
-        sign_writers().send_to_banb(device, text, 0, 1);
+// The family's lost-server notice (its frames as the server formatted
+// them), on an open port.
+void adaptive_lost(_hardware* device, const char* text) {
+    if (signdriver::port_closed(device, "adaptive_lost")) return;
+    sign_writers().send_to_banb(device, text, 0, 1);
 }
 
 }  // namespace
@@ -509,12 +509,12 @@ std::string adaptive_sign_sequence_text(const _hardware* device, std::span<const
     return std::string(5, SOH) + adaptive_frame(device, "E.SL" + letters);
 }
 
-void alpha_sign_lost_connection(_hardware* device) {
-    adaptive_lost(device, kLostAlpha);
+void alpha_sign_lost_connection(_hardware* device, const char* text) {
+    adaptive_lost(device, text);
 }
 
-void betabrite_sign_lost_connection(_hardware* device) {
-    adaptive_lost(device, kLostBetaBrite);
+void betabrite_sign_lost_connection(_hardware* device, const char* text) {
+    adaptive_lost(device, text);
 }
 
 void adaptive_sign_write_frame(_hardware* device, const char* frame, int slot) {

@@ -55,8 +55,8 @@ void adaptive_sign_run_sequence(_hardware* device, const char* sequence);
 // letters.
 std::string adaptive_sign_sequence_text(const _hardware* device, std::span<const int> slots,
                                         bool with_extra, std::string* labels);
-void alpha_sign_lost_connection(_hardware* device);
-void betabrite_sign_lost_connection(_hardware* device);
+void alpha_sign_lost_connection(_hardware* device, const char* text);
+void betabrite_sign_lost_connection(_hardware* device, const char* text);
 void adaptive_sign_write_frame(_hardware* device, const char* frame, int slot);
 void adaptive_sign_soft_reset(_hardware* device);
 int adaptive_sign_check_ask(_hardware* device);

@@ -7,6 +7,7 @@
 #include "devices/sign_characters.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_delivery.h"
+#include "drivers/sign_driver_support.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
@@ -102,7 +103,7 @@ void send_to_banc_device(_hardware* device) {
         g_color_cell_started = 1;
         send_com(device, 0x01);
     }
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "send_to_banc_device")) return;
     const char* text = g_color_cell_text;
     for (int i = 0; i < signdelivery::kTextMax && text[i]; ++i) {
         if (text[i] == '\r') g_color_cell_started = 0;

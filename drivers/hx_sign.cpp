@@ -16,7 +16,6 @@
 #include "engine/ports/device_ports.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
-#include "engine/state/lost_connection_texts.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -276,7 +275,7 @@ void discard_waiting(_hardware* device) {
 int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode) {
     static const char* const kName = "send_to_hx_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
-    if (!device || device->port_handle < 0) return -1;
+    if (!device || signdriver::port_closed(device, kName)) return -1;
     if (!text) text = "";
     if (banner_config.hx_debug > 0)
         log_printf(3, 1, "", "send_to_hx_device record=%ld type=%02x msg=%s",
@@ -329,11 +328,12 @@ void hx_sign_record(_hardware* device, const SignRecordText& record) {
     sign_writers().send_to_hx(device, record.message, record.slot, record.flags, 2);
 }
 
-// The node's own work on an HX sign (see SignFamily).
-void hx_sign_lost_connection(_hardware* device) {
-    if (device->port_handle < 0) return;
-    if (const char* text = banner_lost_connection_text(kLostProliteHX))
-        sign_writers().send_to_hx(device, text, 0, 1, 2);
+// The node's own work on an HX sign (see SignFamily). The notice goes as
+// the page of slot 0, run alone, as a clear writes its default: a text
+// without a page command is no frame the sign shows.
+void hx_sign_lost_connection(_hardware* device, const char* text) {
+    if (signdriver::port_closed(device, "hx_sign_lost_connection")) return;
+    sign_writers().send_to_hx(device, text, 0, kDeliverClear, 2);
 }
 
 int hx_sign_check_ask(_hardware* device) {

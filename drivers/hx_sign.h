@@ -56,7 +56,7 @@ void hx_sign_record(_hardware* device, const SignRecordText& record);
 // The node's own work on the sign (see SignFamily): the lost-connection
 // text, the sign check's status question (direct lines only) and its answer,
 // the test message in sign markup (sequence "0").
-void hx_sign_lost_connection(_hardware* device);
+void hx_sign_lost_connection(_hardware* device, const char* text);
 int hx_sign_check_ask(_hardware* device);
 int hx_sign_check_answer(_hardware* device, int log, int single);
 int hx_sign_test_message(_hardware* device);

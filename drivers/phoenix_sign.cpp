@@ -11,11 +11,11 @@
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_delivery.h"
+#include "drivers/sign_driver_support.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
 #include "engine/state/device_drivers.h"
-#include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/log.h"
@@ -103,7 +103,7 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
             forward_to_owner(device, text, slot, flags);
         return;
     }
-    if (device->port_handle < 0) return;
+    if (signdriver::port_closed(device, "send_to_phoenix_device")) return;
     const std::string lead(15, char(0xAA));
     if (flags & kDeliverDirect) {
         if (port_write(device, lead.data(), 15, "report error"))
@@ -363,11 +363,9 @@ const char* phoenix5010_sign_text() {
 // The node's own work on a Phoenix sign.
 namespace {
 
-// The lost-connection text of the model, then the run of its file 'B'.
-void phoenix_lost(_hardware* device, int family) {
-    if (device->port_handle < 0) return;
-    const char* text = banner_lost_connection_text(family);
-    if (!text) return;
+// The lost-server notice of the model, then the run of its file 'B'.
+void phoenix_lost(_hardware* device, const char* text) {
+    if (signdriver::port_closed(device, "phoenix_lost")) return;
     sign_writers().send_to_phoenix(device, text, 0, kDeliverMessage);
     const char run[5] = {char(0xAF), 0x41, char(0xA2), 0x42, 0};
     sign_writers().send_to_phoenix(device, run, -1, kDeliverPhoenixSlots);
@@ -397,12 +395,12 @@ std::string phoenix_sign_sequence_text(const _hardware*, std::span<const int> sl
     return text;
 }
 
-void phoenix_sign_lost_connection(_hardware* device) {
-    phoenix_lost(device, kLostPhoenix);
+void phoenix_sign_lost_connection(_hardware* device, const char* text) {
+    phoenix_lost(device, text);
 }
 
-void phoenix5010_sign_lost_connection(_hardware* device) {
-    phoenix_lost(device, kLostPhoenix5010);
+void phoenix5010_sign_lost_connection(_hardware* device, const char* text) {
+    phoenix_lost(device, text);
 }
 
 // --- The rows -------------------------------------------------------------------

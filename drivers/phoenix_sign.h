@@ -58,8 +58,8 @@ void phoenix_sign_run_sequence(_hardware* device, const char* sequence);
 // letter (from "B") per slot; the labels are the letters. No extra file.
 std::string phoenix_sign_sequence_text(const _hardware* device, std::span<const int> slots,
                                        bool with_extra, std::string* labels);
-void phoenix_sign_lost_connection(_hardware* device);
-void phoenix5010_sign_lost_connection(_hardware* device);
+void phoenix_sign_lost_connection(_hardware* device, const char* text);
+void phoenix5010_sign_lost_connection(_hardware* device, const char* text);
 
 // The rows of the two models.
 extern const SignFamily phoenix_sign_family;

@@ -20,7 +20,6 @@
 #include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
-#include "engine/state/lost_connection_texts.h"
 #include "engine/state/node_state.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/config.h"
@@ -424,7 +423,7 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
         send_to_prolite_device_react(device, text, slot, flags, report_mode);
         return 0;
     }
-    if (device->port_handle < 0) return -1;
+    if (signdriver::port_closed(device, "send_to_prolite_device")) return -1;
     if (banner_config.prolite_debug > 0)
         log_printf(3, 1, "", "send_to_prolite_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
@@ -511,11 +510,12 @@ void prolite_sign_clear(_hardware* device, const SignClear& clear) {
     }
 }
 
-// The node's own work on a Prolite sign (see SignFamily).
-void prolite_sign_lost_connection(_hardware* device) {
-    if (device->port_handle < 0) return;
-    if (const char* text = banner_lost_connection_text(kLostProliteHX))
-        sign_writers().send_to_prolite(device, text, 0, 1, 2);
+// The node's own work on a Prolite sign (see SignFamily). The notice goes as
+// page A, run alone, as a clear writes its default: a line without a page
+// command is no command the sign takes.
+void prolite_sign_lost_connection(_hardware* device, const char* text) {
+    if (signdriver::port_closed(device, "prolite_sign_lost_connection")) return;
+    sign_writers().send_to_prolite(device, text, 0, kDeliverClear, 2);
 }
 
 std::string prolite_sign_sequence_text(const _hardware*, std::span<const int> slots,

@@ -61,7 +61,7 @@ void prolite_sign_clear(_hardware* device, const SignClear& clear);
 // The node's own work on the sign (see SignFamily): the lost-connection
 // text, the sign check's status question and its answer, the test message
 // in sign markup (sequence "0").
-void prolite_sign_lost_connection(_hardware* device);
+void prolite_sign_lost_connection(_hardware* device, const char* text);
 int prolite_sign_check_ask(_hardware* device);
 int prolite_sign_check_answer(_hardware* device, int log, int single);
 int prolite_sign_test_message(_hardware* device);

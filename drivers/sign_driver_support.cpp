@@ -74,7 +74,17 @@ bool port_write(_hardware* device, const std::string& bytes) {
 
 void port_failed(_hardware* device, bool alert) {
     HardwareDisablePort(device, 1, 1);
-    if (alert) HardwareReportSystemAlerts(device);
+    if (alert) HardwareReportLineDown(device);
+}
+
+bool port_closed(_hardware* device, const char* writer) {
+    if (device->port_handle >= 0) return false;
+    if (!device->closed_write_logged) {
+        device->closed_write_logged = 1;
+        log_printf(3, 1, "", "%s() port closed, nothing written: %s", writer,
+                   HardwareReportPort(device));
+    }
+    return true;
 }
 
 void store_slot_line(_hardware* device, int slot, const char* text) {

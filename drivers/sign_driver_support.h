@@ -7,6 +7,9 @@
 // A text that is not well-formed markup (a stray ESC at its end, an argument
 // cut short by the end) is read as far as it goes: an argument that is not
 // there is empty, and nothing past the terminating NUL is ever read.
+//
+// Threads: the thread that runs the engine, as the drivers that use it (the
+// banner thread in tgsign); the port steps read and write the device record.
 #pragma once
 
 #include <span>
@@ -51,8 +54,14 @@ void trace_return(const char* name, int result);
 bool port_write(_hardware* device, const std::string& bytes);
 bool port_write(_hardware* device, const char* bytes, int length);
 // Closes the port for a later reopen (reporting it); with `alert` also
-// raises the device's system alert.
+// raises the device's system alert (once while the server shows the device
+// in trouble: HardwareReportLineDown).
 void port_failed(_hardware* device, bool alert);
+// Whether the device's port is closed, so that the writer named has nothing
+// to write to: the first write that finds it closed says so in the log, once
+// until the port opens again. Raising the alert and opening the port again
+// are the port walk's.
+bool port_closed(_hardware* device, const char* writer);
 // Keeps a text as the slot's line, byte for byte (a graphic name of the
 // markup ends with a CR, which must stay); nothing without a line table.
 void store_slot_line(_hardware* device, int slot, const char* text);

@@ -220,7 +220,7 @@ std::string sunrise_frame(_hardware* device, const char* text, int flags) {
 void send_to_sunrise_device(_hardware* device, const char* text, int slot, int flags) {
     static const char* const kName = "send_to_sunrise_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
-    if (!device || device->port_handle < 0) return;
+    if (!device || signdriver::port_closed(device, kName)) return;
     if (!text) text = "";
     if (flags & kDeliverMessage) {
         log_printf(3, 1, "", "SUNRISE received msg for slot %d '%s'.", slot, text);
@@ -254,11 +254,17 @@ void sunrise_sign_record(_hardware* device, const SignRecordText& record) {
     send_to_sunrise_device(device, record.message, record.slot, record.flags);
 }
 
+void sunrise_sign_lost_connection(_hardware* device, const char* text) {
+    if (signdriver::port_closed(device, "sunrise_sign_lost_connection")) return;
+    send_to_sunrise_device(device, text, 0, kDeliverClear);
+}
+
 // --- The row ------------------------------------------------------------------
 
 constexpr SignFamily sunrise_sign_family = [] {
     SignFamily row = text_sign_row(TypeIsExl3000);
     row.by_record_kind = sunrise_sign_record;
+    row.lost_connection = sunrise_sign_lost_connection;
     row.speed = 9600;
     row.serial_mode = kSerial8N1;
     row.keeps_lines = true;

@@ -34,6 +34,9 @@ std::string sunrise_frame(_hardware* device, const char* text, int flags);
 // The node's display of a "VB" record: an EXL-3000 sign takes the record's text through its
 // writer.
 void sunrise_sign_record(_hardware* device, const SignRecordText& record);
+// The lost-server notice (see SignFamily): a program of the one page, on an
+// open port.
+void sunrise_sign_lost_connection(_hardware* device, const char* text);
 
 // The Sunrise (EXL 3000) family's row: a text sign whose module writes the
 // node's records.

@@ -17,7 +17,6 @@
 #include "engine/sign/engine_services.h"
 #include "engine/sign/message_slots.h"
 #include "engine/state/device_drivers.h"
-#include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/state/sign_text_run.h"
 #include "engine/text/sign_buffers.h"
@@ -212,11 +211,9 @@ std::string virtual_sign_sequence_text(const _hardware*, std::span<const int> sl
     return digits;
 }
 
-void ticker_display_lost_connection(_hardware* device) {
-    if (const char* text = banner_lost_connection_text(kLostTicker)) {
-        device_drivers().send_to_virtual(device, text, 0, kDeliverLostTicker);
-        GuiVirtualSignDisplay(device, "0", 4);
-    }
+void ticker_display_lost_connection(_hardware* device, const char* text) {
+    device_drivers().send_to_virtual(device, text, 0, kDeliverLostTicker);
+    GuiVirtualSignDisplay(device, "0", 4);
 }
 
 void virtual_sign_title(_hardware* device, const char* text) {

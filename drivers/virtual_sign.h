@@ -39,7 +39,7 @@ void ticker_display_run_sequence(_hardware* device, const char* sequence);
 // slot, the labels the same; they have no extra file.
 std::string virtual_sign_sequence_text(const _hardware* device, std::span<const int> slots,
                                        bool with_extra, std::string* labels);
-void ticker_display_lost_connection(_hardware* device);
+void ticker_display_lost_connection(_hardware* device, const char* text);
 void virtual_sign_title(_hardware* device, const char* text);
 // Their sound step (SignFamily::sound): the sound letters of the tones,
 // codes 1 to 3, with 'K' plus the code less one as result; a ticker shows

@@ -202,11 +202,13 @@ int log_printf(int kind, int flag, const char* function, const char* format, ...
         std::lock_guard<std::mutex> g(g_state);
         named = string_has_text(g_name, kNameSize) != 0;
     }
+    bool stamped = false;
     if (named && (kind == 1 || kind == 3 || kind == 4)) {
         if (g_stamp_suppress.load() <= 0) {
             char stamp[40];
             datetime_log_stamp(stamp);
             line.add(stamp);
+            stamped = true;
         }
     }
     bool entry = false;
@@ -264,7 +266,10 @@ int log_printf(int kind, int flag, const char* function, const char* format, ...
     {
         std::lock_guard<std::recursive_mutex> g(g_files);
         b.busy = true;
-        if (to_output) log_debug_output(b.line.get());
+        if (to_output && (stamped || g_stamp_suppress.load() > 0))
+            log_debug_output(b.line.get());
+        else if (to_output)
+            log_stamped_output(b.line.get());
         verbose_write_locked(b.line.get());
         if (g_local_value.load() || g_local_switch.load()) local_write_locked(b.line.get());
         b.busy = false;
@@ -402,6 +407,12 @@ void log_debug_output(const char* text) {
     }
     std::lock_guard<std::recursive_mutex> g(g_files);
     std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
+void log_stamped_output(const char* text) {
+    char stamp[40];
+    datetime_log_stamp(stamp);
+    log_debug_output((std::string(stamp) + (text ? text : "")).c_str());
 }
 
 void log_hold_output(bool hold) {

@@ -47,6 +47,12 @@ const char* log_get_console_name();
 void log_set_console_echo(int on);
 void log_set_console_from_tty();
 void log_debug_output(const char* text);
+// The same with the log's time stamp before the text. Standard error is the
+// log a user reads, so every line it gets carries the time it was written:
+// the lines the log composes without a stamp (before the log is named, or of
+// kinds that are never stamped) get one there, and so do the notices that
+// reach it directly.
+void log_stamped_output(const char* text);
 // While held, the lines the calling thread writes to standard error are
 // gathered and written in one piece when the hold is let go (or when 64 kB
 // have gathered): for a run of work that logs a line per item, where one

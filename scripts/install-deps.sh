@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins
   libsqlite3-dev sqlite3 libcurl4-openssl-dev zlib1g-dev
   iproute2 procps
+  gdb  # a test names where a program it had to kill stood (tests/support/child_wait.cpp)
+  xvfb xauth  # a real X server for the tests that read what the desktop draws
   python3  # the layer check (scripts/check-layers.py)
   sox  # converts and joins the server's sound files
   espeak-ng  # the server's speech: a message text into a wave file

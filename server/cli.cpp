@@ -1,6 +1,11 @@
 // The command line of tgserver: the server itself and the operator's commands.
 // The engine is a program of its own (tgserver-engine): "tgserver engine"
 // runs it, so that no other command loads what only the engine needs.
+//
+// Divisions, in order: usage and help texts; serve (its stop signals, its
+// start's waits, the start itself); node; alert and page; display; queue
+// and nodes; the table of commands; the stop signals held at the program's
+// first instruction; the entry.
 #include "server/cli.h"
 
 #include <poll.h>
@@ -35,6 +40,8 @@
 #include "server/library_tables.h"
 #include "server/list_commands.h"
 #include "server/message_commands.h"
+#include "server/operator_text.h"
+#include "server/serve_hold.h"
 #include "server/server.h"
 #include "server/server_log.h"
 #include "server/store.h"
@@ -47,7 +54,7 @@ constexpr const char* kUsage =
     "  init --db FILE\n"
     "  serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] [--hold-ms MS]\n"
     "        [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
-    "        [--no-engine]\n"
+    "        [--no-engine]   (port 6520 and address 127.0.0.1 unless given)\n"
     "  engine --db FILE [--listen ADDR]\n"
     "  message add --db FILE --dir DIR --name NAME --text TEXT [--signs GROUP]\n"
     "        [--line OPCODE,A,B,C]...\n"
@@ -71,6 +78,29 @@ constexpr const char* kUsage =
     "  --version\n"
     "Every command but init works on a database that init made.\n"
     "Each command takes --help, and --verbose to show the library's own trace lines too.\n";
+
+// Whether two texts are equal. By hand, character by character: the
+// command word is read before the C library has been initialised
+// (tgserver_hold_stop_signals).
+bool same_text(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (*a != *b) return false;
+        if (!*a) return true;
+    }
+}
+
+// Whether the argument is --verbose, which may stand anywhere on the line.
+bool is_verbose(const char* arg) {
+    return same_text(arg, "--verbose");
+}
+
+// The command word: the first argument that is not --verbose; null when
+// there is none.
+const char* command_word(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!is_verbose(argv[i])) return argv[i];
+    return nullptr;
+}
 
 struct Help {
     const char* command;
@@ -146,7 +176,9 @@ const ServerDevice* device_of_kind(const std::vector<ServerDevice>& devices, con
 // through a signal descriptor (whose readiness is the stop); SIGPIPE is
 // ignored. When serve returns, the signals taken are read off and the mask
 // is as it was, so serve run in another program's process (a test) leaves
-// it as it found it.
+// it as it found it. The tgserver program has blocked them already at its
+// first instruction (tgserver_hold_stop_signals); a signal that came since
+// is pending, and the descriptor reads it.
 struct StopSignals {
     sigset_t set{}, before{};
     int fd = -1;
@@ -264,6 +296,10 @@ int cmd_serve(const Args& a) {
             ServerStore::report_lock_waits(nullptr);
         }
     } waits_again;
+    // A file another serve holds, under any name, is refused before it is
+    // opened: SQLite would make a log beside a second name of the file.
+    if (database_lock_held(s.db_path, DatabaseRole::serve))
+        return failure("serve: " + serve_refusal(s.db_path));
     // The database first, before anything slow: a file that is not the
     // suite's, or one that cannot be written now (the disk full, read-only),
     // ends serve at once with the reason. The first look only reads.
@@ -272,23 +308,19 @@ int cmd_serve(const Args& a) {
         std::string error;
         if (!store.open(s.db_path, &error, ServerStore::Open::read_only)) {
             if (stop_asked()) return 0;
-            return fail("serve: " + error);
+            return fail_for(store.open_fault(), "serve: " + error);
         }
     }
     if (stop_asked()) return 0;
-    // One serve per database: a second would take over the rows of who is
-    // connected (a connected desk would look gone, and could be removed
-    // from under its client). The holder's note names it.
-    const std::string lock_path = s.db_path + ".serve.lock";
-    FileLock serve_lock;
+    // One serve per database file, whatever path names it (file_lock.h): a
+    // second would take over the rows of who is connected (a connected desk
+    // would look gone, and could be removed from under its client). The
+    // holder is named (serve_hold.h).
+    DatabaseLock serve_lock;
     std::string lock_error;
-    if (!serve_lock.take(lock_path, FileLock::Kind::exclusive, &lock_error) &&
-        lock_file_held(lock_path)) {
-        const std::string holder = lock_file_note(lock_path);
-        return failure("serve: " + s.db_path + " is served already" +
-                       (holder.empty() ? "" : " by tgserver " + holder) +
-                       "; one serve per database: stop that one first");
-    }
+    bool held = false;
+    if (!serve_lock.take(s.db_path, DatabaseRole::serve, &lock_error, &held) && held)
+        return failure("serve: " + serve_refusal(s.db_path));
     const std::string starting = "pid " + std::to_string(getpid());
     serve_lock.write_note(starting + " (starting)");
     // A damaged file is refused before anything is written to it: served,
@@ -302,15 +334,21 @@ int cmd_serve(const Args& a) {
         std::string error;
         if (!store.open(s.db_path, &error, ServerStore::Open::existing)) {
             if (stop_asked()) return 0;
-            return fail("serve: " + error);
+            return fail_for(store.open_fault(), "serve: " + error);
         }
-        if (const DatabaseFault fault = store.check_writable(); fault != DatabaseFault::none) {
+        DatabaseFault fault = store.check_writable();
+        // The rows of who is connected are an earlier serve's: cleared
+        // only under the lock.
+        if (fault == DatabaseFault::none && serve_lock.held())
+            fault = serve_take_over(store, s.db_path);
+        if (fault != DatabaseFault::none) {
             if (stop_asked()) return 0;
             return failure("serve: " + database_fault_text(s.db_path, fault));
         }
     }
     if (stop_asked()) return 0;
     if (!serve_lock.held()) return failure("serve: " + lock_error);
+    s.db_fd = serve_lock.file_descriptor();
     // Started: the server's own waits are its writer's, not the operator's.
     ServerStore::report_lock_waits(nullptr);
     s.on_listening = [&serve_lock, &starting, &s](int port) {
@@ -348,7 +386,7 @@ int cmd_node(const Args& a) {
         return fail("node: expected 'node add --db FILE NAME' or 'node remove --db FILE NAME'");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     if (!store.add_node(a.positional[1], &error)) return fail("node add: " + error);
     std::printf("node %s added\n", a.positional[1].c_str());
     return 0;
@@ -386,7 +424,7 @@ int cmd_alert(const Args& a) {
         return fail(why);
     // The scrambler takes a text that shows something: blanks alone would
     // leave the sign's line empty while the operator believes it warned.
-    if (text->second.find_first_not_of(' ') == std::string::npos)
+    if (operator_text_blank(text->second))
         return fail("alert: the text is blank (it holds only spaces)");
     std::string record_text = text->second;
     if (!operator_text_to_record("alert", &record_text)) return 2;
@@ -414,7 +452,7 @@ int cmd_alert(const Args& a) {
     }
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     ServerDevice device;
     if (!target_device(store, node->second, "VIRTL SIGN", &device, &error)) return fail(error);
     auto w = std::make_unique<_wtc>();
@@ -463,7 +501,7 @@ int cmd_page(const Args& a) {
     if (const std::string why = text_refusal("page", "PIN", pin); !why.empty()) return fail(why);
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     ServerDevice device;
     if (!target_device(store, node->second, "VIRTL PAGE", &device, &error)) return fail(error);
     auto w = std::make_unique<_wtc>();
@@ -487,7 +525,7 @@ int cmd_display(const Args& a) {
         return fail("display: --sign scrolling or --sign list is required");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     _syspa s = store.syspa();
     s.vantrel_central_control = 'Y';
     s.vantrel_scroll_or_static = sign->second == "scrolling" ? 1 : 0;
@@ -528,8 +566,12 @@ int cmd_queue(const Args& a) {
     if (!a.positional.empty()) return fail("queue: unexpected argument " + a.positional[0]);
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error, true)) return fail(error);
+    if (!open_store(store, a, &error, true))
+        return fail_for(store.open_fault(), error);
     const auto list = store.queue_list();
+    // A read that a fault cut short is no list (not an empty queue).
+    if (const std::string fault = store.fault_text(); !fault.empty())
+        return failure("queue: " + fault + "; the queue cannot be listed");
     std::printf("%-8s %-15s %-4s %-4s %-19s %-10s %s\n", "RECORD", "NODE", "CMD", "PRI", "TIME",
                 "KIND", "TEXT");
     for (const ServerQueued& q : list) {
@@ -541,11 +583,14 @@ int cmd_queue(const Args& a) {
             text = "(scrambled, " + std::to_string(strnlen(w.dwc_msg_buffer + 1, 5998)) + " chars)";
         else
             text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 60));
-        std::printf("%-8ld %-15s %-4.2s %-4s %-19s %-10s %s\n", q.recno,
-                    field_text(w.dwc_node_name, 16).c_str(), w.dwc_rec_type,
-                    priority_as_given(w.dwc_priority).c_str(),
-                    local_time_of(w.dwc_dtsec).c_str(), field_text(w.dwc_return_node, 16).c_str(),
-                    text.c_str());
+        // What a node queued reaches the terminal with its controls escaped.
+        std::printf("%-8ld %-15s %-4s %-4s %-19s %-10s %s\n", q.recno,
+                    record_text_shown(field_text(w.dwc_node_name, 16)).c_str(),
+                    record_text_shown(std::string_view(w.dwc_rec_type, strnlen(w.dwc_rec_type, 2)))
+                        .c_str(),
+                    priority_as_given(w.dwc_priority).c_str(), local_time_of(w.dwc_dtsec).c_str(),
+                    record_text_shown(field_text(w.dwc_return_node, 16)).c_str(),
+                    record_text_shown(text).c_str());
     }
     std::printf("%zu record(s) queued\n", list.size());
     return 0;
@@ -555,18 +600,27 @@ int cmd_nodes(const Args& a) {
     if (!a.positional.empty()) return fail("nodes: unexpected argument " + a.positional[0]);
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error, true)) return fail(error);
+    if (!open_store(store, a, &error, true))
+        return fail_for(store.open_fault(), error);
     const auto sessions = store.sessions();
-    std::printf("%-15s %-8s %-16s %s\n", "NODE", "DEVICES", "CONNECTED", "VISUAL GROUPS");
+    // Read whole before it is shown: a read that a fault cut short is no list.
+    std::string lines;
     for (const std::string& n : store.nodes()) {
         std::string where, groups;
         for (const ServerSessionRow& s : sessions)
             if (s.node == n) where += (where.empty() ? "" : ", ") + s.ip;
         for (const std::string& g : store.visual_groups(n))
-            groups += (groups.empty() ? "" : ",") + g;
-        std::printf("%-15s %-8zu %-16s %s\n", n.c_str(), store.devices_of(n).size(),
-                    where.empty() ? "no" : where.c_str(), groups.empty() ? "-" : groups.c_str());
+            groups += (groups.empty() ? "" : ",") + record_text_shown(g);
+        char line[512];
+        std::snprintf(line, sizeof line, "%-15s %-8zu %-16s %s\n", n.c_str(),
+                      store.devices_of(n).size(), where.empty() ? "no" : where.c_str(),
+                      groups.empty() ? "-" : groups.c_str());
+        lines += line;
     }
+    if (const std::string fault = store.fault_text(); !fault.empty())
+        return failure("nodes: " + fault + "; the nodes cannot be listed");
+    std::printf("%-15s %-8s %-16s %s\n", "NODE", "DEVICES", "CONNECTED", "VISUAL GROUPS");
+    std::fputs(lines.c_str(), stdout);
     return 0;
 }
 
@@ -611,6 +665,16 @@ const Command* command_of(const std::string& name) {
 
 }  // namespace
 
+void tgserver_hold_stop_signals(int argc, char** argv) {
+    const char* command = command_word(argc, argv);
+    if (!command || !same_text(command, "serve")) return;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
 int tgserver_main(int argc, char** argv) {
     // --verbose, wherever it stands: the library's own trace lines reach
     // standard error too. Without it they stay off an operator's screen;
@@ -618,7 +682,7 @@ int tgserver_main(int argc, char** argv) {
     bool verbose = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verbose") == 0)
+        if (is_verbose(argv[i]))
             verbose = true;
         else
             argv[kept++] = argv[i];

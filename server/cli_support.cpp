@@ -79,6 +79,10 @@ std::string text_refusal(const char* command, const char* what, std::string_view
     return std::string(command) + ": the " + what + " " + problem;
 }
 
+std::string record_text_shown(std::string_view text) {
+    return operator_text_shown(cp1252_to_utf8(text));
+}
+
 bool operator_text_to_record(const char* command, std::string* text) {
     std::string converted, error;
     if (!utf8_to_cp1252(*text, &converted, &error)) {
@@ -100,13 +104,29 @@ bool ipv4_address_ok(const std::string& text) {
 }
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "tgserver: %s\n", message.c_str());
+    // What the operator gave is echoed in many of these lines: its control
+    // bytes are shown as escapes, never sent to the terminal as commands.
+    std::fprintf(stderr, "tgserver: %s\n", operator_text_shown(message).c_str());
     return 2;
 }
 
 int failure(const std::string& message) {
     fail(message);
     return 1;
+}
+
+int fail_for(DatabaseFault fault, const std::string& message) {
+    switch (fault) {
+        case DatabaseFault::read_only:
+        case DatabaseFault::full:
+        case DatabaseFault::damaged:
+        case DatabaseFault::busy:
+        case DatabaseFault::io:
+        case DatabaseFault::cannot_open:
+            return failure(message);
+        default:
+            return fail(message);
+    }
 }
 
 bool database_exists(const std::string& db, std::string* error) {
@@ -171,7 +191,7 @@ bool scramble_display_text(const std::string& text, char* out) {
 }
 
 bool engine_running(const std::string& db) {
-    return lock_file_held(db + ".engine.lock");
+    return database_lock_held(db, DatabaseRole::engine);
 }
 
 std::string tables_failure_text(const std::string& db, const std::string& otherwise) {

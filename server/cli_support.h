@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/records/wtc_record.h"
+#include "server/database_file.h"
 
 class ServerStore;
 struct ServerDevice;
@@ -45,20 +46,32 @@ bool operator_text_to_record(const char* command, std::string* text);
 // "COMMAND: the WHAT " (e.g. "alert: the text holds a control character,
 // U+0001 at character 3 (byte 3)").
 std::string text_refusal(const char* command, const char* what, std::string_view text);
+// A record's text (Windows-1252, as a node or the engine wrote it) as it may
+// be written to the operator's terminal: in UTF-8, each control character
+// shown as an escape (operator_text_shown), never sent raw.
+std::string record_text_shown(std::string_view text);
 // Whether the text is an IPv4 address in dotted form (four numbers 0 to 255).
 bool ipv4_address_ok(const std::string& text);
-// Writes "tgserver: message" to standard error; the exit code 2.
+// Writes "tgserver: message" to standard error, each control character of
+// the message shown as an escape (operator_text_shown); the exit code 2.
 int fail(const std::string& message);
 // The same for a failure of the work itself: the exit code 1.
 int failure(const std::string& message);
+// The same for a fault of the database file, with its exit code: 1 when the
+// file cannot be used as it is now (read-only, on a read-only mount, no
+// rights, the disk full or failing, damaged, locked), as for any command
+// that could not write; 2 for a wrong file or name (none there, a folder,
+// no database, another program's, a newer one's) and for any other cause.
+int fail_for(DatabaseFault fault, const std::string& message);
 // Every command but init works on a database that exists: a mistyped name
 // must not make a new, empty one that looks like a healthy system. False
 // with the fault's wording (database_file.h) when no regular file is there;
 // for a missing one it names init.
 bool database_exists(const std::string& db, std::string* error);
-// Whether a "tgserver engine" runs on the database (it holds the lock file
-// beside it): only a running engine is told of a change by a queued record;
-// one that starts later reads the tables.
+// Whether a "tgserver engine" runs on the database (it holds its lock on the
+// file, under any name, or the lock file beside the path): only a running
+// engine is told of a change by a queued record; one that starts later
+// reads the tables.
 bool engine_running(const std::string& db);
 // The one wording of what made a change of the library's tables fail in
 // this process (database_file.h), or `otherwise` when no fault of the file

@@ -12,6 +12,8 @@
 //
 // Every program and command words a fault of the file the same way, naming
 // the file ("cannot write FILE: the disk is full"), whichever call met it.
+//
+// Threads: any; a connection given is used on the thread that owns it.
 #pragma once
 
 #include <sys/types.h>
@@ -52,8 +54,11 @@ enum class DatabaseFault {
 // generic wording only when none of these shows). A path too long to name
 // a file is not repeated whole.
 std::string database_fault_text(const std::string& db, DatabaseFault fault, int version = 0);
-// The fault of an SQLite result code (extended or primary); none for SQLITE_OK.
-DatabaseFault database_fault_of_sqlite(int rc);
+// The fault of an SQLite result code (extended or primary); none for
+// SQLITE_OK. With the connection that met it, the system's error number of
+// the cause counts too: an I/O error of a full disk is the full disk
+// (isam_sqlite_cause).
+DatabaseFault database_fault_of_sqlite(int rc, sqlite3* db = nullptr);
 // The fault of a table engine error (ISAM_ERR_*); none for an error that is
 // no fault of the file (a missing record, a bad key).
 DatabaseFault database_fault_of_engine(int engine_error);
@@ -118,6 +123,53 @@ bool database_identity_mark_holds(sqlite3* db, DatabaseIdentityMark* mark);
 // early (none then). A file it cannot read at all is left to the open that
 // words that fault.
 DatabaseFault database_quick_check(const std::string& db, const std::function<bool()>& stop);
+
+// The serve that took the file over last, as the file names it (the table
+// tg_serve, ServerStore::take_over): its pid, the whole path it was given
+// and the lock file beside that path. Read as the file stands, without
+// SQLite's log and without making any file beside it (a look that must not
+// leave a log under a name the server does not use); false when the file
+// names none or cannot be read so.
+struct DatabaseServeHolder {
+    long pid = 0;
+    std::string db, lock_file;
+};
+bool database_serve_holder(const std::string& db, DatabaseServeHolder* out);
+
+// ---- the file's own bytes, past SQLite ----
+
+// What the file's bytes say of its size: how long the file is, and how long
+// its header says it is (the page count SQLite wrote there at the last copy
+// of the log into the file, times the page size; -1 when the header does
+// not say: unreadable, or of a writer that keeps no count). A file shorter
+// than its header says was cut short. Read over the connection's own
+// descriptor of the file.
+struct DatabaseFileSize {
+    long long bytes = -1;   // -1: unknown
+    long long header = -1;  // -1: the header does not say
+};
+DatabaseFileSize database_file_size(sqlite3* db);
+
+// The serve token: a number that only grows, which serve writes into the
+// table tg_serve_token at its start and again each time it finds its last
+// one in the file's own bytes, where the log's copy into the file (a
+// checkpoint) has put it. The bytes of the file hold the token of the last
+// such copy, so an earlier copy of the same database put in place (a
+// backup copied over it) holds a smaller one, whose mark is the same.
+// Writes the next token (one more than the file's, in one commit); *written
+// gets it. The fault of a failed write.
+DatabaseFault database_write_token(sqlite3* db, long long* written);
+// Where the token's page lies in the file (its table's root page): false
+// when the file has no token table.
+struct DatabaseTokenPage {
+    long long offset = -1;
+    int page_size = 0;
+};
+bool database_token_page(sqlite3* db, DatabaseTokenPage* out);
+// The greatest token in the file's own bytes at the page (read past the
+// connection's cache and log): 0 when none is there (a file cut short reads
+// as zeros past its end), -1 when the page cannot be read.
+long long database_token_in_file(sqlite3* db, const DatabaseTokenPage& page);
 
 // A database whose file was overwritten in place leaves its log (-wal) and
 // index (-shm) beside the new file, and the last connection to close would

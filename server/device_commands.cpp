@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,9 +141,13 @@ std::string send_help() {
 
 // Applies every --set of the arguments to the record: key=value, a key of
 // the record's table with the given prefix and not one of the command's own.
+// A key given twice is refused, as an option given twice is: which of the
+// two values the operator meant cannot be told. The names the operator
+// gives a device keep the rules of every name (operator_text.h).
 template <size_t N>
 bool apply_settings(const Args& a, int database, const char* prefix, const OwnField (&own)[N],
                     unsigned char* record, std::string* error) {
+    std::set<std::string> given;
     for (const auto& [name, setting] : a.all) {
         if (name != "set") continue;
         const size_t eq = setting.find('=');
@@ -151,6 +156,10 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
             return false;
         }
         const std::string key = setting.substr(0, eq);
+        if (!given.insert(key).second) {
+            *error = "--set " + key + " is given twice";
+            return false;
+        }
         for (const OwnField& o : own)
             if (key == o.key) {
                 *error = key + " is given by " + o.option;
@@ -167,6 +176,11 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
             *error = "bad " + key + ": the value " + why;
             return false;
         }
+        if (key == "dhc_deviceid")
+            if (const std::string why = operator_name_problem(value); !why.empty()) {
+                *error = "bad " + key + " '" + value + "': the name " + why;
+                return false;
+            }
         std::string converted;
         if (!utf8_to_cp1252(value, &converted, error)) {
             *error = "bad " + key + ": " + *error;
@@ -220,7 +234,7 @@ int cmd_device_remove(const Args& a) {
         return fail("device remove: only --db and --device are taken");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     ServerDevice d;
     // The device id, or the record number that devices and device add show.
     long recno = 0;
@@ -250,7 +264,7 @@ int cmd_device_add(const Args& a) {
                         reinterpret_cast<unsigned char*>(&scratch), &error))
         return fail("device add: " + error);
     ServerStore store;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     ServerDevice d;
     const auto fill = [&a](_hard& h, std::string* why) {
         return apply_settings(a, kHardDatabase, "dhc_", kDeviceOwn,
@@ -367,7 +381,7 @@ int cmd_send(const Args& a) {
                         reinterpret_cast<unsigned char*>(w.get()), &error))
         return fail("send: " + error);
     ServerStore store;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
 
     std::string node;
     if (auto it = a.options.find("node"); it != a.options.end()) node = it->second;
@@ -433,6 +447,30 @@ std::string port_of(const _hard& h) {
     return "COM" + std::to_string(number + 1);
 }
 
+// A sign paged through a paging transmitter (its pager id, and the device
+// id of the transmitter in its record) is reached through the
+// transmitter's port, on the transmitter's node, whatever its own port
+// field says.
+constexpr int kRouteTransmitter = 2;
+
+bool paged_through_transmitter(const _hard& h) {
+    return HardwareIsSign(h.device_type) && hardware_sign_route(h) == kRouteTransmitter &&
+           !field_text(h.transmitter, sizeof h.transmitter).empty();
+}
+
+// The port as "devices" and "launch" show it: the one the device is
+// reached through, with the transmitter's node when it is another.
+std::string port_shown(ServerStore& store, const ServerDevice& d) {
+    if (!paged_through_transmitter(d.rec)) return port_of(d.rec);
+    ServerDevice via;
+    if (!device_reached_through(store, d, &via))
+        return "none (no transmitter " +
+               record_text_shown(field_text(d.rec.transmitter, sizeof d.rec.transmitter)) + ")";
+    const std::string node = field_text(via.rec.node_name, sizeof via.rec.node_name);
+    if (node == field_text(d.rec.node_name, sizeof d.rec.node_name)) return port_of(via.rec);
+    return port_of(via.rec) + " of " + record_text_shown(node);
+}
+
 constexpr const char* kDevicesHelp =
     "usage: tgserver devices --db FILE --node NAME\n"
     "Lists the devices of the node: record number, kind, device id, port and alarm status\n"
@@ -448,12 +486,22 @@ int cmd_devices(const Args& a) {
     ServerStore store;
     std::string error;
     // A look: it writes nothing, and works on a file it may not write.
-    if (!open_store(store, a, &error, true)) return fail(error);
-    if (!store.node_known(node)) return fail(store.unknown_node_text(node));
+    if (!open_store(store, a, &error, true))
+        return fail_for(store.open_fault(), error);
+    if (!store.node_known(node)) {
+        // A node list that could not be read is a fault, not an unknown node.
+        if (const std::string fault = store.fault_text(); !fault.empty())
+            return failure("devices: " + fault + "; the devices cannot be listed");
+        return fail(store.unknown_node_text(node));
+    }
+    const std::vector<ServerDevice> devices = store.devices_of(node);
+    // A read that a fault cut short is no list (not a node without devices).
+    if (const std::string fault = store.fault_text(); !fault.empty())
+        return failure("devices: " + fault + "; the devices cannot be listed");
     std::printf("%s ALARM\n", device_columns_head().c_str());
-    for (const ServerDevice& d : store.devices_of(node)) {
+    for (const ServerDevice& d : devices) {
         const int alarm = d.rec.device_alarm_status;
-        std::printf("%s %d %s\n", device_columns(d).c_str(), alarm,
+        std::printf("%s %d %s\n", device_columns(store, d).c_str(), alarm,
                     device_alarm_status_name(alarm));
     }
     return 0;
@@ -467,12 +515,25 @@ std::string device_columns_head() {
     return line;
 }
 
-std::string device_columns(const ServerDevice& d) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%-8ld %-10s %-30s %-21s", d.recno,
-                  field_text(d.rec.device_type, sizeof d.rec.device_type).c_str(),
-                  field_text(d.rec.deviceid, sizeof d.rec.deviceid).c_str(),
-                  port_of(d.rec).c_str());
+bool device_reached_through(ServerStore& store, const ServerDevice& d, ServerDevice* via) {
+    *via = d;
+    if (!paged_through_transmitter(d.rec)) return true;
+    ServerDevice transmitter;
+    if (!store.device_by_id(field_text(d.rec.transmitter, sizeof d.rec.transmitter),
+                            &transmitter) ||
+        !HardwareIsPagingTransmitter(transmitter.rec.device_type))
+        return false;
+    *via = transmitter;
+    return true;
+}
+
+std::string device_columns(ServerStore& store, const ServerDevice& d) {
+    char line[400];
+    std::snprintf(
+        line, sizeof line, "%-8ld %-10s %-30s %-21s", d.recno,
+        record_text_shown(field_text(d.rec.device_type, sizeof d.rec.device_type)).c_str(),
+        record_text_shown(field_text(d.rec.deviceid, sizeof d.rec.deviceid)).c_str(),
+        port_shown(store, d).c_str());
     return line;
 }
 
@@ -480,7 +541,7 @@ int tgserver_node_remove(const Args& a, const std::string& name) {
     if (!server_node_name_valid(name)) return fail("invalid node name '" + name + "'");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     if (!store.node_known(name)) return fail("node remove: unknown node '" + name + "'");
     // A client connected as the node would keep its connection and get no
     // alert, believing itself covered: it is ended first.

@@ -10,8 +10,9 @@
 // file's change notices wake it to look) or a second has passed; a pass that
 // reports more to do (-1) is followed by the next at once. SIGTERM (and
 // SIGINT, unless serve started it) ends it within the record being handled.
-// A lock file next to the database allows one engine per database; it is
-// made only for a file that is the suite's, and goes when the engine ends.
+// A lock on the database file and a lock file next to it allow one engine
+// per database; the lock file is made only for a file that is the suite's,
+// and goes when the engine ends.
 #include "server/engine_command.h"
 
 #include <arpa/inet.h>
@@ -19,7 +20,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -159,9 +159,12 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
         if (!check.open(db, &error, ServerStore::Open::existing))
             return failure("engine: " + error);
     }
-    FileLock lock;
-    if (!lock.take(db + ".engine.lock", FileLock::Kind::exclusive, &error))
-        return failure("engine: an engine already runs on " + db + " (" + error + ")");
+    // One engine per database file, whatever path names it (file_lock.h).
+    DatabaseLock lock;
+    bool held = false;
+    if (!lock.take(db, DatabaseRole::engine, &error, &held))
+        return failure(held ? "engine: an engine already runs on " + db + " (" + error + ")"
+                            : "engine: " + error);
     // SIGTERM ends the engine. Started by serve, it leaves SIGINT to serve:
     // a Ctrl-C at serve's terminal reaches the whole process group, and serve
     // stops its engine itself (an engine that ended on its own would be

@@ -113,7 +113,10 @@ bool LibraryTablesSetup::prepare(const std::string& db, std::string* error) {
     // is refused there, before anything is written to it.
     {
         ServerStore store;
-        if (!store.open(db, error, ServerStore::Open::existing)) return false;
+        if (!store.open(db, error, ServerStore::Open::existing)) {
+            fault_ = store.open_fault();
+            return false;
+        }
     }
     std::string text;
     const char* home = get_home_directory(nullptr, 0);
@@ -182,7 +185,7 @@ void tgserver_no_system_code() {
 int tgserver_with_library_tables(const std::string& db, const std::function<int()>& body) {
     LibraryTablesSetup setup;
     std::string error;
-    if (!setup.prepare(db, &error)) return fail(error);
+    if (!setup.prepare(db, &error)) return fail_for(setup.fault(), error);
     LibraryArchives archives;
     int failed = -1;
     if (db_open_all_tables(&failed) != 0) {

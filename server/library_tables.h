@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "server/database_file.h"
+
 struct isam_table;
 
 // Creates every table of the library in the database file (those missing),
@@ -34,9 +36,12 @@ class LibraryTablesSetup {
     // False with a reason when the database is missing or the configuration
     // cannot be written.
     bool prepare(const std::string& db, std::string* error);
+    // The fault of the file that made prepare fail (none for another cause).
+    DatabaseFault fault() const { return fault_; }
 
   private:
     std::string config_path_;
+    DatabaseFault fault_ = DatabaseFault::none;
 };
 
 // The message and stream archives live in tables of their own that the

@@ -29,6 +29,7 @@
 #include "messages/lists.h"
 #include "platform/paths.h"
 #include "server/cli_support.h"
+#include "server/operator_text.h"
 #include "server/store.h"
 
 namespace {
@@ -88,10 +89,10 @@ std::string list_help() {
     return h;
 }
 
+// Whether a text holds only printable characters: no C0 or C1 control, no
+// DEL, no byte that is no UTF-8 (operator_text.h).
 bool printable(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 32 || c == 127) return false;
-    return true;
+    return operator_text_problem(text).empty();
 }
 
 // Opens the list table of the store's file; the one-line configuration that
@@ -160,8 +161,11 @@ int cmd_list_add(const Args& a) {
     if (!row) return fail("list add: unknown list kind '" + kind_it->second + "' (see --help)");
 
     std::string name = name_it->second;
-    if (name.empty() || name.size() > 30 || !printable(name) || tables::blank(name.c_str()))
+    if (name.empty() || name.size() > 30)
         return fail("list add: the name must hold 1 to 30 printable characters");
+    if (const std::string why = operator_name_problem(name); !why.empty())
+        return fail("list add: the name must hold 1 to 30 printable characters: '" + name + "' " +
+                    why);
     if (name[0] == ' ') return fail("list add: the name may not begin with a blank");
     // A longer name would be found by its first characters only.
     char cut[31];
@@ -179,6 +183,9 @@ int cmd_list_add(const Args& a) {
     if (auto it = a.options.find("owner"); it != a.options.end()) owner = it->second;
     if (owner.size() > 30 || !printable(owner))
         return fail("list add: the owner holds at most 30 printable characters");
+    if (!owner.empty())
+        if (const std::string why = operator_name_problem(owner); !why.empty())
+            return fail("list add: bad owner '" + owner + "': the name " + why);
 
     int class_index = STAFF_CLASS_COUNT - 1;
     if (auto it = a.options.find("class"); it != a.options.end()) {
@@ -201,7 +208,7 @@ int cmd_list_add(const Args& a) {
 
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     if (!open_list_table(a.options.at("db"), &error)) return fail("list add: " + error);
 
     // The same list already there (kind and name; rooms and kind 19 also by owner).
@@ -222,6 +229,11 @@ int cmd_list_add(const Args& a) {
         db_list_close();
         return fail("list add: a kind " + std::to_string(kind) + " list named '" + twin +
                     "' exists already ('" + name + "' differs from it only in case)");
+    }
+    // A look at the lists that a fault cut short says nothing of them.
+    if (const std::string fault = tables_failure_text(a.options.at("db"), ""); !fault.empty()) {
+        db_list_close();
+        return failure("list add: " + fault + "; nothing was added");
     }
     const int added = CreateListType(int(kind), name.c_str(), owner.c_str(), 31, "", class_index);
     int result = added > 0 ? db_list_getcur() : 0;

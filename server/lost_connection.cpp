@@ -12,12 +12,6 @@
 
 namespace {
 
-// The sign classes in the order the node's signs are tried.
-constexpr int (*kSignClasses[])(int kind) = {
-    TypeIsBetaBrite, TypeIsAlphaSign,   TypeIsTickerDisplay,
-    TypeIsPhoenix,   TypeIsPhoenix5010, TypeIsTextSign,
-};
-
 void set_code(char field[3], const char* code) {
     field[0] = code[0];
     field[1] = code[1];
@@ -61,7 +55,8 @@ _wtc cs_record(const ServerDevice& device, int kind) {
 std::vector<_wtc> server_lost_connection_records(const std::vector<ServerDevice>& devices) {
     std::vector<_wtc> out;
     if (config_get_int(nullptr, "LOST_CONNECTION_NOTIFY", 0) == 0) return out;
-    for (auto in_class : kSignClasses) {
+    for (int c = 0; c < kLostNoticeClassCount; ++c) {
+        const KindPredicate in_class = LostNoticeClass(c);
         for (const ServerDevice& d : devices) {
             const int kind = int(HardwareKindIndex(d.rec.device_type));
             if (kind == kinds::none || !in_class(kind)) continue;

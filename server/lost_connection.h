@@ -17,8 +17,8 @@
 inline constexpr const char* kServerLostConnectionText = "Connection to the server lost";
 
 // One "CS" for the first device of each sign class of the node (BetaBrite,
-// Alpha, ticker display, Phoenix, Phoenix 5010, other text signs, in that
-// order), when "LOST_CONNECTION_NOTIFY" of the configuration file is
+// Alpha, ticker display, Phoenix, Phoenix 5010, the other text signs and the
+// RCD signs, in that order: LostNoticeClass), when "LOST_CONNECTION_NOTIFY" of the configuration file is
 // non-zero; none otherwise. Addressed like the sync's other records: the
 // caller stamps the session's ids and node name.
 std::vector<_wtc> server_lost_connection_records(const std::vector<ServerDevice>& devices);

@@ -25,6 +25,11 @@
 // be shown or marked not shown. A stop queues the library's terminate
 // ("TT") for each running instance, or replies to a label, and waits until
 // none of them is active.
+//
+// Divisions, in order: names and message definitions; init; message add;
+// the launch's waits (the commit wait, withdrawal, the engine's time); the
+// running instances and a launch's stop lines; launch by name; launch;
+// stop.
 #include "server/message_commands.h"
 
 #include <sqlite3.h>
@@ -41,6 +46,7 @@
 #include <vector>
 
 #include "commands/command_lists/command_list_chaining.h"
+#include "commands/command_lists/command_list_operations.h"
 #include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/messages/bann.h"
@@ -49,8 +55,8 @@
 #include "database/tables/queue/wtc_request.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
-#include "messages/lists.h"
 #include "messages/instance_queries.h"
+#include "messages/lists.h"
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "messages/message_requests.h"
@@ -63,8 +69,10 @@
 #include "server/device_commands.h"
 #include "server/file_lock.h"
 #include "server/file_watch.h"
+#include "server/launch_report.h"
 #include "server/library_tables.h"
 #include "server/message_lines.h"
+#include "server/operator_text.h"
 #include "server/store.h"
 #include "server/system_messages.h"
 
@@ -76,12 +84,19 @@ constexpr const char* kSystemDirectory = "SYSTEM.DEFAULT";
 // The characters a message's text holds: its lines of 69 characters.
 constexpr size_t kMessageTextLimit = size_t(BANN_TEXT_LINES) * (BANN_LINE_SIZE - 1);
 
-// A directory or message name: 1 to 30 printable characters without quotes.
-bool name_ok(const std::string& s) {
-    if (s.empty() || s.size() > 30) return false;
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F || c == '"') return false;
-    return true;
+// Why a directory, message, sign group, label or PIN cannot be taken, after
+// "the name": 1 to `most` characters, no double quote, and the rules of
+// every name the operator gives (operator_text.h); empty when it can.
+std::string name_problem(const std::string& s, size_t most = 30) {
+    if (s.empty() || s.size() > most) return "holds 1 to " + std::to_string(most) + " characters";
+    if (s.find('"') != std::string::npos) return "holds a double quote";
+    return operator_name_problem(s);
+}
+
+// The refusal of a bad name: "COMMAND: bad WHAT 'NAME': the name ...".
+int refuse_name(const char* command, const char* what, const std::string& name,
+                const std::string& problem) {
+    return fail(std::string(command) + ": bad " + what + " '" + name + "': the name " + problem);
 }
 
 // The defined message (not an instance) whose directory and name are the
@@ -238,10 +253,11 @@ int tgserver_message_command(int argc, char** argv) {
     // The form kind the look-ups of the engine take by default: a command
     // list's launch line and the launch road find the message by it.
     d.kind = "LF";
-    if (!name_ok(d.directory))
-        return fail("message add: bad directory '" + d.directory + "' (1 to 30 characters)");
-    if (!name_ok(d.name)) return fail("message add: bad name '" + d.name + "' (1 to 30 characters)");
-    if (!name_ok(d.sign_group)) return fail("message add: bad sign group '" + d.sign_group + "'");
+    const std::pair<const char*, const std::string*> names[] = {
+        {"directory", &d.directory}, {"name", &d.name}, {"sign group", &d.sign_group}};
+    for (const auto& [what, name] : names)
+        if (const std::string why = name_problem(*name); !why.empty())
+            return refuse_name("message add", what, *name, why);
     if (const std::string why = text_refusal("message add", "text", d.text); !why.empty())
         return fail(why);
     if (!operator_text_to_record("message add", &d.text)) return 2;
@@ -372,54 +388,14 @@ bool within_engine_time(int64_t since, const std::function<bool()>& done) {
     }
 }
 
-// A launch the engine showed: its instance and its sign group.
+// A launch the engine answered: its instance, its sign group, whether it
+// reached a device, and, when it reached none, what its stop lines ended.
 struct Launched {
     long instance = 0;
     std::string group;
+    bool reached = false;
+    std::string stopped;  // "2 instance(s) of ALERTS/FIRE, ..."; empty when none
 };
-
-// What a launch did: the message, its instance (the record number stop and
-// the engine's log name it by), the sign group it went to and each device
-// the engine noted that it reached, as "devices" names a device, with its
-// node. Read once the library's tables are closed, by the store's own look.
-void print_launched(const std::string& db, const std::string& message, long instance,
-                    const std::string& group) {
-    const std::string to = group.empty() ? "-" : group;
-    std::vector<ServerDevice> reached;
-    std::vector<long> gone;
-    {
-        ServerStore store;
-        std::string error;
-        if (store.open(db, &error, ServerStore::Open::read_only))
-            for (long recno : store.reached_devices(instance)) {
-                ServerDevice d;
-                if (store.device_by_record(recno, &d))
-                    reached.push_back(d);
-                else
-                    gone.push_back(recno);
-            }
-    }
-    const size_t count = reached.size() + gone.size();
-    // An engine that notes nothing (an older one) has still shown it on at
-    // least one device of the group.
-    if (count == 0) {
-        std::printf("launched %s: instance %ld, shown on the devices of sign group %s\n",
-                    message.c_str(), instance, to.c_str());
-        return;
-    }
-    std::printf("launched %s: instance %ld, shown on %zu device%s of sign group %s:\n",
-                message.c_str(), instance, count, count == 1 ? "" : "s", to.c_str());
-    const auto line = [](const std::string& node, const std::string& columns) {
-        std::string text = (node + std::string(16, ' ')).substr(0, 16) + columns;
-        text.erase(text.find_last_not_of(' ') + 1);
-        std::printf("%s\n", text.c_str());
-    };
-    line("NODE", device_columns_head());
-    for (const ServerDevice& d : reached)
-        line(field_text(d.rec.node_name, sizeof d.rec.node_name), device_columns(d));
-    for (long recno : gone)
-        line("-", std::to_string(recno) + " (removed since)");
-}
 
 bool active(const _bann& b) {
     return std::strncmp(b.dbn_status, "ACTIVE     ", 11) == 0;
@@ -446,6 +422,77 @@ bool is_message(const _bann& b, const std::string& dir, const std::string& name)
            field_text(b.dbn_name, sizeof b.dbn_name) == name;
 }
 
+// The running instances a launch's stop lines ("TERMINB": before its own
+// launch, the engine ends every running instance of the message, or of the
+// label, a line names) are to end, each line's with its name.
+struct StopTarget {
+    std::string what;  // "DIR/NAME", or "label LABEL"
+    std::vector<long> instances;
+};
+
+// The stop lines of the message DIR/NAME and the instances now running of
+// what each names; lines that name nothing running are left out. A label
+// taken from a chain variable is known only to the engine and left out too.
+std::vector<StopTarget> stop_targets(const std::string& dir, const std::string& name) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    if (command_list_first_line(dir.c_str(), name.c_str(), "TERMINB")) do {
+            const _stst& s = *db_start_record();
+            lines.emplace_back(field_text(s.dst_column_a, sizeof s.dst_column_a),
+                               field_text(s.dst_column_b, sizeof s.dst_column_b));
+        } while (db_start_next() > 0 && command_list_line_of(dir.c_str(), name.c_str(), "TERMINB"));
+    std::vector<StopTarget> out;
+    for (const auto& [a, b] : lines) {
+        StopTarget t;
+        if (a.find("LABEL:") != std::string::npos) {
+            if (b.empty() || b[0] == '#') continue;
+            const std::string label = b;
+            t.what = "label " + label;
+            t.instances = active_instances([&label](const _bann& m) {
+                return field_text(m.dbn_label2, sizeof m.dbn_label2) == label;
+            });
+        } else {
+            t.what = a + "/" + b;
+            t.instances = BannerActiveInstances(a.c_str(), b.c_str());
+        }
+        if (!t.instances.empty()) out.push_back(std::move(t));
+    }
+    return out;
+}
+
+// What the stop lines ended, once the engine has carried them out (within
+// the engine's time from since): "2 instance(s) of ALERTS/FIRE, ..." for
+// each target of which any instance ended; empty when none did.
+std::string stops_carried_out(const std::vector<StopTarget>& targets, int64_t since) {
+    if (targets.empty()) return "";
+    const auto ended = [](long r) {
+        return db_bann_setcur(int(r)) != r || !active(*db_bann_record());
+    };
+    within_engine_time(since, [&] {
+        for (const StopTarget& t : targets)
+            for (long r : t.instances)
+                if (!ended(r)) return false;
+        return true;
+    });
+    std::string out;
+    for (const StopTarget& t : targets) {
+        const auto n = std::count_if(t.instances.begin(), t.instances.end(), ended);
+        if (n > 0)
+            out += (out.empty() ? "" : ", ") + std::to_string(n) + " instance(s) of " + t.what;
+    }
+    return out;
+}
+
+// What a launch answered prints: the report of the devices it reached, or,
+// for a launch that reached none but ended what its stop lines name (an
+// all-clear whose group holds no sign), what it stopped.
+int report_launched(const std::string& db, const std::string& message, const Launched& l) {
+    if (l.reached) return launch_report(db, message, l.instance, l.group);
+    std::printf("launched %s: instance %ld, shown on no device (sign group %s); it stopped %s\n",
+                message.c_str(), l.instance, l.group.empty() ? "-" : l.group.c_str(),
+                l.stopped.c_str());
+    return 0;
+}
+
 // The launch of a system message by name, as a hot key asks for it: "LD"
 // for the engine, which launches the message of that name in SYSTEM.DEFAULT
 // with the PIN as the launching user's. Once the engine has taken the
@@ -460,6 +507,7 @@ int launch_by_name(const std::string& db, const std::string& name, const std::st
                         " (a launch by name takes the messages of " + kSystemDirectory +
                         "); nothing was launched");
         const long before = last_message_record();
+        const std::vector<StopTarget> stops = stop_targets(kSystemDirectory, name);
         _wtc* w = db_wtc_record();
         std::memset(w, 0, sizeof *w);
         string_copy_pad(w->dwc_from_pin, pin.c_str(), sizeof w->dwc_from_pin);
@@ -490,23 +538,23 @@ int launch_by_name(const std::string& db, const std::string& name, const std::st
                 }
             return false;
         });
-        if (instance && shown) {
+        if (instance) {
             launched.instance = instance;
             launched.group =
                 db_bann_setcur(int(instance)) == instance
                     ? field_text(db_bann_record()->dbn_sign_group, sizeof db_bann_record()->dbn_sign_group)
                     : "";
-            return 0;
-        }
-        if (instance)
+            launched.reached = shown;
+            if (!shown) launched.stopped = stops_carried_out(stops, platform::clock_monotonic_ms());
+            if (shown || !launched.stopped.empty()) return 0;
             return failure("launch: " + message + " (record " + std::to_string(instance) +
                            ") reached no device: no sign is in its group");
+        }
         return failure("launch: the engine took the launch of " + message +
                        " but showed no instance of it within 15 seconds (its activation "
                        "control may refuse it: see the engine's log)");
     });
-    if (r == 0) print_launched(db, message, launched.instance, launched.group);
-    return r;
+    return r == 0 ? report_launched(db, message, launched) : r;
 }
 
 }  // namespace
@@ -523,9 +571,12 @@ int tgserver_launch_command(int argc, char** argv) {
             "Launches the message: a new instance is written and the engine asked to\n"
             "deliver it; once the engine answered that it reached a device, prints the\n"
             "instance's record number and each device it reached (as 'devices' shows\n"
-            "them, with their node). Fails when its sign group does not exist or\n"
-            "holds no device, and when the engine does not answer within 15 seconds\n"
-            "(a launch the engine has not taken by then is withdrawn).\n"
+            "them, with their node) with what became of it there: shown, queued for a\n"
+            "node not connected, or in trouble (the device's alarm status). Fails when\n"
+            "no device is known to show it, when its sign group does not exist or holds\n"
+            "no device (a message that only ends others by its stop lines says what it\n"
+            "stopped), and when the engine does not answer within 15 seconds (a launch\n"
+            "the engine has not taken by then is withdrawn).\n"
             "  --label LABEL  the instance carries the label: 'tgserver stop --label'\n"
             "                 ends every running instance that carries it\n"
             "  --by-name NAME launches the message NAME of SYSTEM.DEFAULT as a desktop's\n"
@@ -542,17 +593,24 @@ int tgserver_launch_command(int argc, char** argv) {
             return fail("launch: --by-name takes no --dir, --name or --label");
         std::string pin;
         if (auto p = a.options.find("pin"); p != a.options.end()) pin = p->second;
-        if (!name_ok(it->second)) return fail("launch: bad name '" + it->second + "'");
-        if (pin.size() > 10 || (!pin.empty() && !name_ok(pin)))
-            return fail("launch: bad PIN '" + pin + "' (1 to 10 characters)");
+        if (const std::string why = name_problem(it->second); !why.empty())
+            return refuse_name("launch", "name", it->second, why);
+        // No PIN, or an empty one, launches as SYSADMIN.
+        if (!pin.empty())
+            if (const std::string why = name_problem(pin, 10); !why.empty())
+                return refuse_name("launch", "PIN", pin, why);
         return launch_by_name(db, it->second, pin);
     }
     if (a.options.count("pin")) return fail("launch: --pin goes with --by-name");
     if (!required(a, "dir", &dir, "launch") || !required(a, "name", &name, "launch")) return 2;
-    if (!name_ok(dir) || !name_ok(name)) return fail("launch: bad directory or name");
+    if (const std::string why = name_problem(dir); !why.empty())
+        return refuse_name("launch", "directory", dir, why);
+    if (const std::string why = name_problem(name); !why.empty())
+        return refuse_name("launch", "name", name, why);
     if (auto it = a.options.find("label"); it != a.options.end()) {
         label = it->second;
-        if (!name_ok(label)) return fail("launch: bad label '" + label + "' (1 to 30 characters)");
+        if (const std::string why = name_problem(label); !why.empty())
+            return refuse_name("launch", "label", label, why);
     }
     const std::string message = dir + "/" + name;
     Launched launched;
@@ -564,6 +622,7 @@ int tgserver_launch_command(int argc, char** argv) {
         if (ListFindSignGroup(group.c_str()) <= 0)
             return failure("launch: the sign group '" + group + "' of " + message +
                            " does not exist; nothing was launched");
+        const std::vector<StopTarget> stops = stop_targets(dir, name);
         BannerFindDefinitionRecord(dir.c_str(), name.c_str());
         const CommitWait wait(db);
         char pin[12] = "";
@@ -571,13 +630,16 @@ int tgserver_launch_command(int argc, char** argv) {
             BannerLaunchNewMessage(0, pin, "", dir.c_str(), name.c_str(),
                                    label.empty() ? nullptr : label.c_str(), 1, int(WtcProcess::BM));
         const long instance = db_bann_getcur();
-        if (r == 1 && MessageLastAnswerValue() > 0) {
-            launched = {instance, group};
-            return 0;
-        }
-        if (r == 1)
+        if (r == 1) {
+            launched.instance = instance;
+            launched.group = group;
+            launched.reached = MessageLastAnswerValue() > 0;
+            if (!launched.reached)
+                launched.stopped = stops_carried_out(stops, platform::clock_monotonic_ms());
+            if (launched.reached || !launched.stopped.empty()) return 0;
             return failure("launch: " + message + " (record " + std::to_string(instance) +
                            ") reached no device: no sign is in its group '" + group + "'");
+        }
         const bool written = instance > 0 && instance != definition;
         // A write of the launch failed (the disk full, the file read-only):
         // said in the fault's words, never taken for the engine's silence.
@@ -604,8 +666,7 @@ int tgserver_launch_command(int argc, char** argv) {
                        ") but did not answer within 15 seconds; it is in the engine's hands "
                        "and may still be shown");
     });
-    if (result == 0) print_launched(db, message, launched.instance, launched.group);
-    return result;
+    return result == 0 ? report_launched(db, message, launched) : result;
 }
 
 int tgserver_stop_command(int argc, char** argv) {
@@ -633,10 +694,14 @@ int tgserver_stop_command(int argc, char** argv) {
         if (a.options.count("dir") || a.options.count("name"))
             return fail("stop: --label takes no --dir or --name");
         label = a.options.at("label");
-        if (!name_ok(label)) return fail("stop: bad label '" + label + "'");
+        if (const std::string why = name_problem(label); !why.empty())
+            return refuse_name("stop", "label", label, why);
     } else {
         if (!required(a, "dir", &dir, "stop") || !required(a, "name", &name, "stop")) return 2;
-        if (!name_ok(dir) || !name_ok(name)) return fail("stop: bad directory or name");
+        if (const std::string why = name_problem(dir); !why.empty())
+            return refuse_name("stop", "directory", dir, why);
+        if (const std::string why = name_problem(name); !why.empty())
+            return refuse_name("stop", "name", name, why);
     }
     const std::string what = by_label ? "label " + label : dir + "/" + name;
     return tgserver_with_library_tables(db, [&] {

@@ -40,7 +40,70 @@ size_t decode(std::string_view text, size_t i, uint32_t* code) {
     return n;
 }
 
+// The characters that show nothing: the blank and the no-break space (the
+// only two of the records' Windows-1252), the other spaces of Unicode's
+// separator class, and the zero-width ones a text can be padded with.
+struct CodeRange {
+    uint32_t first, last;
+};
+constexpr CodeRange kSpaces[] = {
+    {0x0020, 0x0020},  // space
+    {0x00A0, 0x00A0},  // no-break space
+    {0x1680, 0x1680},  // ogham space mark
+    {0x180E, 0x180E},  // mongolian vowel separator
+    {0x2000, 0x200B},  // en quad to zero-width space
+    {0x2028, 0x2029},  // line and paragraph separators
+    {0x202F, 0x202F},  // narrow no-break space
+    {0x205F, 0x2060},  // medium mathematical space, word joiner
+    {0x3000, 0x3000},  // ideographic space
+    {0xFEFF, 0xFEFF},  // zero-width no-break space
+};
+
+bool is_space(uint32_t c) {
+    for (const CodeRange& r : kSpaces)
+        if (c >= r.first && c <= r.last) return true;
+    return false;
+}
+
 }  // namespace
+
+bool operator_text_blank(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code = 0;
+        const size_t n = decode(text, i, &code);
+        if (n == 0 || !is_space(code)) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string operator_name_problem(std::string_view name) {
+    if (!name.empty() && name[0] == '-') return "begins with '-'";
+    if (const std::string problem = operator_text_problem(name); !problem.empty()) return problem;
+    if (operator_text_blank(name)) return "is blank";
+    return "";
+}
+
+std::string operator_text_shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code = 0;
+        const size_t n = decode(text, i, &code);
+        if (n > 0 && !is_control(code)) {
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        // A control by its code; a byte of no character by itself.
+        if (n == 0) code = static_cast<unsigned char>(text[i]);
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(code));
+        out += escaped;
+        i += n > 0 ? n : 1;
+    }
+    return out;
+}
 
 OperatorTextFault operator_text_fault(std::string_view text) {
     OperatorTextFault f;

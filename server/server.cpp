@@ -210,11 +210,9 @@ int server_run(const ServerSettings& settings, int stop_fd) {
         server_log("%s", error.c_str());
         return 1;
     }
-    core->identity = database_identity(settings.db_path);
-    core->mark = core->store.identity_mark();
-    // The rows of who is connected are this server's alone: the caller holds
-    // the serve lock (one serve per database).
-    core->store.sessions_clear();
+    // The rows of who is connected are the caller's to clear, under the
+    // serve lock (one serve per database): a server refused the file must
+    // not touch the rows of the one that serves it.
     int port = 0;
     const int listen_fd = open_listener(settings, &port);
     if (listen_fd < 0) return 1;
@@ -227,12 +225,17 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     // The loop's own time-outs follow the clock seam: a test's fake clock
     // wakes it when it moves.
     const int clock_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // The guard's verdict on the file (file_guard.h).
+    core->guard_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (settings.engine) core->writer.set_lock_free_fd(settings.engine->lock_free_fd);
     if (ep < 0 || written_fd < 0 || wake_fd < 0 || watch_stop_fd < 0 || clock_fd < 0 ||
-        !core->writer.start(settings.db_path, written_fd, settings.write_hook, &error)) {
+        core->guard_fd < 0 ||
+        !core->writer.start(settings.db_path, written_fd, settings.write_hook, &error) ||
+        !core->guard.start(settings.db_path, settings.db_fd, core->guard_fd, &error)) {
         server_log("cannot start the event loop: %s",
                    error.empty() ? std::strerror(errno) : error.c_str());
-        for (int fd : {ep, written_fd, wake_fd, watch_stop_fd, clock_fd, listen_fd})
+        core->writer.stop();
+        for (int fd : {ep, written_fd, wake_fd, watch_stop_fd, clock_fd, core->guard_fd, listen_fd})
             if (fd >= 0) ::close(fd);
         return 1;
     }
@@ -248,6 +251,7 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     add(wake_fd, Loop::kWake);
     add(written_fd, Loop::kWritten);
     add(clock_fd, Loop::kClock);
+    add(core->guard_fd, Loop::kGuard);
     if (settings.engine) add(settings.engine->notify_fd, Loop::kEngine);
     platform::clock_watch(clock_fd);
     // The log is written by a thread of its own while the loop runs.
@@ -268,31 +272,36 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     {
         Loop loop(*core, listen_fd, wake_fd, written_fd, clock_fd, ep);
         loop.run();
-        // The log of the old database must not be copied into the file now
-        // at the path: held before any connection of this process closes.
-        if (core->overwritten && !database_keep_log_out(settings.db_path))
+        // A file that is no longer the server's own (copied over, damaged)
+        // gets nothing more: the log must not be copied into it, so it is
+        // held before any connection of this process closes, and the
+        // round's last writes are dropped.
+        const bool foreign = core->overwritten || core->damaged;
+        if (foreign && !database_keep_log_out(settings.db_path))
             server_log("cannot hold %s open: closing may copy the old database's log into it",
                        settings.db_path.c_str());
         if (!core->lost.empty())
-            server_log(
-                "the database %s was %s while the server ran: the server stops (a new file "
-                "under that name is another system; start serve on it anew)",
-                settings.db_path.c_str(), core->lost.c_str());
+            server_log("the database %s %s while the server ran: the server stops%s",
+                       settings.db_path.c_str(), core->lost.c_str(),
+                       core->damaged ? " and writes nothing more to it"
+                                     : " (a new file under that name is another system; start "
+                                       "serve on it anew)");
         server_log("tgserver stopping");
         core->stopping = true;
         ::close(listen_fd);
-        loop.close_all();
+        loop.close_all(!foreign);
     }
     const uint64_t one = 1;
     if (write(watch_stop_fd, &one, sizeof one) < 0) {
         // The counter is full: the stop is pending anyway.
     }
     watcher.join();
+    core->guard.stop();
     platform::clock_unwatch(clock_fd);
-    for (int fd : {ep, written_fd, wake_fd, watch_stop_fd, clock_fd}) ::close(fd);
+    for (int fd : {ep, written_fd, wake_fd, watch_stop_fd, clock_fd, core->guard_fd}) ::close(fd);
     const bool lost = !core->lost.empty();
     const bool overwritten = core->overwritten;
-    if (!lost) core->store.sessions_clear();
+    if (!lost) core->store.sessions_clear(long(getpid()));
     core->store.close();
     server_log("tgserver stopped");
     server_log_stop_writer();

@@ -39,6 +39,10 @@ struct ServerSettings {
     std::function<void(int port)> on_listening;  // called once listening, with the port
     ServerStats* stats = nullptr;                // counts kept when given (tests)
     StoreWriterHook* write_hook = nullptr;       // a test's hold on the commits
+    // A descriptor of the database file serve opened (its lock's, never
+    // closed here), -1 for none: it tells a file renamed away from one
+    // deleted.
+    int db_fd = -1;
     // The command engine (serve's child), when there is one: while an engine
     // runs a node's whole sync ("SY") is queued for it (with the connection's
     // own address in " IP="); while none does, the server answers it itself,
@@ -49,7 +53,10 @@ struct ServerSettings {
 
 // Runs the server until stop_fd (an eventfd or pipe, -1 for none) becomes
 // readable. 0 after a clean stop, 1 when it could not start or its database
-// file was deleted or replaced under it (logged).
+// file was deleted, replaced or damaged under it, 3 when another file's
+// bytes or an earlier copy of the file were copied over it in place, whose
+// old log the caller removes once its engine has ended (all logged). The
+// caller clears the rows of who is connected, under serve's lock.
 int server_run(const ServerSettings& settings, int stop_fd);
 
 // Registers the link's text scrambler with the system layer, so that

@@ -61,7 +61,12 @@ void Core::check_file() {
         last_recno_, &fresh, [this](const std::string& node) { return by_node_.count(node) != 0; },
         &copies_);
     count_reads();
-    if (check_again_) return;
+    // A read that failed may have met a file damaged or cut short: the
+    // guard looks at its bytes at once.
+    if (check_again_) {
+        guard.poke();
+        return;
+    }
     for (const auto& [recno, node] : fresh) {
         if (recno > last_recno_) last_recno_ = recno;
         queued_for(node);
@@ -142,7 +147,12 @@ void Core::recycle(std::unique_ptr<WriteBatch> batch) {
 void Core::commit_round(bool all) {
     ++round_;
     const int64_t now = platform::clock_monotonic_ms();
-    if ((all || now - sessions_written_at_ >= 250) && (!started_.empty() || !ended_.empty())) {
+    // Rows alone make a commit at most four times a second; a round that
+    // commits anyway takes them along at no cost, so that a node's row is on
+    // the file before anything the node asked for is: a node that has synced
+    // is listed as connected (by `nodes`, and to `node remove` and `launch`).
+    if ((all || !open_->empty() || now - sessions_written_at_ >= 250) &&
+        (!started_.empty() || !ended_.empty())) {
         open_->started.swap(started_);
         open_->ended.swap(ended_);
         started_.clear();
@@ -168,6 +178,7 @@ std::vector<Core::Written> Core::take_written() {
     std::vector<Written> out;
     for (std::unique_ptr<WriteBatch>& b : writer.take_done()) {
         for (long recno : b->removals) inflight_.erase(recno);
+        if (!b->committed) guard.poke();  // see check_file
         if (!b->committed && !b->removals.empty()) {
             last_recno_ = 0;
             check_file();

@@ -25,6 +25,7 @@
 #include "database/records/syspa_record.h"
 #include "database/records/wtc_record.h"
 #include "server/database_file.h"
+#include "server/file_guard.h"
 #include "server/server.h"
 #include "server/store.h"
 #include "server/store_writer.h"
@@ -55,10 +56,11 @@ class Core {
     StoreWriter writer;
     std::atomic<bool> stopping{false};
     std::atomic<bool> watch_blind{false};  // the watcher could not open the file
-    DatabaseIdentity identity;             // the file the server opened
-    DatabaseIdentityMark mark;             // its identity mark, looked for in its bytes
-    std::string lost;                      // why the server ends: its file is gone
-    bool overwritten = false;              // ...because another file was copied over it
+    FileGuard guard;                       // its looks at the database file (file_guard.h)
+    int guard_fd = -1;                     // counted once the guard has a verdict
+    std::string lost;                      // why the server ends: what became of its file
+    bool overwritten = false;              // ...another file, or an earlier copy, over it
+    bool damaged = false;                  // ...cut short or malformed
     // The address every connection reaches when the listener has one of
     // its own (the loopback by default); empty when it listens on every
     // address, where each connection's socket is asked.
@@ -155,8 +157,9 @@ class Core {
     // round, its lists' room kept: a few are kept, the rest freed.
     void recycle(std::unique_ptr<WriteBatch> batch);
     // The end of a loop round: its writes go to the writer in one batch; the
-    // session rows join them at most four times a second (a connect storm
-    // costs no commit per client).
+    // session rows join a batch that commits anyway, and make one of their
+    // own at most four times a second (a connect storm costs no commit per
+    // client).
     void commit_round(bool all = false);
     // A batch whose commit is over, and who waits for its added records.
     struct Written {

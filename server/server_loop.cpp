@@ -193,6 +193,20 @@ void Loop::written() {
     core_.commit_over();
 }
 
+// The guard found the file gone, copied over or damaged (file_guard.h):
+// the loop ends at the end of this round.
+void Loop::guarded() {
+    uint64_t count = 0;
+    if (read(core_.guard_fd, &count, sizeof count) < 0) {
+        // Nothing to read: another round took it.
+    }
+    const FileGuard::Verdict v = core_.guard.verdict();
+    if (v.finding == FileGuard::Finding::none) return;
+    core_.lost = v.what;
+    core_.overwritten = v.finding == FileGuard::Finding::copied_over;
+    core_.damaged = v.finding == FileGuard::Finding::damaged;
+}
+
 size_t Loop::end_holds(int64_t now, size_t most) {
     auto& holds = core_.holds();
     size_t ended = 0;
@@ -207,7 +221,8 @@ size_t Loop::end_holds(int64_t now, size_t most) {
 }
 
 // Once a second: clients that did not identify themselves in time, clients
-// silent (or not reading) past the idle time-out.
+// silent (or not reading) past the idle time-out. (The file itself is
+// looked at by the guard, file_guard.h.)
 void Loop::sweep(int64_t now) {
     if (now < next_sweep_) return;
     next_sweep_ = now + 1000;
@@ -215,20 +230,6 @@ void Loop::sweep(int64_t now) {
     // the new records failed, sees records of other processes within a
     // second.
     if (core_.watch_blind || core_.check_again()) core_.check_file();
-    // The path must still name the file the server opened: records queued
-    // in a file made anew under that name would reach no node of this
-    // server, so a deleted or replaced database ends it.
-    const DatabaseIdentity named = database_identity(core_.settings.db_path);
-    if (!named.known || named.device != core_.identity.device ||
-        named.inode != core_.identity.inode)
-        core_.lost = named.known ? "replaced by another file" : "deleted";
-    // A file copied over it in place keeps the path's identity (the inode):
-    // its bytes no longer hold the mark of the file the server opened.
-    if (core_.lost.empty() &&
-        !core_.store.identity_mark_holds(&core_.mark)) {
-        core_.lost = "overwritten in place (another file's bytes were copied over it)";
-        core_.overwritten = true;
-    }
     const int64_t identify_ms = int64_t(core_.settings.identify_timeout_s) * 1000;
     const int64_t idle_ms = int64_t(core_.settings.idle_timeout_s) * 1000;
     std::vector<std::pair<Session*, const char*>> over;
@@ -301,6 +302,8 @@ void Loop::run() {
                 engine_changed();
             } else if (key == kWritten) {
                 written();
+            } else if (key == kGuard) {
+                guarded();
             } else if (key == kWake) {
                 // Another connection committed: the file says whether
                 // records came, and for whom.
@@ -355,12 +358,12 @@ void Loop::flush_answers() {
 
 // The sessions end (unconfirmed records back to the queue), and the writer
 // commits the last of the writes before it stops.
-void Loop::close_all() {
+void Loop::close_all(bool write) {
     std::vector<Session*> all;
     for (auto& [id, s] : sessions_) all.push_back(s.get());
     for (Session* s : all) end(s, nullptr);
-    core_.commit_round(true);
-    core_.writer.stop();
+    if (write) core_.commit_round(true);
+    core_.writer.stop(write);
     core_.take_written();
     core_.take_flushes();
     ended_.clear();

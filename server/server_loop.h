@@ -18,14 +18,14 @@
 
 namespace server_detail {
 
-// The loop: sockets, the file's change notices, the writer's commits, held
-// polls' deadlines, time-outs.
+// The loop: sockets, the file's change notices, the writer's commits, the
+// guard's verdict, held polls' deadlines, time-outs.
 class Loop {
   public:
     // Keys of the loop's own descriptors; sessions are keyed by their number.
     static constexpr uint64_t kListen = ~uint64_t(0), kStop = ~uint64_t(1), kWake = ~uint64_t(2),
                               kClock = ~uint64_t(3), kEngine = ~uint64_t(4),
-                              kWritten = ~uint64_t(5);
+                              kWritten = ~uint64_t(5), kGuard = ~uint64_t(6);
 
     Loop(Core& core, int listen_fd, int wake_fd, int written_fd, int clock_fd, int epoll_fd)
         : core_(core),
@@ -36,7 +36,10 @@ class Loop {
           ep_(epoll_fd) {}
 
     void run();
-    void close_all();
+    // Ends every session; with `write`, the writer commits the last of the
+    // round's writes first (without it, a file that is no longer the
+    // server's own, copied over or damaged, gets nothing more).
+    void close_all(bool write = true);
 
   private:
     void accept_clients();
@@ -46,6 +49,7 @@ class Loop {
     void wake_nodes();
     void engine_changed();
     void written();
+    void guarded();
     // Answers the holds due by now, at most `most` of them, in deadline
     // order; how many it answered.
     size_t end_holds(int64_t now, size_t most);

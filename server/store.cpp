@@ -1,7 +1,8 @@
 // The server's tables in one SQLite file (see store.h).
 //
 // Divisions, in order: opening the file and its tables; nodes and devices;
-// the work queue; sessions; the devices a launch reached.
+// the work queue; sessions; serve's hold on the file; the devices a launch
+// reached.
 //
 // Rule: every call takes the store's one mutex, since the table engine keeps
 // one connection per process and is not thread-safe.
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -104,6 +107,42 @@ bool same(const void* a, const void* b, size_t n) {
     return std::memcmp(a, b, n) == 0;
 }
 
+bool file_there(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The log files beside the database that a look made (those not there
+// before it) get their owner's write right when they lack it.
+void give_log_files_write_rights(const std::string& db, bool log_was_there,
+                                 bool index_was_there) {
+    for (const auto& [suffix, was_there] :
+         {std::pair{"-wal", log_was_there}, std::pair{"-shm", index_was_there}}) {
+        struct stat st {};
+        const std::string file = db + suffix;
+        if (was_there || stat(file.c_str(), &st) != 0 || (st.st_mode & S_IWUSR)) continue;
+        if (chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+            // Not ours to change: the write that meets it says so.
+        }
+    }
+}
+
+// The name the database is served under, when the path is another name of
+// that file (a hard link: a symlink leads SQLite to the file's own name);
+// empty when it is the same name, or the file has one name or no serve.
+std::string other_name_served(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || st.st_nlink < 2) return "";
+    DatabaseServeHolder holder;
+    if (!database_serve_holder(path, &holder) || holder.db.empty()) return "";
+    char* own = realpath(path.c_str(), nullptr);
+    char* served = realpath(holder.db.c_str(), nullptr);
+    const bool other = own && served && std::strcmp(own, served) != 0;
+    std::free(own);
+    std::free(served);
+    return other ? holder.db : "";
+}
+
 }  // namespace
 
 struct ServerStore::Impl {
@@ -171,6 +210,26 @@ struct ServerStore::Impl {
     // What made the last statement of the side connection fail (see
     // failure_text).
     DatabaseFault fault = DatabaseFault::none;
+    bool read_only = false;  // opened to look only
+    DatabaseFault open_fault = DatabaseFault::none;  // see open_fault()
+
+    // Whether a read of the side connection ended as it should (a row, or
+    // done); else its fault is kept for fault_text.
+    bool read_ended(int rc) {
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+        fault = database_fault_of_sqlite(rc, side);
+        return false;
+    }
+    // A statement of the side connection prepared for a read; null (its
+    // fault kept) when it cannot be.
+    sqlite3_stmt* prepare_read(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(side, sql, -1, &st, nullptr) == SQLITE_OK) return st;
+        sqlite3_finalize(st);
+        fault = database_fault_of_sqlite(sqlite3_errcode(side), side);
+        if (fault == DatabaseFault::none) fault = DatabaseFault::io;
+        return nullptr;
+    }
 
     // A statement of the side connection, run again while another program
     // holds the file (the busy handler waits within each try; some waits of
@@ -180,7 +239,7 @@ struct ServerStore::Impl {
         for (;;) {
             const int rc = sqlite3_exec(side, sql, nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) return true;
-            fault = database_fault_of_sqlite(rc);
+            fault = database_fault_of_sqlite(rc, side);
             if (fault != DatabaseFault::busy || std::chrono::steady_clock::now() >= until ||
                 give_up())
                 return false;
@@ -197,7 +256,7 @@ struct ServerStore::Impl {
             }
             sqlite3_reset(st);
             if (rc == SQLITE_DONE) return true;
-            fault = database_fault_of_sqlite(rc);
+            fault = database_fault_of_sqlite(rc, side);
             if (fault != DatabaseFault::busy || std::chrono::steady_clock::now() >= until ||
                 give_up())
                 return false;
@@ -223,7 +282,7 @@ struct ServerStore::Impl {
         const int rc = sqlite3_step(st);
         sqlite3_finalize(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            fault = database_fault_of_sqlite(rc);
+            fault = database_fault_of_sqlite(rc, side);
             return false;
         }
         return (rc == SQLITE_ROW || side_exec("INSERT INTO tg_node_changes(count) VALUES(0)")) &&
@@ -247,7 +306,18 @@ struct ServerStore::Impl {
     isam_table* bann = nullptr;   // messages, opened when a hot key first asks for one
 
     // The sign table, opened on first use: most servers never see a group.
+    // A look at a file that has none finds no group (it cannot make one).
     bool open_signs() {
+        if (!signs && read_only) {
+            sqlite3_stmt* st = prepare_read(
+                "SELECT 1 FROM sqlite_master WHERE type='table' AND name='t_SIGNISAM'");
+            const int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+            sqlite3_finalize(st);
+            if (rc != SQLITE_ROW) {
+                if (st) read_ended(rc);
+                return false;
+            }
+        }
         if (!signs)
             retry([&] {
                 signs = isam_open("SIGNISAM", ISAM_MODE_OPEN);
@@ -279,7 +349,9 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
         if (error) *error = why;
         return false;
     };
+    d_->open_fault = DatabaseFault::none;
     auto fault_of = [&](DatabaseFault fault, int version = 0) {
+        d_->open_fault = fault;
         return fail(database_fault_text(path, fault, version));
     };
     if (path.empty()) return fail("no database file given");
@@ -287,26 +359,41 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
     const DatabaseFault at_path = database_path_fault(path);
     const bool make = how == Open::make_or_open && at_path == DatabaseFault::missing;
     if (at_path != DatabaseFault::none && !make) return fault_of(at_path);
+    if (const std::string other = other_name_served(path); !other.empty())
+        return fail(path + " is another name (a hard link) of the database served as " + other +
+                    ": SQLite keeps the log of a file beside the name it is opened by, so what "
+                    "is written under one name is not seen under the other; use " + other);
+    // A look at a file this process may not write, beside which no log
+    // lies (no program has it open), reads it as it stands, and so makes no
+    // log files beside it: SQLite would make them with the file's own mode,
+    // read-only, and every later write to the file (once it may be written)
+    // would meet them.
+    const bool look = how == Open::read_only;
+    const bool log_there = file_there(path + "-wal"), index_there = file_there(path + "-shm");
+    const bool as_it_stands = look && !log_there && access(path.c_str(), W_OK) != 0;
+    std::string tables_path = as_it_stands ? database_unchanging_uri(path) : path;
     // Read-only, too, the connection asks to write (and issues no write):
     // SQLite takes a file it may not write for reading anyway, and a
     // connection that may write removes the log files of a WAL-mode file
     // when it closes, which one opened read-only leaves behind.
-    const int flags = SQLITE_OPEN_READWRITE | (make ? SQLITE_OPEN_CREATE : 0);
+    const int flags = as_it_stands ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                   : SQLITE_OPEN_READWRITE | (make ? SQLITE_OPEN_CREATE : 0);
     // The side connection first: it reads the file's mark and tables, and
     // tells a file that cannot be opened or is no database, before anything
     // is written to it.
-    if (const int rc = sqlite3_open_v2(path.c_str(), &d_->side, flags, nullptr); rc != SQLITE_OK)
-        return fault_of(database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc));
+    if (const int rc = sqlite3_open_v2(tables_path.c_str(), &d_->side, flags, nullptr);
+        rc != SQLITE_OK)
+        return fault_of(
+            database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc, d_->side));
     sqlite3_busy_handler(d_->side, wait_for_lock, nullptr);
     bool unmarked = make;
-    std::string tables_path = path;  // how the table engine opens the file
     if (!make) {
         int version = 0;
         DatabaseFault fault = database_identify(d_->side, &unmarked, &version);
         // A look at a file on a read-only mount: SQLite cannot make the
         // shared-memory file a WAL-mode database is read with, and reads
         // the file as it stands instead (nothing can write it there).
-        if (how == Open::read_only &&
+        if (look && !as_it_stands &&
             (fault == DatabaseFault::read_only || fault == DatabaseFault::cannot_open)) {
             d_->close_side();
             tables_path = database_unchanging_uri(path);
@@ -314,7 +401,8 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
                     sqlite3_open_v2(tables_path.c_str(), &d_->side,
                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
                 rc != SQLITE_OK)
-                return fault_of(database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc));
+                return fault_of(
+                    database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc, d_->side));
             fault = database_identify(d_->side, &unmarked, &version);
         }
         if (fault != DatabaseFault::none) return fault_of(fault, version);
@@ -351,6 +439,9 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
                 return fault_of(fault);
     }
     isam_sqlite_set_path(tables_path.c_str());
+    // The file is there now: the table engine never makes it anew (a file
+    // deleted or renamed away under a server must not come back empty).
+    isam_sqlite_set_create(0);
     for (const auto& table : {std::pair{&d_->syspa, "SYSPISAM"}, std::pair{&d_->hard, "HARDISAM"},
                               std::pair{&d_->wtc, "WTCISAM"}}) {
         // Named copies, not a structured binding: the retry lambda below
@@ -374,8 +465,17 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
         *slot = t;
     }
     d_->wtc_key = -1;
+    d_->read_only = how == Open::read_only;
+    // A look that made the log files of a file it may not write (one that
+    // had its log already: a program may have it open) leaves them
+    // writable for their owner, so that they do not block a later write.
+    if (look) give_log_files_write_rights(path, log_there, index_there);
     if (how != Open::read_only) d_->ensure_syspa();
     return true;
+}
+
+DatabaseFault ServerStore::open_fault() const {
+    return d_->open_fault;
 }
 
 void ServerStore::give_up_waits_on(int fd) {
@@ -412,12 +512,17 @@ DatabaseFault ServerStore::check_writable() {
 }
 
 std::string ServerStore::failure_text(const std::string& otherwise) {
+    const std::string fault = fault_text();
+    return fault.empty() ? otherwise : fault;
+}
+
+std::string ServerStore::fault_text() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     DatabaseFault fault = d_->fault;
     d_->fault = DatabaseFault::none;
     const int engine_failure = isam_sqlite_take_failure();
     if (fault == DatabaseFault::none) fault = database_fault_of_engine(engine_failure);
-    return fault == DatabaseFault::none ? otherwise : database_fault_text(d_->path, fault);
+    return fault == DatabaseFault::none ? "" : database_fault_text(d_->path, fault);
 }
 
 void ServerStore::close() {
@@ -434,9 +539,14 @@ void ServerStore::close() {
 bool ServerStore::node_known(const std::string& name) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     sqlite3_stmt* st = d_->prepared(&d_->node_known, "SELECT 1 FROM tg_nodes WHERE name=?1");
-    if (!st) return false;
+    if (!st) {
+        d_->fault = DatabaseFault::io;
+        return false;
+    }
     sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    const int rc = sqlite3_step(st);
+    d_->read_ended(rc);
+    const bool found = rc == SQLITE_ROW;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     return found;
@@ -481,6 +591,8 @@ std::string ServerStore::node_alike(const std::string& name) {
 }
 
 std::string ServerStore::unknown_node_text(const std::string& name) {
+    // A node list that could not be read says nothing of the node.
+    if (const std::string fault = fault_text(); !fault.empty()) return fault;
     const std::string alike = node_alike(name);
     if (alike.empty() || alike == name) return "unknown node '" + name + "'";
     return "unknown node '" + name + "' (the node is " + alike + ": node names are exact)";
@@ -545,12 +657,12 @@ bool ServerStore::add_nodes(const std::vector<std::string>& names, std::string* 
 std::vector<std::string> ServerStore::nodes() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     std::vector<std::string> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(d_->side, "SELECT name FROM tg_nodes ORDER BY name", -1, &st,
-                           nullptr) != SQLITE_OK)
-        return out;
-    while (sqlite3_step(st) == SQLITE_ROW)
+    sqlite3_stmt* st = d_->prepare_read("SELECT name FROM tg_nodes ORDER BY name");
+    if (!st) return out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    d_->read_ended(rc);
     sqlite3_finalize(st);
     return out;
 }
@@ -1123,21 +1235,23 @@ std::string ServerStore::reached_address(const std::string& node) {
     return out;
 }
 
-void ServerStore::sessions_clear() {
+void ServerStore::sessions_clear(long server_pid) {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    d_->side_exec("DELETE FROM tg_sessions");
+    d_->side_exec(server_pid > 0 ? ("DELETE FROM tg_sessions WHERE server_pid=" +
+                                    std::to_string(server_pid))
+                                       .c_str()
+                                 : "DELETE FROM tg_sessions");
 }
 
 std::vector<ServerSessionRow> ServerStore::sessions() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     std::vector<ServerSessionRow> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(d_->side,
-                           "SELECT session, server_pid, node, ip, user, since FROM tg_sessions"
-                           " ORDER BY node, session",
-                           -1, &st, nullptr) != SQLITE_OK)
-        return out;
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    sqlite3_stmt* st = d_->prepare_read(
+        "SELECT session, server_pid, node, ip, user, since FROM tg_sessions"
+        " ORDER BY node, session");
+    if (!st) return out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const pid_t server = pid_t(sqlite3_column_int64(st, 1));
         if (!row_server_runs(server)) continue;
         ServerSessionRow r;
@@ -1149,8 +1263,42 @@ std::vector<ServerSessionRow> ServerStore::sessions() {
         r.since = long(sqlite3_column_int64(st, 5));
         out.push_back(std::move(r));
     }
+    d_->read_ended(rc);
     sqlite3_finalize(st);
     return out;
+}
+
+// ---- serve's hold on the file ----
+
+DatabaseFault ServerStore::take_over(const ServeHolder& holder) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (!d_->side) return DatabaseFault::cannot_open;
+    sqlite3_stmt* st = nullptr;
+    bool ok = d_->side_exec("BEGIN IMMEDIATE") &&
+              d_->side_exec("CREATE TABLE IF NOT EXISTS tg_serve(pid INTEGER, db TEXT, "
+                            "lock_file TEXT, since INTEGER)") &&
+              d_->side_exec("DELETE FROM tg_serve") && d_->side_exec("DELETE FROM tg_sessions");
+    if (ok) {
+        ok = sqlite3_prepare_v2(d_->side,
+                                "INSERT INTO tg_serve(pid, db, lock_file, since) "
+                                "VALUES(?1, ?2, ?3, ?4)",
+                                -1, &st, nullptr) == SQLITE_OK;
+        if (!ok) d_->fault = database_fault_of_sqlite(sqlite3_errcode(d_->side), d_->side);
+    }
+    if (ok) {
+        sqlite3_bind_int64(st, 1, holder.pid);
+        sqlite3_bind_text(st, 2, holder.db.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, holder.lock_file.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 4, int64_t(platform::clock_time()));
+        ok = d_->side_step_all(st);
+    }
+    sqlite3_finalize(st);
+    if (ok && d_->side_exec("COMMIT")) return DatabaseFault::none;
+    const DatabaseFault fault = d_->fault == DatabaseFault::none ? DatabaseFault::io : d_->fault;
+    if (!sqlite3_get_autocommit(d_->side))
+        sqlite3_exec(d_->side, "ROLLBACK", nullptr, nullptr, nullptr);
+    d_->fault = DatabaseFault::none;
+    return fault;
 }
 
 // ---- the devices a launch reached ----

@@ -129,6 +129,9 @@ class ServerStore {
     // Opens the database file; false with a reason (one wording per fault,
     // database_file.h).
     bool open(const std::string& path, std::string* error, Open how = Open::make_or_open);
+    // The fault of the file that made the last open fail (none when it
+    // failed for another reason, or did not fail).
+    DatabaseFault open_fault() const;
     void close();
     // While the descriptor is readable (serve's stop signals), every wait of
     // this process's stores for another program's lock gives up at once;
@@ -151,6 +154,11 @@ class ServerStore {
     // fail (database_file.h), or `otherwise` when no fault of the file is
     // known; the cause is taken, so the next failure names its own.
     std::string failure_text(const std::string& otherwise);
+    // The wording of the fault of the file that made a read or a change
+    // fail since the last call (taken), empty when none did. A listing
+    // that a fault cut short is no answer: the command that reads one asks
+    // this before it shows it, and names the fault instead.
+    std::string fault_text();
 
     // ---- nodes and devices (operator) ----
     bool node_known(const std::string& name);
@@ -162,7 +170,8 @@ class ServerStore {
     bool node_names(std::vector<std::string>* out);
     // The node whose name is the name but for its case ("" when none).
     std::string node_alike(const std::string& name);
-    // "unknown node 'x'", naming the node of that name in another case.
+    // "unknown node 'x'", naming the node of that name in another case; the
+    // fault's wording instead when the node list could not be read.
     std::string unknown_node_text(const std::string& name);
     bool add_node(const std::string& name, std::string* error);
     // Adds many nodes in one commit (an installation's list); false with the
@@ -274,13 +283,27 @@ class ServerStore {
 
     // ---- sessions (who is connected) ----
     // The running server writes the rows through its writer (store_writer.h);
-    // they are rebuilt at every start.
-    void sessions_clear();
+    // they are rebuilt at every start (take_over). Clears the rows of the
+    // server process (all rows for 0).
+    void sessions_clear(long server_pid = 0);
     std::vector<ServerSessionRow> sessions();
     // The server's address that the node's newest connection reached (what
     // the node's own devices, a browser among them, reach the server at);
     // empty when the node is not connected.
     std::string reached_address(const std::string& node);
+
+    // ---- serve's hold on the file ----
+    // The serve that took the file over last: its pid, the path it was given
+    // and the lock file beside that path, where its note says where it
+    // listens (file_lock.h).
+    struct ServeHolder {
+        long pid = 0;
+        std::string db, lock_file;
+    };
+    // Under serve's lock (one serve per database): in one commit the rows
+    // of who is connected go (they are an earlier serve's) and the file
+    // names this serve as its holder. The fault of a failed commit.
+    DatabaseFault take_over(const ServeHolder& holder);
 
     // ---- the devices a launch reached ----
     // The engine notes the devices (their hardware record numbers) whose

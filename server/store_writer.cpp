@@ -184,10 +184,11 @@ std::vector<std::unique_ptr<WriteBatch>> StoreWriter::take_done() {
     return out;
 }
 
-void StoreWriter::stop() {
+void StoreWriter::stop(bool commit) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        if (!commit) todo_.clear();
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
@@ -335,7 +336,7 @@ bool StoreWriter::commit(std::vector<std::unique_ptr<WriteBatch>>& group) {
 }
 
 bool StoreWriter::fault(int rc) {
-    failure_ = database_fault_text(path_, database_fault_of_sqlite(rc));
+    failure_ = database_fault_text(path_, database_fault_of_sqlite(rc, db_));
     return false;
 }
 

@@ -130,8 +130,9 @@ class StoreWriter {
     void submit(std::unique_ptr<WriteBatch> batch);
     // The batches whose commit is over, in their order.
     std::vector<std::unique_ptr<WriteBatch>> take_done();
-    // Commits what was handed over, then ends the thread.
-    void stop();
+    // Commits what was handed over (without `commit`: drops it unwritten,
+    // for a file that is no longer the server's own), then ends the thread.
+    void stop(bool commit = true);
     // Test hook: the writer's connection (null before start and after stop),
     // whose settings a test reads while the writer is idle.
     sqlite3* connection() const { return db_; }

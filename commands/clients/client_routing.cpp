@@ -481,13 +481,11 @@ void client_sync_launch_lost_connection(const char* node_name) {
 
 int client_sync_notify_lost_connection(const char* node_name, const char* recipient) {
     const std::string node = field_text(node_name, 16);
-    // Each class of sign takes the text of its family's row (the row whose
-    // kinds are the class); the text signs take the plain text.
-    using SignClass = int (*)(int kind);
-    static const SignClass kClasses[] = {TypeIsBetaBrite,  TypeIsAlphaSign,   TypeIsTickerDisplay,
-                                         TypeIsPhoenix,    TypeIsPhoenix5010, TypeIsTextSign};
-    const auto class_text = [](SignClass is_class) -> const char* {
-        if (is_class == TypeIsTextSign) return sign_text_buffers().plain;
+    // Each class of sign (LostNoticeClass) takes the text of its family's
+    // row (the row whose kinds are the class); the text signs and the RCD
+    // signs take the plain text.
+    const auto class_text = [](KindPredicate is_class) -> const char* {
+        if (is_class == TypeIsNoticeTextSign) return sign_text_buffers().plain;
         for (const SignFamily& family : sign_families())
             if (family.is == is_class && family.text) {
                 sign_text_run_encode(family.encode);
@@ -499,7 +497,8 @@ int client_sync_notify_lost_connection(const char* node_name, const char* recipi
     int sent = 0;
     // The node's own devices (an index, not a walk of every node's).
     const std::vector<_hardware*> devices = hardware_devices_of_node(node.c_str());
-    for (const SignClass is_class : kClasses) {
+    for (int c = 0; c < kLostNoticeClassCount; ++c) {
+        const KindPredicate is_class = LostNoticeClass(c);
         _hardware* d = nullptr;
         for (_hardware* e : devices)
             if (e->display_slots && is_class(int(e->kind))) {

@@ -74,9 +74,9 @@ int reset_timers_row(int) {
 int device_status_report_row(int) {
     const _wtc w = *db_wtc_record();
     db_wtc_delete();
-    log_printf(3, 2, "", "Device record %ld of node %s is %s", long(w.dwc_hard_recno),
+    log_printf(3, 2, "", "Device record %ld of node %s reported %s", long(w.dwc_hard_recno),
                field_text(w.dwc_return_node, sizeof w.dwc_return_node).c_str(),
-               w.dwc_flag == 1 ? "connected" : "not connected");
+               w.dwc_flag == 1 ? "connected" : "disconnected");
     return 0;
 }
 int board_time_row(int) {

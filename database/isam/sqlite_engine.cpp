@@ -101,6 +101,7 @@ int g_open_count = 0;
 int g_lock_depth = 0;
 std::string g_path_setting;
 int g_cache_kb = 0;  // see isam_sqlite_set_cache_kb; 0: kDefaultCacheKb
+bool g_create = true;  // see isam_sqlite_set_create
 constexpr int kDefaultCacheKb = 32768;
 int g_log_copy_pages = 0;  // see isam_sqlite_set_log_copy_pages; 0: kDefaultLogCopyPages
 constexpr int kDefaultLogCopyPages = 4000;
@@ -179,9 +180,10 @@ bool first_report(const std::string& cause) {
 // at the system's error number of the cause (0 when the system had no part
 // in it). A lock is not logged: the table layer retries it. Returns -1.
 int fail_sqlite(const char* where, int rc, sqlite3* db = g_db) {
-    const sqlite_cause* c = cause_of(rc);
+    const sqlite_cause* first = cause_of(rc);
+    const int system_error = first && first->system_error && db ? sqlite3_system_errno(db) : 0;
+    const sqlite_cause* c = cause_of(isam_sqlite_cause(rc, system_error));
     const int error = c ? c->isam : ISAM_ERR_IO;
-    const int system_error = c && c->system_error && db ? sqlite3_system_errno(db) : 0;
     if (error != ISAM_ERR_LOCKED) {
         if (!g_first_failure) g_first_failure = error;
         const char* words = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -215,7 +217,9 @@ bool connect() {
     // A path may be an SQLite URI ("file:...?immutable=1"), as the server's
     // look at a file on a read-only mount gives it.
     int rc = sqlite3_open_v2(g_path_in_use.c_str(), &g_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+                             SQLITE_OPEN_READWRITE | (g_create ? SQLITE_OPEN_CREATE : 0) |
+                                 SQLITE_OPEN_URI,
+                             nullptr);
     if (rc != SQLITE_OK) {
         fail_sqlite("isam_open()", rc);
         const int system_error = errno;
@@ -556,6 +560,10 @@ const char* isam_sqlite_path() {
     return g_path_in_use.c_str();
 }
 
+void isam_sqlite_set_create(int allowed) {
+    g_create = allowed != 0;
+}
+
 sqlite3* isam_sqlite_connection() {
     return g_db;
 }
@@ -563,6 +571,13 @@ sqlite3* isam_sqlite_connection() {
 void isam_sqlite_on_write_end(void (*done)(void*), void* context) {
     g_write_end = done;
     g_write_end_context = context;
+}
+
+int isam_sqlite_cause(int rc, int system_errno) {
+    if ((rc & 0xff) != SQLITE_IOERR) return rc & 0xff;
+    if (system_errno == ENOSPC || system_errno == EDQUOT) return SQLITE_FULL;
+    if (system_errno == EROFS) return SQLITE_READONLY;
+    return SQLITE_IOERR;
 }
 
 int isam_sqlite_take_failure() {

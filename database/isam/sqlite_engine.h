@@ -11,6 +11,11 @@
 void isam_sqlite_set_path(const char* path);
 // The file the engine uses (or would use at the next open).
 const char* isam_sqlite_path();
+// Whether the engine's connection may make the file when there is none
+// (it may unless told otherwise). A program whose file another made (the
+// server's) says no: a file deleted or renamed away under it must not come
+// back empty at its name when the connection opens again.
+void isam_sqlite_set_create(int allowed);
 
 // The page cache of the engine's connection, in kB; 0 (the default) keeps
 // the engine's own size (32 MB, for runs of writes in one transaction). A
@@ -44,6 +49,14 @@ void isam_sqlite_on_write_end(void (*done)(void* context), void* context);
 // user names this cause, which a later call may have overwritten in
 // isam_errno.
 int isam_sqlite_take_failure();
+
+// The primary result code an SQLite failure counts as, given the system's
+// error number of its cause (sqlite3_system_errno): SQLite reports a disk
+// that fills while it makes or grows its shared-memory file, syncs or
+// truncates as an I/O error (SQLITE_IOERR_SHMSIZE and others), which
+// counts as SQLITE_FULL when the system said ENOSPC or EDQUOT, and as
+// SQLITE_READONLY when it said EROFS. Any thread.
+int isam_sqlite_cause(int rc, int system_errno);
 
 // Test hook: the engine's connection while a table is open, else null; a
 // test reads its settings.

@@ -146,7 +146,9 @@ int wait_for_link_event(int index, int64_t ms, bool read_follows = false) {
         if (n == 0) return 0;
         const int r = platform::wait_any(items, n, platform::clock_remaining_ms(deadline));
         if (r == stop_at) {
-            ExitBannerThread();
+            // A wait of the thread's own end (closing its socket) is cut
+            // short by the stop that ends it; any other wait ends the thread.
+            if (!BannerTerminating()) ExitBannerThread();
             return 0;
         }
         if (r == event_at) return 1;

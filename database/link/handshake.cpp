@@ -137,10 +137,28 @@ int talvik_format_name_and_ip(char* output, int size, const char* node_name) {
     return 0;
 }
 
+namespace {
+int g_first_packet_timeout = kFirstPacketTimeoutSeconds;  // seconds; 0: the link's
+}  // namespace
+
+void talvik_set_first_packet_timeout(int seconds) {
+    g_first_packet_timeout = seconds;
+}
+
 int talvik_client_recv_first_packet(char* version, int version_size, long* pid, long* wpid,
                                     char* server_time, int time_size) {
     char text[kFirstPacketSize];
-    if (recv_text_packet(text, sizeof text) < 0) return -1;
+    {
+        // The link's time-out is in 2-second steps; it is set back however
+        // the wait ends (also when the thread's stop unwinds it).
+        struct Restore {
+            int timeout = talvik_recv_timeout;
+            ~Restore() { talvik_recv_timeout = timeout; }
+        } link;
+        if (g_first_packet_timeout > 0)
+            talvik_recv_timeout = std::min(link.timeout, std::max(1, g_first_packet_timeout / 2));
+        if (recv_text_packet(text, sizeof text) < 0) return -1;
+    }
     if (diagnostic_label_enabled("client_sync"))
         log_printf(3, 1, "", "talvik_client_recv_first_packet() '%s'", text);
     char scratch[100];
@@ -208,7 +226,9 @@ void talvik_client_read_timeouts(char* text, int size) {
         string_get_attribute(text, size, scratch, sizeof scratch, " SENDDATATIMEOUT=", 1, 60, 0));
     talvik_recv_timeout = int(
         string_get_attribute(text, size, scratch, sizeof scratch, " VECTOREDTIMEOUT=", 1, 120, 0));
-    log_printf(3, 2, "", "TIMEOUT %d %d", talvik_send_timeout, talvik_recv_timeout);
+    log_printf(3, 2, "",
+               "TIMEOUT %d %d (the server's send and receive time-outs, in 2-second steps)",
+               talvik_send_timeout, talvik_recv_timeout);
 }
 
 int talvik_client_check_sync(const char* text, int length, char* refused_node) {

@@ -11,6 +11,18 @@ extern char talvik_use_node_name[81];
 int talvik_client_connect(int argc, const char* const* argv);
 void talvik_client_disconnect();
 int talvik_format_name_and_ip(char* output, int size, const char* node_name);
+// The server's first packet: a suite server sends it as soon as it has taken
+// the connection, so it is waited for at most this long (or the link's own
+// time-out, when that is shorter); the link's time-out, minutes long, holds
+// for the packets after it. A peer silent for longer is some other service
+// on that port (a web server waits for the client to speak), or a server
+// that hangs.
+inline constexpr int kFirstPacketTimeoutSeconds = 10;
+// Tests: the first packet's limit in seconds (0: the link's own time-out).
+// A node on a fake clock that its waits move in steps as long as this limit,
+// against a server on real time, would time out before any server could
+// answer (tests/road). Set while no link runs; kept for the process.
+void talvik_set_first_packet_timeout(int seconds);
 int talvik_client_recv_first_packet(char* version, int version_size, long* pid, long* wpid,
                                     char* server_time, int time_size);
 // system_version_differs: database/system_switches.h.

@@ -135,16 +135,22 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
         log_printf(3, 1, "", "Vantrel deactivated %s", device->device_id);
         return;
     }
-    if (_syspa* s = db_syspa_record()) {
-        s->vantrel_fgcolor = int32_t(BannerColorValue(1, w.dwc_return_pid, 255));
-        s->vantrel_bgcolor = int32_t(BannerColorValue(1, w.dwc_return_windows_pid, 0));
-    }
-    system_apply_vantrel_display();
-    banner_note_virtual_shown(device, letters, flags, w.dwc_bann_recno);
+    const int text_colour = int(BannerColorValue(1, w.dwc_return_pid, 255));
+    const int background = int(BannerColorValue(1, w.dwc_return_windows_pid, 0));
+    banner_apply_virtual_sign_colours(text_colour, background);
+    banner_note_virtual_shown(device, letters, flags, w.dwc_bann_recno, text_colour, background);
     GuiVirtualSignDisplay(device, letters, flags);
 }
 
 }  // namespace
+
+void banner_apply_virtual_sign_colours(int text_colour, int background) {
+    if (_syspa* s = db_syspa_record()) {
+        s->vantrel_fgcolor = int32_t(text_colour);
+        s->vantrel_bgcolor = int32_t(background);
+    }
+    system_apply_vantrel_display();
+}
 
 void banner_reopen_device_port(_hardware* device) {
     // The alert follows the reopen: an open clears the device's alert.
@@ -215,21 +221,11 @@ void banner_display_command() {
         return;
     }
 
-    char kind_code[17] = {};
-    std::memcpy(kind_code, w.dwc_return_node, sizeof w.dwc_return_node);
-    kind_code[16] = '\0';
-    int record_kind = int(HardwareKindIndex(kind_code));
-    if (record_kind == kinds::none && kind_code[0] != ' ') {
-        // The text record drops the leading blanks of this field, so the
-        // codes that begin with one (" HX", " DAK GAL") arrive without it.
-        char restored[17] = " ";
-        std::memcpy(restored + 1, kind_code, 15);
-        if (const int k = int(HardwareKindIndex(restored)); k != kinds::none) {
-            record_kind = k;
-            std::memcpy(kind_code, restored, 16);
-        }
-    }
-    kind_code[10] = '\0';
+    // The record's kind code, which the link's text record may have left
+    // without its leading blank.
+    char kind_code[11] = {};
+    const int record_kind =
+        int(HardwareKindIndexOfField(w.dwc_return_node, sizeof w.dwc_return_node, kind_code));
 
     if (TypeIsTickerDisplay(kind) && TypeIsTickerDisplay(record_kind)) {
         ticker_display(device, w, kind_code);

@@ -22,3 +22,7 @@ void BannerStripSlotLetters(const _hardware* device, char* sequence);
 // line letters that select a line of the line table ('0' onwards, below the
 // sound letters); each other letter is logged and left out.
 void banner_filter_sign_letters(char* letters);
+// Gives the desktop's virtual signs their text and background colours
+// (COLORREF values) through the system parameters' display settings, as a
+// display does before its text.
+void banner_apply_virtual_sign_colours(int text_colour, int background);

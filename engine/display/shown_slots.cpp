@@ -111,6 +111,7 @@ struct VirtualNote {
     std::string lines;               // the line letters shown, in their order
     std::vector<std::string> texts;  // each line's text as the line table held it
     int flags = 0;
+    int text_colour = 0, background = 0;  // COLORREF values the display was given
     bool held = false;  // to be shown again once the sign is back
 };
 
@@ -126,7 +127,7 @@ std::map<std::string, VirtualNote>& virtual_notes() {
 }  // namespace
 
 void banner_note_virtual_shown(const _hardware* device, const char* letters, int flags,
-                               long message_record) {
+                               long message_record, int text_colour, int background) {
     if (!device || !device->lines || !TypeIsTickerDisplay(int(device->kind))) return;
     if (message_record > 0) {
         // A message the server keeps: it is the server's to show again.
@@ -135,6 +136,8 @@ void banner_note_virtual_shown(const _hardware* device, const char* letters, int
     }
     VirtualNote note;
     note.flags = flags;
+    note.text_colour = text_colour;
+    note.background = background;
     for (const char* p = letters ? letters : ""; *p; ++p) {
         if (*p >= kFirstSoundLetter) continue;
         const char* text = hardware_slot_line(device, *p - '0');
@@ -157,10 +160,12 @@ void banner_virtual_sync_done() {
 namespace {
 
 // Shows the held note of one virtual sign again: its lines written back,
-// then displayed as the display command would, without its sounds.
+// then displayed as the display command would, in its colours, without its
+// sounds.
 void show_note_again(_hardware* device, const std::string& id, const VirtualNote& note) {
     for (size_t i = 0; i < note.lines.size(); ++i)
         hardware_set_slot_line(device, note.lines[i] - '0', note.texts[i].c_str());
+    banner_apply_virtual_sign_colours(note.text_colour, note.background);
     log_printf(3, 1, "", "The sign %s shows again what it showed before the server was lost.",
                id.c_str());
     g_showing_again = true;

@@ -35,8 +35,10 @@ void shown_slots_reset();
 // is lost, and nothing the server queued shows them again: an alert sent
 // once (`tgserver alert`) would be gone from the screen after a blip. So the
 // display command notes, by device id, what each showed last: the lines its
-// letters name (their texts as the line table held them) and its flags; a
-// clear is noted the same way. When the link is lost the notes are held.
+// letters name (their texts as the line table held them), its flags and its
+// colours (the sync gives the signs the server's display settings, and a
+// text shown again without its own colours can come back in the colour of
+// the background); a clear is noted the same way. When the link is lost the notes are held.
 // Once the link is back, the node's sync is done and the node has carried
 // out everything the server had queued for it (the first pass of the node
 // loop that finds nothing more), each virtual sign the sync gave back whose
@@ -51,11 +53,11 @@ void shown_slots_reset();
 //
 // Banner thread only, like the device list.
 //
-// Notes the display of the letters (line and sound letters) with the flags;
-// a message record above 0 (the display's "dwc_bann_recno") forgets the
-// sign's note instead.
+// Notes the display of the letters (line and sound letters) with the flags
+// and the colours it was given (COLORREF values); a message record above 0
+// (the display's "dwc_bann_recno") forgets the sign's note instead.
 void banner_note_virtual_shown(const _hardware* device, const char* letters, int flags,
-                               long message_record);
+                               long message_record, int text_colour, int background);
 // The link was lost: each note is to be shown again once its sign is back.
 void banner_hold_virtual_shown();
 // The sync of the link's new connection has ended: the device list is back.

@@ -288,9 +288,14 @@ void BannerSetDeviceNode(int, char* node_name, int kind, long) {
 
 long BannerSetDeviceUpdate(_hardware* device) {
     if (!device) return 0;
+    const bool pending = device->update != 0;
     device->update = 1;
     if (!TypeIsExl3000(int(device->kind))) return 0;
-    device->check_time = int32_t(banner_update_current_time() + 10);
+    // The update gathers the changes of its ten seconds and then shows them
+    // all: a change while one is pending keeps its time. Moving it on with
+    // every change would send the sign nothing while alerts keep coming
+    // less than ten seconds apart.
+    if (!pending) device->check_time = int32_t(banner_update_current_time() + 10);
     return device->check_time;
 }
 

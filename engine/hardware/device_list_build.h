@@ -21,7 +21,8 @@ _hardware* banner_init_hardware(_hardware* previous, int mode, int placement);
 // used. `node_name` is a 16-byte field.
 void BannerSetDeviceNode(int winclient, char* node_name, int kind, long record_number);
 // Marks the device for re-display; an EXL-3000 sign also gets its next check
-// time now plus 10 seconds, which is returned (else 0).
+// time now plus 10 seconds, unless a re-display is already pending (the
+// first change's time stays); its check time is returned (else 0).
 long BannerSetDeviceUpdate(_hardware* device);
 // The device-state-changed flag, set here and read and cleared by the
 // server's command loop.

@@ -128,6 +128,8 @@ std::set<long>& in_trouble() {
     return records;
 }
 
+unsigned long g_trouble_reports = 0;  // see hardware_trouble_reports
+
 // Queues the alert `name` about the device; the record buffer and the work
 // queue's current record are given back as they were.
 void queue_device_alert(_hardware* device, const char* name) {
@@ -318,6 +320,7 @@ int HardwareSystemAlert(_hardware* device, const char* name, long extension) {
 
 int HardwareReportSystemAlerts(_hardware* device) {
     if (!device || device->kind == kinds::lumicaster_virtual) return 0;
+    ++g_trouble_reports;
     const char* name = HardwareSystemAlertName(int(device->kind));
     if (!name) {
         log_printf(3, 1, "", "HardwareReportSystemAlerts() for unknown device '%s'",
@@ -325,6 +328,22 @@ int HardwareReportSystemAlerts(_hardware* device) {
         return 0;
     }
     return HardwareSystemAlert(device, name, 0);
+}
+
+int HardwareReportLineDown(_hardware* device) {
+    if (!device || device->record_number <= 0) return 0;
+    // A kind without an alert has nothing to raise (and nothing to log at
+    // every try of the walk).
+    if (in_trouble().count(device->record_number) ||
+        !HardwareSystemAlertName(int(device->kind))) {
+        ++g_trouble_reports;
+        return 0;
+    }
+    return HardwareReportSystemAlerts(device);
+}
+
+unsigned long hardware_trouble_reports() {
+    return g_trouble_reports;
 }
 
 void hardware_status_reset_options() {

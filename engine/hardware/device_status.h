@@ -24,6 +24,21 @@ int HardwareReportSystemAlerts(_hardware* device);
 // device or with its alert already raised, for the telephone extension whose
 // list record number is `extension` (above 0). 1 when an alert was queued.
 int HardwareSystemAlert(_hardware* device, const char* name, long extension);
+// A device whose line failed: its port would not open, its line hung up, a
+// write on it stalled, or the device behind it stopped answering. Raises its
+// system alert as HardwareReportSystemAlerts does, unless the server already
+// shows the device in trouble (its alert went and was not cleared since, or
+// the record it was loaded from says so): a line that stays down raises one
+// alert however often the walk over closed ports tries it, where a local
+// serial device that never answered would otherwise alert at every try. A
+// device that stands for no stored record (a temporary one) or whose kind
+// has no alert raises nothing. 1 when an alert was queued. Every call counts
+// in hardware_trouble_reports.
+int HardwareReportLineDown(_hardware* device);
+// How many times a device was reported in trouble so far (system alerts
+// asked for, raised or not): a caller that compares the count before and
+// after a piece of work learns whether anything failed on the way.
+unsigned long hardware_trouble_reports();
 // Clears the device's alert state so that the next failure alerts again.
 // When the server shows the device in trouble (its alert went, or the record
 // it was loaded from says so), tells the server it is out of it: "sA" named

@@ -91,6 +91,25 @@ bool field_set(const char* text, int size) {
 
 }  // namespace
 
+int hardware_sign_route(const _hard& rec) {
+    char code[11];
+    copy_field(code, int(sizeof code), rec.device_type, int(sizeof rec.device_type));
+    const int kind = int(HardwareKindIndex(code));
+    const bool ip = field_set(rec.terminal_server_ip, int(sizeof rec.terminal_server_ip));
+    const bool tport = field_set(rec.terminal_server_port, int(sizeof rec.terminal_server_port));
+    const bool pid = field_set(rec.pager_id, int(sizeof rec.pager_id));
+    const bool phone = field_set(rec.pager_phone, int(sizeof rec.pager_phone));
+    const bool tx = field_set(rec.transmitter, int(sizeof rec.transmitter));
+    const bool epage = field_set(rec.epage, int(sizeof rec.epage));
+    if (ip && tport && pid) return 4;
+    if (phone && pid && tx) return 2;
+    if (phone && pid) return 3;
+    if (epage && !TypeIsRssOutput(kind) && !HardwareIsMediaPlayer(code)) return 5;
+    if (pid && std::strncmp(rec.pager_id, "POCSAG", 6) == 0) return 1;
+    if (pid) return 2;
+    return 0;
+}
+
 // The family row says for its kinds; the media players (by their code) and
 // the ASCII signs, which no row of their own takes, keep lines as well.
 bool hardware_keeps_slot_lines(int kind, const char* code) {
@@ -320,25 +339,7 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
         d->fifo = static_cast<_board*>(std::calloc(HARDWARE_FIFO_COUNT, sizeof(_board)));
         if (TypeIsTickerDisplay(kind) || TypeIsBrowserSign(kind) || HardwareIsMediaPlayer(code))
             d->port_number = 999;
-        const bool ip = field_set(rec.terminal_server_ip, int(sizeof rec.terminal_server_ip));
-        const bool tport =
-            field_set(rec.terminal_server_port, int(sizeof rec.terminal_server_port));
-        const bool pid = field_set(rec.pager_id, int(sizeof rec.pager_id));
-        const bool phone = field_set(rec.pager_phone, int(sizeof rec.pager_phone));
-        const bool tx = field_set(rec.transmitter, int(sizeof rec.transmitter));
-        const bool epage = field_set(rec.epage, int(sizeof rec.epage));
-        if (ip && tport && pid)
-            d->device_route = 4;
-        else if (phone && pid && tx)
-            d->device_route = 2;
-        else if (phone && pid)
-            d->device_route = 3;
-        else if (epage && !TypeIsRssOutput(kind) && !HardwareIsMediaPlayer(code))
-            d->device_route = 5;
-        else if (pid && std::strncmp(rec.pager_id, "POCSAG", 6) == 0)
-            d->device_route = 1;
-        else if (pid)
-            d->device_route = 2;
+        d->device_route = hardware_sign_route(rec);
         const bool wants_lines =
             TypeIsBrowserSign(kind) || HardwareIsControlUnit(code) ||
             (hardware_keeps_slot_lines(kind, code) && banner_node_is_this_node(d->node_name));

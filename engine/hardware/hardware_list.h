@@ -210,6 +210,9 @@ struct _hardware {
     std::uint8_t async_read_pending;  // a read request to a relay or contact module is out
     std::int32_t last_alert;          // when its system alert was last raised
     std::int32_t opened_at;           // when its port was opened (seconds)
+    // A driver's write found its port closed and said so in the log: once,
+    // until the port opens again (BannerOpenPort sets it back to 0).
+    std::uint8_t closed_write_logged;
     std::uint8_t alert_raised;  // its system alert is raised; a sync that replaces it keeps it
     std::int32_t busy_sec, busy_usec;  // pacing: the device is busy until this time
     // Seconds; 86400 at creation. Nothing reads it.
@@ -300,6 +303,13 @@ _hardware* load_hardware(_hardware* previous, int record_number, int reference_n
                          int placement);
 _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_number,
                               int reference_number, int placement);
+// How the node reaches a sign of the record, the device_route of its list
+// entry: 0 its own line, 1 a POCSAG pager id, 2 pages through a paging
+// transmitter (the one the record's transmitter field names), 3 a dial-out
+// page, 4 the paging port of a terminal server, 5 an e-page address. Only
+// signs are routed: the caller asks for a sign's record. Any thread: it
+// reads only the record.
+int hardware_sign_route(const _hard& rec);
 // The line settings the device list gives a device by its kind: the speed of
 // a device whose record gives none, the highest speed of its family (0: no
 // highest), and whether a display device of the kind on this node keeps slot

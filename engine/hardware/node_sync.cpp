@@ -85,10 +85,12 @@ void banner_show_lost_connection() {
     tio_clear_link_failed();
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!RecordHasMessageSlots(d) || !own_device(d)) continue;
-        // Each family shows its own text (lost_connection_texts.h); a sign
-        // on a port shows it only while the port is open.
+        // Each family shows its own notice (lost_connection_texts.h); a
+        // family the server sent none shows nothing, and a sign on a port
+        // shows it only while the port is open.
         const SignFamily* family = sign_family_of(int(d->kind));
-        if (family && family->lost_connection) family->lost_connection(d);
+        if (!family || !family->lost_connection) continue;
+        if (const char* text = banner_lost_connection_text(family)) family->lost_connection(d, text);
     }
     if (failed) tio_set_link_failed();
 }

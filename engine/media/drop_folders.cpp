@@ -1,10 +1,10 @@
 // Drop folders of the desktop (see drop_folders.h).
 //
 // Divisions, in order: the folder table and its lock; the monitor thread's
-// stop and pauses; the run list on disk; one pass over the folders (command
-// folders and the "api_files" folder); registering folders and the status
-// file; the monitor log; starting and stopping the thread; the run list's
-// text.
+// stop and pauses; the run list on disk; the change notices of the command
+// folders; one pass over the folders (command folders and the "api_files"
+// folder); registering folders and the status file; the monitor log;
+// starting and stopping the thread; the run list's text.
 //
 // A folder name from the hardware record is one path component; the desktop
 // folder is "$HOME/Desktop". The command tool comes from QUENAT_PROGRAM
@@ -16,6 +16,7 @@
 // entry when the banner thread registers the folder.
 #include "engine/media/drop_folders.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,12 +53,18 @@
 
 namespace {
 
-// A command file that is new or changed since it ran: run once its state
-// has held for kDropCommandFileHoldMs.
+// A command file that is new or changed since it ran and whose writing the
+// folder's notices did not show: run once its state has held for
+// kDropCommandFileHoldMs.
 struct Waiting {
     DropFileState state;
     int64_t since_ms = 0;  // monotonic time the state was first seen
 };
+
+// What a folder's change notices showed of a file: made and not written
+// since (a hard link, or a writer that has not written yet), written and
+// not closed, or closed after writing (or renamed in whole).
+enum class Written { made, writing, closed };
 
 struct Folder {
     std::string path;     // empty: a free entry
@@ -67,6 +74,10 @@ struct Folder {
     // the client does not run them again.
     std::map<std::string, DropFileState> sent;
     std::map<std::string, Waiting> waiting;
+    // The folder's change notices (a command folder's; -1: none, its files
+    // wait by the hold): what they showed of each file they named.
+    int watch = -1;
+    std::map<std::string, Written> closed;
     // Copied from the tables at registration, for the command API's server route.
     std::string client;       // the hardware record's node name
     std::string system_node;  // the system record's node name
@@ -74,6 +85,10 @@ struct Folder {
 
 std::mutex g_lock;
 Folder g_folders[kDropFolderCount];
+// The change notices of the command folders, one descriptor for all of them
+// (-1: none yet, or none to be had). Made and read under g_lock; the monitor
+// thread also waits on it between passes.
+std::atomic<int> g_notices{-1};
 // Read by the monitor thread while a test may set them.
 std::atomic<bool> g_manual{false};
 std::atomic<DropPause> g_pause{nullptr};
@@ -161,6 +176,78 @@ void save_run_list(const std::string& native, const std::map<std::string, DropFi
     }
 }
 
+// --- The change notices of the command folders -------------------------------
+//
+// A command file runs when its writer has closed it (IN_CLOSE_WRITE), or when
+// a writer's rename put it there whole (IN_MOVED_TO); one still being
+// written (created or changed, not yet closed) waits, however long its
+// writer pauses. A file the notices say nothing of (there before the watch
+// began, or after notices were lost) waits by the hold instead.
+
+constexpr uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO |
+                                IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR;
+
+// Watches the command folder of the entry (lock held) when it is not yet.
+void watch_folder(Folder& folder, const std::string& native) {
+    if (folder.watch >= 0) return;
+    if (g_notices < 0) g_notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (g_notices < 0) return;  // none to be had: the hold serves
+    folder.watch = ::inotify_add_watch(g_notices, native.c_str(), kWatchMask);
+    folder.closed.clear();
+}
+
+// One notice for the folder it names (lock held).
+void take_notice(const inotify_event& e) {
+    if (e.mask & IN_Q_OVERFLOW) {
+        // Notices were lost: no file's state is known from them any longer.
+        for (Folder& f : g_folders) f.closed.clear();
+        return;
+    }
+    for (Folder& f : g_folders) {
+        if (f.path.empty() || f.watch != e.wd) continue;
+        if (e.mask & IN_IGNORED) {  // the folder went: watched again when it is back
+            f.watch = -1;
+            f.closed.clear();
+            return;
+        }
+        if (!e.len) return;
+        const std::string name = e.name;
+        if (e.mask & (IN_DELETE | IN_MOVED_FROM))
+            f.closed.erase(name);
+        else if (e.mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
+            f.closed[name] = Written::closed;
+        else if (e.mask & IN_MODIFY)
+            f.closed[name] = Written::writing;
+        else if (e.mask & IN_CREATE)
+            f.closed.try_emplace(name, Written::made);
+        return;
+    }
+}
+
+// Takes every notice that has come, for every folder.
+void take_notices() {
+    std::lock_guard g(g_lock);
+    if (g_notices < 0) return;
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(g_notices, buffer, sizeof buffer);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            take_notice(*e);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+}
+
+// The pause between two passes: it ends early when a notice comes, so that
+// a command file runs at the pass after it was closed. False when the stop came.
+bool pause_between_passes(int64_t ms) {
+    const int notices = g_notices;
+    if (g_pause.load() || notices < 0) return pause_ms(ms);
+    return banner_wait_ready(notices, platform::WaitOn::readable, ms) != kWaitStopped;
+}
+
 // A media file is sent once its size held for one wait; false when the stop
 // came first.
 bool wait_until_stable(const std::string& native) {
@@ -196,8 +283,9 @@ bool skipped_name(const std::filesystem::directory_entry& e, const std::string& 
 }
 
 // The "api_files" folder: a command file runs through the tool once in each
-// form it takes, once its size and time have held (a file still being
-// written would run half-written, and never again in its final form).
+// form it takes, once its writer has closed it (or, where the notices say
+// nothing of it, once its size and time have held): a file still being
+// written would run half-written, and never again in its final form.
 // True when the run list changed.
 bool command_file_pass(Folder& folder, const std::string& native,
                        const std::vector<std::string>& names) {
@@ -212,11 +300,22 @@ bool command_file_pass(Folder& folder, const std::string& native,
             monitor_log("File in current list " + name + "\n");
             continue;
         }
+        const auto seen = folder.closed.find(name);
+        const Written written = seen == folder.closed.end() ? Written::made : seen->second;
+        // Still being written, or made empty by a writer that has not
+        // written yet: it waits for its close, however long that takes. A
+        // file that came whole without a writer's close (a hard link) waits
+        // by the hold, as one the notices said nothing of.
+        if (written == Written::writing || (written == Written::made && state.size == 0 &&
+                                            seen != folder.closed.end())) {
+            monitor_log("Waiting on file " + name + " being written\n");
+            continue;
+        }
         Waiting w{state, now};
         if (const auto was = folder.waiting.find(name);
             was != folder.waiting.end() && was->second.state == state)
             w.since_ms = was->second.since_ms;
-        if (now - w.since_ms < kDropCommandFileHoldMs) {
+        if (written != Written::closed && now - w.since_ms < kDropCommandFileHoldMs) {
             monitor_log("Waiting on file " + name + " size=" + std::to_string(state.size) + "\n");
             waiting[name] = w;
             continue;
@@ -277,6 +376,13 @@ bool folder_pass(int index) {
         keep();
         return false;
     }
+    if (command.empty()) {
+        // What the notices say of the files, up to the moment they are listed.
+        take_notices();
+        std::lock_guard g(g_lock);
+        watch_folder(g_folders[index], native);
+        folder.closed = g_folders[index].closed;
+    }
     std::vector<std::string> names;
     for (const auto& e : it) {
         const std::string name = e.path().filename().string();
@@ -284,6 +390,14 @@ bool folder_pass(int index) {
         if (!skipped_name(e, name)) names.push_back(name);
     }
     if (command.empty()) {
+        // A file closed after the folder was opened for the listing is not
+        // always in it: the notice names it.
+        for (const auto& [name, written] : folder.closed) {
+            const std::filesystem::directory_entry e(native + "/" + name, ec);
+            if (written == Written::closed && !ec && e.exists(ec) && !skipped_name(e, name) &&
+                std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
         if (command_file_pass(folder, native, names)) save_run_list(native, folder.sent);
         keep();
         return false;
@@ -310,7 +424,7 @@ bool folder_pass(int index) {
 void monitor_thread() {
     banner_wait_set_thread_stop(stop_event());
     while (!stopping())
-        if (!BannerFolderMonitorPass() && !pause_ms(2100)) break;
+        if (!BannerFolderMonitorPass() && !pause_between_passes(2100)) break;
 }
 
 // The node names a folder's sends need, from the tables while they are open.
@@ -378,6 +492,10 @@ int BannerFolderMonitorAdd(const char* command, const char* folder_text, int) {
     if (index < 0) return -1;
     std::error_code ec;
     std::filesystem::create_directories(platform::rooted(path), ec);
+    // A command folder's files run as their writers close them: watched
+    // from now on.
+    std::lock_guard g(g_lock);
+    if (g_folders[index].command.empty()) watch_folder(g_folders[index], platform::rooted(path));
     return index;
 }
 
@@ -461,6 +579,9 @@ void BannerFolderMonitorStop() {
 }
 
 bool BannerFolderMonitorPass() {
+    // Every pass empties the notices, even one whose folders cannot be
+    // read: notices left waiting would end every pause between passes.
+    take_notices();
     int count = 0;
     {
         std::lock_guard g(g_lock);
@@ -483,6 +604,8 @@ void drop_folders_reset(bool manual, DropPause pause) {
     BannerFolderMonitorStop();
     std::lock_guard g(g_lock);
     for (Folder& f : g_folders) f = Folder{};
+    if (g_notices >= 0) ::close(g_notices);
+    g_notices = -1;
     g_manual = manual;
     g_pause = pause;
     g_log_on = manual;

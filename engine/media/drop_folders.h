@@ -12,8 +12,13 @@
 // file is remembered, with its size and time, for as long as it stays in its
 // folder, however many the folder holds, and across restarts of the client
 // (the folder's run list on disk): a file run again could be an alert sent
-// again. It is handed over once its size and time have held, and a file
-// rewritten or replaced under the same name runs once more. The thread is
+// again. It is handed over at the first pass after its writer closed it (the
+// kernel's change notices of the folder: a close after writing, or the
+// rename that put it there whole); one still being written waits, however
+// long its writer pauses. A file the notices say nothing of (there before
+// the folder was watched, or when notices were lost) is handed over once its
+// size and time have held. A file rewritten or replaced under the same name
+// runs once more. Between passes the thread wakes at a notice. The thread is
 // started by the first registration and stopped when the banner thread ends
 // (and at exit); every wait of it takes its stop.
 #pragma once
@@ -24,9 +29,9 @@
 #include <string_view>
 
 inline constexpr int kDropFolderCount = 140;
-// A command file runs once its size and modification time have held this
-// long: one still being written would run half-written. A writer that
-// pauses longer between two writes is not waited for.
+// A command file whose writing the folder's notices did not show runs once
+// its size and modification time have held this long: one still being
+// written would run half-written.
 inline constexpr int64_t kDropCommandFileHoldMs = 8000;
 
 // For the current hardware record (a file-monitor device): registers its

@@ -198,24 +198,33 @@ struct Cycle {
 };
 
 // What the screen tells of the server while no alert can reach this
-// workstation: that the server cannot be reached, or that it refused the
-// node. Each is told once per run of failures, not at every attempt to
-// connect again; a refusal takes the place of an earlier "cannot reach", and
-// the notice goes when the server serves the node again.
-enum class ServerNotice { none, unreachable, refused };
-ServerNotice g_server_notice = ServerNotice::none;
+// workstation: that the server cannot be reached, with the reason, or that
+// it refused the node. A notice is told once, not at every attempt to
+// connect again, and again only when what it says changes (another reason:
+// the service behind the port changed); the notice goes when the server
+// serves the node again.
+bool g_server_notice_shown = false;
+std::string g_server_notice;  // the line told last, while it stands
 
-void tell_server_notice(ServerNotice kind, const char* line) {
-    if (g_server_notice == kind) return;
-    g_server_notice = kind;
+void tell_server_notice(const char* line) {
+    if (g_server_notice_shown && g_server_notice == line) return;
+    g_server_notice_shown = true;
+    g_server_notice = line;
     GuiServerNotice(line);
 }
 
+// How far the link got before it failed.
+enum class LinkStage {
+    connecting,    // the connection itself
+    first_packet,  // waiting for the server's first packet, its own short time-out
+    exchanging,    // the exchange after it (the link's own time-out)
+};
+
 // Why the server cannot be reached, in the user's words, from what the link
-// last met: while connecting, or (exchanging) in the first exchange, where a
-// peer that closes or sends what is no packet of the suite is some other
-// service on that port.
-std::string unreachable_reason(bool exchanging) {
+// last met. After the connection, a peer that closes, sends what is no
+// packet of the suite or stays silent where a suite server speaks at once
+// is some other service on that port.
+std::string unreachable_reason(LinkStage stage) {
     std::string words;
     switch (ClientSockLastFailure(&words)) {
         case ClientSockFailure::refused:
@@ -225,16 +234,18 @@ std::string unreachable_reason(bool exchanging) {
         case ClientSockFailure::connect_timeout:
             return "no answer to the connection";
         case ClientSockFailure::read_timeout:
+            if (stage == LinkStage::first_packet) break;
             return "no answer within " + std::to_string(int64_t(talvik_recv_timeout) * 2) +
                    " s, the link's time-out";
         case ClientSockFailure::closed:
         case ClientSockFailure::none:
             break;
     }
-    return exchanging ? "it does not answer as a suite server" : "the link could not be opened";
+    return stage == LinkStage::connecting ? "the link could not be opened"
+                                          : "it does not answer as a suite server";
 }
 
-void tell_unreachable(bool exchanging) {
+void tell_unreachable(LinkStage stage) {
     char server[81] = "";
     int port = 0;
     ClientSockLastServer(server, int(sizeof server), &port);
@@ -242,8 +253,8 @@ void tell_unreachable(bool exchanging) {
     std::snprintf(line, sizeof line,
                   "Cannot reach the server %s:%d (%s): no alert reaches this workstation until "
                   "it can be reached.",
-                  server, port, unreachable_reason(exchanging).c_str());
-    tell_server_notice(ServerNotice::unreachable, line);
+                  server, port, unreachable_reason(stage).c_str());
+    tell_server_notice(line);
 }
 
 void tell_refusal(const char* node) {
@@ -252,12 +263,13 @@ void tell_refusal(const char* node) {
                   "The server does not know node %s: no alert reaches this workstation until "
                   "the node is added on the server.",
                   node);
-    tell_server_notice(ServerNotice::refused, line);
+    tell_server_notice(line);
 }
 
 void withdraw_server_notice() {
-    if (g_server_notice == ServerNotice::none) return;
-    g_server_notice = ServerNotice::none;
+    if (!g_server_notice_shown) return;
+    g_server_notice_shown = false;
+    g_server_notice.clear();
     log_printf(3, 1, "", "The server serves this workstation again.");
     GuiServerNotice("");
 }
@@ -265,7 +277,7 @@ void withdraw_server_notice() {
 // State 1: connect and exchange the first packets.
 void connect_step(Cycle& c, int argc, const char* const* argv) {
     if (talvik_client_connect(argc, argv) != 0) {
-        tell_unreachable(false);
+        tell_unreachable(LinkStage::connecting);
         c.error = -1;
         return;
     }
@@ -285,7 +297,7 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
         char server_time[12] = "";
         if (talvik_client_recv_first_packet(version, int(sizeof version), &server_pid, &server_wpid,
                                             server_time, int(sizeof server_time)) < 0) {
-            tell_unreachable(true);
+            tell_unreachable(LinkStage::first_packet);
             c.error = -1;
             return;
         }
@@ -314,7 +326,7 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
         if (sync == -2)
             tell_refusal(refused_node);
         else if (sync != 0)
-            tell_unreachable(true);
+            tell_unreachable(LinkStage::exchanging);
         if (sync != 0) {
             c.error = -1;
         } else {
@@ -395,9 +407,9 @@ void banner_register_port_services() {
     services.hardware_report_port = hardware_report_port;
     services.hardware_ip_address = hardware_ip_address;
     services.hardware_port_handle = hardware_port_handle;
-    // A serial port that cannot be written raises its device's system alert
-    // (gated like every alert: once until cleared, once per interval).
-    services.device_write_failed = [](_hardware* device) { HardwareReportSystemAlerts(device); };
+    // A serial port that cannot be written (its line stalled or went) raises
+    // its device's system alert, once while the server shows it in trouble.
+    services.device_write_failed = [](_hardware* device) { HardwareReportLineDown(device); };
     port_services_register(services);
 }
 

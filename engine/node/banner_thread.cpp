@@ -128,7 +128,7 @@ int RequestBannerThreadExit(platform::Handle stop_event, void*) {
     }
     say("Signalling banner thread to terminate");
     platform::event_set(stop_event);
-    say("Waiting ten seconds for banner thread to peacefully terminate");
+    say("Waiting up to ten seconds for banner thread to peacefully terminate");
 
     // With the desktop's pumping wait the GUI thread's messages keep flowing.
     const bool ended =

@@ -222,11 +222,14 @@ void open_loaded(_hardware* device) {
             log_printf(3, 1, "", "check_banner_node_commands() do not wait deviceid='%s'",
                        device->device_id);
         banner_pause_ms(1100);
-        // The walk comes at the node's next idle pass, not a minute after
-        // the last one: the sign's alerts wait for its port.
-        banner_retry_ports_soon();
-    } else {
-        BannerOpenPort(device, 1);
+        // Opened at the sync's end (or by the walk, if that end never
+        // comes), before anything is written to it: the sign's alerts wait
+        // for its port.
+        banner_port_waits_for_walk(device);
+    } else if (BannerOpenPort(device, 1) < 0) {
+        // Not reached now: the walk tries it again every few seconds for a
+        // while, as it tries a line that dropped.
+        banner_walk_quickly();
     }
     DisplayHardwareInformation(device);
 }
@@ -349,6 +352,7 @@ int banner_hardware_sync_command() {
         log_printf(3, 1, "", "Hardware SYNC complete, %ld items at %s [%d,%d]",
                    long(w.dwc_parent_recno), node, int(own_pid()), int(own_parent_pid()));
         node_loop_state.contact_polling = 1;
+        banner_open_untried_ports();
         if (BannerFindDeviceOfKind(kinds::lumicaster)) restart_cameras();
         banner_virtual_sync_done();
     }

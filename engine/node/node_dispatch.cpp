@@ -106,11 +106,13 @@ NodeDispatch banner_dispatch_node_command(int find_mode) {
             return status(1);
         }
         if (code_is(w.dwc_rec_type, "CS")) {
-            // The lost-connection text of a sign family; the second node
-            // name carries the device-kind code that picks the family.
+            // The lost-server notice of a class of signs; the second node
+            // name carries the kind code of the sign it was made for.
             char text[sizeof w.dwc_msg_buffer + 1] = {};
             std::memcpy(text, w.dwc_msg_buffer, sizeof w.dwc_msg_buffer);
-            banner_keep_lost_connection_text(int(HardwareKindIndex(w.dwc_return_node)), text);
+            banner_keep_lost_connection_text(
+                int(HardwareKindIndexOfField(w.dwc_return_node, sizeof w.dwc_return_node, nullptr)),
+                text);
             delete_on_server_node();
             return status(1);
         }

@@ -5,6 +5,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/link/packet.h"
 #include "database/tables/devices/device_kinds.h"
@@ -26,17 +28,24 @@
 #include "foundation/process.h"
 #include "foundation/serial.h"
 #include "foundation/system.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 
 namespace {
 
 constexpr int kRetrySeconds = 60;
-// After a line dropped the walk comes every few seconds for a while, so a
-// sign is shown its alerts again within moments of its line's return; a
-// line still down after that waits for the minute's walk again (a connect
-// to a unit that is gone may take seconds of the node's time).
+// After a line dropped, and after a sync loaded devices whose ports only the
+// walk opens, the walk comes every few seconds for a while, so a sign is
+// shown its alerts within moments of its line's return or its port's first
+// appearance; a line still down after that waits for the minute's walk.
 constexpr int kQuickRetrySeconds = 3;
 constexpr int kQuickRetryWindowSeconds = 300;
+// A serial port opens or fails at once, so a walk tries every closed one. A
+// connect to a networked unit that does not answer at all holds the node for
+// its time-out (seconds, TGBANNER_SOCKET_CONNECT_TIMEOUT): after one connect
+// that failed this slowly the walk leaves the other networked devices to the
+// next walk, which starts its networked tries after that one.
+constexpr int64_t kSlowConnectMs = 1000;
 constexpr int kCameraSeconds = 300;
 constexpr int kStrobeSeconds = 3600;
 constexpr long kContactPaceMs = 1100;
@@ -48,10 +57,13 @@ struct State {
     long camera_check_time = 0;  // dtsec of the next camera check; 0: not scheduled
     long strobe_time = 0;        // dtsec of the next strobe reconnect; 0: due
     long port_check_time = 0;    // dtsec of the next walk; 0: due
-    long cursor = 0;             // record number of the device the next walk starts at; 0: head
+    // Record number of the device the next walk starts at (its networked
+    // tries: see kSlowConnectMs); 0: the head.
+    long cursor = 0;
     int passes = 0;
     long quick_until = 0;        // seconds (engine clock) until which the walk comes quickly
     std::set<long> open_seen;    // watched devices whose line was open at the last look
+    std::set<long> untried;      // devices a sync left closed for their first open
 };
 State g_state;
 
@@ -88,7 +100,11 @@ bool hung_up(int fd) {
            (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-// One device of the walk: false when its reopening failed.
+// One device of the walk: false when its reopening failed. The open raised
+// the alert of a line that is still down (or kept the one raised); a device
+// opened again keeps its alert until it has been shown what it missed, and
+// loses it only when nothing on the way failed, so a line that opens but
+// takes nothing stays in trouble.
 bool retry(_hardware* d) {
     const int kind = int(d->kind);
     // Their drivers keep their own connections.
@@ -99,15 +115,31 @@ bool retry(_hardware* d) {
         return true;
     }
     if (!reopened_by_open(d)) return true;
-    if (BannerOpenPort(d, 1) < 0) return false;
-    banner_port_now_active(d);
+    const unsigned long troubles = hardware_trouble_reports();
+    {
+        PortAlertKept kept;
+        if (BannerOpenPort(d, 1) < 0) return false;
+        banner_port_now_active(d);
+    }
+    if (d->port_handle < 0) return false;
+    if (hardware_trouble_reports() == troubles) HardwareClearSystemAlert(d);
     return true;
 }
 
-_hardware* cursor_device() {
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (g_state.cursor != 0 && d->record_number == g_state.cursor) return d;
-    return banner_get_hardware_list();
+// The devices of one walk, each once: from the cursor's device to the end
+// of the list, then from the head up to it.
+std::vector<_hardware*> walk_order() {
+    _hardware* start = banner_get_hardware_list();
+    for (_hardware* d = start; d && g_state.cursor != 0; d = d->next)
+        if (d->record_number == g_state.cursor) {
+            start = d;
+            break;
+        }
+    std::vector<_hardware*> order;
+    for (_hardware* d = start; d; d = d->next) order.push_back(d);
+    for (_hardware* d = banner_get_hardware_list(); d && d != start; d = d->next)
+        order.push_back(d);
+    return order;
 }
 
 }  // namespace
@@ -129,8 +161,11 @@ void banner_retry_closed_ports() {
     if (banner_debug_level >= 3)
         log_printf(3, 1, "", "Banner Client terminal server connected check");
     g_state.port_check_time = now + (now < g_state.quick_until ? kQuickRetrySeconds : kRetrySeconds);
-    for (_hardware* d = cursor_device(); d; d = d->next) {
-        g_state.cursor = d->next ? d->next->record_number : 0;
+    const std::vector<_hardware*> order = walk_order();
+    g_state.cursor = 0;
+    bool connects_held = false;
+    for (_hardware* d : order) {
+        g_state.untried.erase(d->record_number);
         if (passed_over(d)) {
             // A TNPP link opened per call: its kept pages try the line.
             banner_page_again(d);
@@ -142,30 +177,63 @@ void banner_retry_closed_ports() {
             banner_page_again(d);
             continue;
         }
-        if (!retry(d)) break;
+        const bool networked = HardwareDeviceIsNetworked(d) != 0;
+        if (networked && connects_held) continue;
+        const int64_t began = platform::clock_monotonic_ms();
+        if (!retry(d) && networked && platform::clock_monotonic_ms() - began >= kSlowConnectMs) {
+            connects_held = true;
+            g_state.cursor = d->next ? d->next->record_number : 0;
+        }
     }
 }
 
 void banner_retry_ports_soon() {
     g_state.port_check_time = 0;
     g_state.cursor = 0;
+    banner_walk_quickly();
+}
+
+void banner_walk_quickly() {
+    const long now = banner_current_time();
+    g_state.quick_until = now + kQuickRetryWindowSeconds;
+    // A walk due at the minute comes within the quick walk's seconds.
+    if (g_state.port_check_time > now + kQuickRetrySeconds)
+        g_state.port_check_time = now + kQuickRetrySeconds;
+}
+
+void banner_port_waits_for_walk(const _hardware* device) {
+    g_state.untried.insert(device->record_number);
+    banner_retry_ports_soon();
+}
+
+void banner_open_untried_ports() {
+    const std::set<long> untried = std::exchange(g_state.untried, {});
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (!untried.count(d->record_number) || d->port_handle >= 0 || passed_over(d) ||
+            own_connection(d) || !reopened_by_open(d))
+            continue;
+        // What the server shows the node's devices comes after the sync's
+        // end: it finds the ports open. A port that fails raises its alert.
+        if (BannerOpenPort(d, 1) >= 0) banner_page_again(d);
+    }
 }
 
 void banner_watch_lines() {
-    const long now = banner_current_time();
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (passed_over(d) || own_connection(d) || !reopened_by_open(d)) continue;
         const long record = d->record_number;
         if (d->port_handle >= 0 && hung_up(d->port_handle)) {
+            // The device cannot be reached until its line is back: the
+            // operators see it in trouble now, not at its next alert.
             log_printf(3, 1, "", "Line hung up on %s", HardwareReportPort(d));
             HardwareDisablePort(d, 1, 1);
+            HardwareReportLineDown(d);
         }
         if (d->port_handle >= 0) {
             g_state.open_seen.insert(record);
         } else if (g_state.open_seen.erase(record) != 0) {
             // Its line dropped (a hang-up, or a driver closed it after a
             // failed write): the walk opens it again at its next chance.
-            g_state.quick_until = now + kQuickRetryWindowSeconds;
             banner_retry_ports_soon();
         }
     }

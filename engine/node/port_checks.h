@@ -3,11 +3,15 @@
 // every five minutes, external strobes are reconnected every hour, devices
 // whose port is closed (a failed open, a line that hung up, or a port a
 // driver disabled after a failure) are opened again once a minute, every
-// few seconds for a while after a line dropped, so a device that comes back is
+// few seconds for a while after a line dropped or a sync loaded devices, and
+// a line that hangs up raises its device's alert, so a device that comes back is
 // used again without a command (a reopened display is shown again what it was
 // given while its line was down, and asks the server for its messages), the
 // link checks of TNPP transmitters are answered, and the
 // contact polling is paced.
+//
+// Threads: the banner thread only, like the device list; the walk's state is
+// a plain module global without a lock.
 #pragma once
 
 struct _hardware;
@@ -30,9 +34,13 @@ void banner_reconnect_strobes();
 // read error closes and reopens its port and ends the checks of the pass.
 void banner_tnpp_link_checks();
 
-// The retry walk over closed ports, due once a minute on the engine clock:
-// it starts at the device after the one where the last walk stopped and
-// stops at the first device whose reopening fails.
+// The retry walk over closed ports, due once a minute on the engine clock,
+// every few seconds for some minutes after a line dropped or a sync left
+// ports to it (banner_retry_ports_soon). It tries every closed device, the
+// networked ones from the cursor on until one connect used up seconds of
+// the node's time (the next walk's networked tries start after it). A
+// device opened again is shown what it missed; its alert, raised when its
+// line failed, is cleared once that went well.
 void banner_retry_closed_ports();
 
 // Open device lines watched on every pass: a line whose other end hung up
@@ -43,9 +51,22 @@ void banner_retry_closed_ports();
 // few seconds for some minutes), so the sign is opened again and shown what
 // it showed within moments of its line's return.
 void banner_watch_lines();
-// The next walk is due at once and starts at the head of the list (a sync
-// loaded a device whose serial port only the walk opens).
+// The next walk is due at once, starts at the head of the list and comes
+// quickly (every few seconds) for some minutes from now.
 void banner_retry_ports_soon();
+// The walk comes quickly for some minutes from now (a sync loaded a device
+// whose port did not open).
+void banner_walk_quickly();
+// A sync loaded a device on a local port and left its opening to the node:
+// the walk comes soon, and the sync's end opens it before what the server
+// then shows the node's devices arrives (banner_open_untried_ports).
+void banner_port_waits_for_walk(const _hardware* device);
+// At the end of a sync: opens the ports the sync left closed that nothing
+// has tried yet, so the sync's deliveries (a paged sign's set-up through its
+// terminal, the signs' clears) find them open instead of raising a false
+// alert. A port that fails to open raises its device's alert; the walk
+// tries it again.
+void banner_open_untried_ports();
 // A device whose closed port is open again (by the walk, or by a sync that
 // gave it its record unchanged): logged, its kept pages sent, what its sign
 // was given shown again and the server asked for its messages.

@@ -29,6 +29,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
 #include "engine/paging/driver_files.h"
+#include "foundation/code_page.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -58,7 +59,11 @@ std::string app_file(const _hard& h, const char* pattern) {
 }
 
 // The push file of one app: removed with delete, else the text (or the
-// privacy notice), the record-and-time text and the launch PIN.
+// privacy notice), the record-and-time text and the launch PIN. The file is
+// for the app, which reads it over the web as plain text with no character
+// set named: it is written in UTF-8, the character set such a reader takes,
+// as the records' Windows-1252 would reach it with every letter beyond ASCII
+// not a character at all. A text in ASCII is the same bytes in either.
 void write_push_file(const _hard& h, const std::string& text, int delete_flag) {
     if (!delete_flag) BannerBrowserSignDeviceFile();
     const std::string path = app_file(h, "/home/tollgar/public_html/browser_signs/%spush.%s");
@@ -72,9 +77,9 @@ void write_push_file(const _hard& h, const std::string& text, int delete_flag) {
     char stamp[24] = "";
     wtc_format_record_and_dtsec(stamp, 24, db_bann_getcur(),
                                 b ? std::string(b->dbn_launch_dtsec, 11).c_str() : nullptr);
-    const std::string content =
+    const std::string content = cp1252_to_utf8(
         text + "^" + stamp + "^" +
-        (b ? std::string(b->dbn_launched_by, strnlen(b->dbn_launched_by, 11)) : "");
+        (b ? std::string(b->dbn_launched_by, strnlen(b->dbn_launched_by, 11)) : ""));
     SystemWriteFile(content.c_str(), int(content.size()), path.c_str(), 0);
     SystemSetFileMode(path.c_str(), 0644);
 }

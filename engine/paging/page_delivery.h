@@ -4,7 +4,8 @@
 // nodes, the SNPP daemon's wake-up, and the device file of a mobile app.
 //
 // The push and device files are named after the device's e-page address,
-// which comes from a record: it may only ever be one plain file name.
+// which comes from a record: it may only ever be one plain file name. A push
+// file holds its text in UTF-8 (the records' Windows-1252 converted).
 //
 // Threads: the thread that runs the engine: the banner thread in tgsign, the
 // thread of tgserver-engine on the server. It works on the table modules'

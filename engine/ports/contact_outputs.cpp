@@ -28,6 +28,7 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
+#include "engine/ports/device_ports.h"
 #include "engine/ports/sign_checks.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
@@ -208,7 +209,7 @@ int BannerConnectIPDevice(_hardware* device) {
             HardwareUpdateDeviceStatus(device, 2);
             device->connection_state = 0;
         } else {
-            HardwareClearSystemAlert(device);
+            if (!banner_port_alert_kept()) HardwareClearSystemAlert(device);
             HardwareUpdateDeviceStatus(device, 1);
             device->connection_state = 2;
         }

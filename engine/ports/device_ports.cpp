@@ -313,7 +313,7 @@ int open_network(_hardware* device) {
     } else {
         device->opened_at = int32_t(platform::clock_time());
         HardwareUpdateDeviceStatus(device, 1);
-        HardwareClearSystemAlert(device);
+        if (!banner_port_alert_kept()) HardwareClearSystemAlert(device);
         result = device->port_handle;
     }
     if (TypeIsAvigilonOrMoxaUnit(kind) && device->port_handle >= 0) {
@@ -391,15 +391,20 @@ const char* device_serial_mode_text(const _hardware* device) {
 
 namespace {
 
+int g_alert_kept = 0;  // PortAlertKept objects alive
+
 // Opens and configures the device's serial port. False when the open ends
 // here, without the final step (the port could not be opened, the kind takes
-// no port, or a stand-alone program's transmitter or receiver).
+// no port, or a stand-alone program's transmitter or receiver). A port that
+// cannot be opened (gone, taken, not a serial line) is a line in trouble:
+// the device's alert goes at once, as a connect that fails raises it.
 bool open_serial(_hardware* device) {
     char name[16] = "";
     const int handle = commport_open(device->port_number, name);
     if (handle < 0) {
         log_printf(3, 1, "", "OPEN ERROR %d ON %s", errno, name);
         HardwareDisablePort(device, 1, 1);
+        if (program_type != kProgramTypeStandalone) HardwareReportLineDown(device);
         return false;
     }
     device->port_handle = handle;
@@ -431,13 +436,15 @@ bool open_serial(_hardware* device) {
     return !(program_type == kProgramTypeStandalone && (m.init_pocsag || m.init_receiver));
 }
 
-// Verified as a sign; the alert and the status follow the port's state.
+// Verified as a sign; the alert and the status follow the port's state (a
+// sign that did not answer its check is a line in trouble; an open port
+// clears the alert unless its opener keeps it, PortAlertKept).
 int final_step(_hardware* device) {
     if (program_type != kProgramTypeStandalone) {
         banner_sign_verify(device, 2);
         if (device->port_handle < 0)
-            HardwareReportSystemAlerts(device);
-        else
+            HardwareReportLineDown(device);
+        else if (!banner_port_alert_kept())
             HardwareClearSystemAlert(device);
         HardwareUpdateDeviceStatus(device, 1);
     }
@@ -463,6 +470,18 @@ int open_port(_hardware* device) {
 }
 
 }  // namespace
+
+PortAlertKept::PortAlertKept() {
+    ++g_alert_kept;
+}
+
+PortAlertKept::~PortAlertKept() {
+    --g_alert_kept;
+}
+
+bool banner_port_alert_kept() {
+    return g_alert_kept > 0;
+}
 
 int BannerOpenPort(_hardware* device, int flag) {
     if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "BannerOpenPort", "%d", flag);
@@ -532,6 +551,8 @@ int BannerOpenPort(_hardware* device, int flag) {
         return take_over_connection(device);
 
     const int result = open_port(device);
+    // Writes find the port open again: the next that finds it closed says so.
+    if (device->port_handle >= 0) device->closed_write_logged = 0;
     trace_return(result);
     return result;
 }

@@ -24,6 +24,20 @@ int read_com(_hardware* device);
 // handle (0 or above) when open, -1 otherwise. The desktop's own virtual
 // devices have nothing to open: their windows are shown instead.
 int BannerOpenPort(_hardware* device, int flag);
+// While one lives, a port that opens leaves its device's system alert
+// standing: the walk over closed ports opens a failed line this way, shows its
+// device again what it missed and clears the alert only when that went well,
+// so a line that opens but takes nothing (it stalls, its sign is silent)
+// stays in trouble instead of going in and out of it at every try. They nest.
+class PortAlertKept {
+  public:
+    PortAlertKept();
+    ~PortAlertKept();
+    PortAlertKept(const PortAlertKept&) = delete;
+    PortAlertKept& operator=(const PortAlertKept&) = delete;
+};
+// Whether a PortAlertKept lives (the port openings of the connect ask).
+bool banner_port_alert_kept();
 // Opens a port for one command of a display driver: a temporary device of
 // the kind on the comm port at the baud rate and parity index. The handle,
 // which the caller closes, or a negative value.

@@ -281,9 +281,11 @@ struct SignFamily {
     //     with_extra the sign's extra file runs first, for a family that
     //     has one. `labels` gets the plain label of each entry in the same
     //     order. Null: the kind has no run-sequence text.
-    //   lost_connection: the family's text of the lost-connection texts
-    //     (lost_connection_texts.h) when the node lost its server; called for
-    //     every device of this node with slots, its port open or not.
+    //   lost_connection: the family's lost-server notice, which the server
+    //     sent (lost_connection_texts.h), shown when the node lost its
+    //     server: alone, in place of what the sign showed. Called for every
+    //     device of this node with slots, its port open or not, while the
+    //     family has a notice.
     //   title: a desktop sign's window title.
     //   write_frame: a frame the engine holds in the family's protocol (a
     //     clock display's record, a sign's picture) as it is.
@@ -299,7 +301,7 @@ struct SignFamily {
     void (*run_sequence)(_hardware* device, const char* sequence);
     std::string (*sequence_text)(const _hardware* device, std::span<const int> slots,
                                  bool with_extra, std::string* labels);
-    void (*lost_connection)(_hardware* device);
+    void (*lost_connection)(_hardware* device, const char* text);
     void (*title)(_hardware* device, const char* text);
     void (*write_frame)(_hardware* device, const char* frame, int slot);
     void (*soft_reset)(_hardware* device);

@@ -1,65 +1,61 @@
-// The lost-connection texts of the sign families (see lost_connection_texts.h).
+// The lost-server notices of the sign family rows (see lost_connection_texts.h).
 #include "engine/state/lost_connection_texts.h"
 
-#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "database/tables/devices/device_kinds.h"
 #include "devices/type_predicates.h"
-#include "foundation/log.h"
-#include "foundation/strings.h"
+#include "engine/state/device_drivers.h"
 
 namespace {
 
-constexpr int kTextMax = 6000;
+// A text holds what the server's 6000-byte field holds with its NUL.
+constexpr size_t kTextMax = 5999;
 
-char* g_lost_text[kLostFamilyCount] = {};
+// The rows' texts, by the row's kind predicate.
+std::vector<std::pair<KindPredicate, std::string>> g_texts;
+
+std::string* text_of(KindPredicate is) {
+    for (auto& [row, text] : g_texts)
+        if (row == is) return &text;
+    return nullptr;
+}
 
 }  // namespace
 
-void banner_set_lost_connection_text(int family, const char* text) {
-    if (family < 0 || family >= kLostFamilyCount) return;
-    std::free(g_lost_text[family]);
-    g_lost_text[family] = nullptr;
-    if (!text || !text[0]) return;
-    auto* block = static_cast<char*>(std::calloc(kTextMax, 1));
-    if (!block) return;
-    string_copy_max(block, text, kTextMax);
-    g_lost_text[family] = block;
+void banner_set_lost_connection_text(const SignFamily* family, const char* text) {
+    if (!family || !family->is) return;
+    for (auto it = g_texts.begin(); it != g_texts.end(); ++it)
+        if (it->first == family->is) {
+            g_texts.erase(it);
+            break;
+        }
+    if (text && text[0]) g_texts.emplace_back(family->is, std::string(text, strnlen(text, kTextMax)));
 }
 
 int banner_keep_lost_connection_text(int kind, const char* text) {
-    struct FamilyRow {
-        int (*is)(int kind);
-        int family;
-    };
-    static constexpr FamilyRow kFamilies[] = {
-        {TypeIsBetaBrite, kLostBetaBrite},     {TypeIsAlphaSign, kLostAlpha},
-        {TypeIsTickerDisplay, kLostTicker},    {TypeIsPhoenix, kLostPhoenix},
-        {TypeIsPhoenix5010, kLostPhoenix5010}, {TypeIsColorCell, kLostColorCell},
-    };
-    for (const FamilyRow& row : kFamilies) {
-        if (!row.is(kind)) continue;
+    const int notice_class = LostNoticeClassOf(kind);
+    if (notice_class < 0) return -1;
+    // Every row that is the family of a kind of the class: a kind's family
+    // is the first row that takes it.
+    for (int k = 0; k < DEVICE_KIND_COUNT; ++k) {
+        if (LostNoticeClassOf(k) != notice_class) continue;
+        const SignFamily* family = sign_family_of(k);
         // The first text the server sent for the family stays until the
         // device list goes.
-        if (g_lost_text[row.family]) return row.family;
-        auto* block = static_cast<char*>(std::calloc(kTextMax, 1));
-        if (!block) {
-            log_printf(3, 1, "", "CLIENT_LOST_CONNECT message no memory allocated");
-            return row.family;
-        }
-        string_copy_max(block, text ? text : "", kTextMax);
-        g_lost_text[row.family] = block;
-        return row.family;
+        if (family && !text_of(family->is)) banner_set_lost_connection_text(family, text);
     }
-    return -1;
+    return notice_class;
 }
 
-const char* banner_lost_connection_text(int family) {
-    return family >= 0 && family < kLostFamilyCount ? g_lost_text[family] : nullptr;
+const char* banner_lost_connection_text(const SignFamily* family) {
+    const std::string* text = family && family->is ? text_of(family->is) : nullptr;
+    return text ? text->c_str() : nullptr;
 }
 
 void banner_free_lost_connection_texts() {
-    for (char*& t : g_lost_text) {
-        std::free(t);
-        t = nullptr;
-    }
+    g_texts.clear();
 }

@@ -1,31 +1,30 @@
-// The lost-connection texts of this node's signs, one per sign family, as the
-// server sends them (node command "CS"); node_sync.h shows them when the link
-// to the server is lost. They live as long as the device list.
+// The lost-server notices of this node's signs, one per sign family row, as
+// the server sends them (node command "CS"); node_sync.h shows them when the
+// link to the server is lost, each row's text through the row's own step.
+// They live as long as the device list.
+//
+// The server sends one "CS" for the first sign of each notice class on the
+// node (LostNoticeClass, devices/type_predicates.h), carrying that sign's
+// kind code: the text is the notice of every family row whose kinds are of
+// that class, the HX, Prolite, RCD and Sunrise rows of the text signs' class
+// alike. A row's text is kept by the row's kind predicate, which a new
+// registration of the same rows keeps.
 //
 // Threads: the banner thread only (the node's work in tgsign). The texts are
 // process-wide plain globals without a lock.
 #pragma once
 
-// Lost-connection texts, one per sign family; null until the server sets one.
-enum LostConnectionFamily {
-    kLostBetaBrite,
-    kLostAlpha,
-    kLostProliteHX,
-    kLostRcd,
-    kLostPhoenix,
-    kLostPhoenix5010,
-    kLostColorCell,
-    kLostTicker,
-    kLostUnused,
-    kLostFamilyCount
-};
-// Keeps a copy of the text for the family (null or empty forgets it).
-void banner_set_lost_connection_text(int family, const char* text);
-const char* banner_lost_connection_text(int family);
+struct SignFamily;
+
+// The node command "CS": keeps `text` (at most 5999 characters) as the
+// notice of every registered family row that takes a kind of the class of
+// device kind `kind`. A row that already has a text keeps it. The class, or
+// -1 for a kind of no class (nothing kept).
+int banner_keep_lost_connection_text(int kind, const char* text);
+// The notice kept for the family row; null until the server sent one.
+const char* banner_lost_connection_text(const SignFamily* family);
+// Keeps a copy of the text for the family row in place of its own (null or
+// empty forgets it).
+void banner_set_lost_connection_text(const SignFamily* family, const char* text);
 // Frees them all (with the device list).
 void banner_free_lost_connection_texts();
-// The node command "CS": keeps `text` as the lost-connection text of the sign
-// family of device kind `kind` (BetaBrite, Alpha, ticker display, Phoenix,
-// Phoenix 5010 or Color Cell, tested in that order). A family that already
-// has a text keeps it. The family, or -1 for a kind of no such family.
-int banner_keep_lost_connection_text(int kind, const char* text);

@@ -5,8 +5,8 @@
 
 #include "desktop/bridge.h"
 #include "desktop/log_view.h"
-#include "desktop/text_props_dlg.h"
 #include "desktop/ping_client.h"
+#include "desktop/text_props_dlg.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace {
@@ -136,6 +136,25 @@ TEST_F(LogViewTest, PingPropertiesSetTheResolveFlagOnlyOnOk) {
     });
     log->OnRButtonDown();
     EXPECT_EQ(d.resolve_name(), 0);
+}
+
+// The properties dialogs of the Sign Log, the list sign and the ticker name
+// their background button in words, spelt right.
+TEST_F(LogViewTest, ThePropertiesDialogsNameTheirBackgroundPicker) {
+    const QString picker = QStringLiteral("Text Background Color Picker");
+    CTextPropsDialog list_sign(nullptr, desktop::point_font(u"Arial", 240), 255, 0);
+    CScrollTextPropsDialog ticker(nullptr, desktop::point_font(u"Arial", 720), 255, 0, 2);
+    CPingPropsDialog sign_log(nullptr, QFont(QStringLiteral("Arial"), 16), 0, 0xFFFFFF, 0);
+    for (QDialog* dialog : {static_cast<QDialog*>(&list_sign), static_cast<QDialog*>(&ticker),
+                            static_cast<QDialog*>(&sign_log)}) {
+        int named = 0;
+        for (const QWidget* w : dialog->findChildren<QWidget*>()) {
+            EXPECT_FALSE(w->toolTip().contains(QStringLiteral("Backgound")))
+                << w->toolTip().toStdString();
+            named += w->toolTip() == picker;
+        }
+        EXPECT_EQ(named, 1);
+    }
 }
 
 TEST(ErrorText, IpStatusNamesAndSystemTexts) {

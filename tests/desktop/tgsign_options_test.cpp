@@ -5,6 +5,7 @@
 // and everything else (Qt's own options included) starts the client.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@ TEST(TgsignOptions, HelpVersionAndBadWordsAreAnsweredBeforeTheClientStarts) {
         const char* err;  // a part of standard error
     };
     const Case cases[] = {
-        {{"-help"}, 0, "-server_ip VALUE", ""},
-        {{"--HELP"}, 0, "-detect_message VALUE", ""},
+        {{"-help"}, 0, "-server_ip ADDRESS", ""},
+        {{"--HELP"}, 0, "-detect_message TEXT", ""},
         {{"-server_ip", "10.0.0.5", "-h"}, 0, "usage: tgsign", ""},
         {{"-version"}, 0, "tgsign 05.00.32\n", ""},
         {{"-bogus"}, 2, "", "tgsign: unknown option '-bogus'\nusage: tgsign"},
@@ -105,18 +106,39 @@ TEST(TgsignOptions, TheUsageNamesEveryOptionOnce) {
     }
 }
 
-// The help says what a number means: the time-outs' unit and default, the
-// port's default; and it names no program this client does not ship.
+// The help says what each value is and what a number means: the kind of
+// value each option takes, the time-outs' unit and default, the port's
+// default, the letters a detection option takes; and it names no program
+// this client does not ship. Its lines fit 80 columns, a description
+// continuing under itself.
 TEST(TgsignOptions, TheUsageGivesUnitsAndDefaultsAndNamesNoOtherProgram) {
-    const std::string usage = tgsign_usage();
-    for (const char* part : {"in 2-second\n", "(default 60 steps, 120 s;", "(default 120 steps, 240 s;",
-                             "Port Number (default 6520)"})
-        EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
-    for (const char* name : {"tgmon", ".exe", "Force tgupdate"})
+    std::string usage = tgsign_usage();
+    // The words as read, whatever the line breaks.
+    std::string words;
+    for (size_t i = 0; i < usage.size(); ++i) {
+        if (usage[i] == '\n') {
+            while (i + 1 < usage.size() && usage[i + 1] == ' ') ++i;
+            words += ' ';
+        } else {
+            words += usage[i];
+        }
+    }
+    for (const char* part : {"in 2-second steps, 1 to 86400", "(default 60 steps, 120 s;",
+                             "(default 120 steps, 240 s;", "Port Number (default 6520)", "-port N ",
+                             "-send_data_timeout STEPS ", "-config FILE ", "-windowhandle HANDLE ",
+                             "-detect_color LETTER ", "(R red, G green", "(RT rotate, the default;",
+                             "up to 99 characters", "Debug: shows the client's Sign Log"})
+        EXPECT_NE(words.find(part), std::string::npos) << part << "\n" << usage;
+    for (const char* name : {"tgmon", ".exe", "Force tgupdate", " VALUE"})
         EXPECT_EQ(usage.find(name), std::string::npos) << name << "\n" << usage;
-    // A description of several lines keeps its column.
-    const size_t at = usage.find("in 2-second\n");
-    EXPECT_EQ(usage.substr(at + 12, 31), std::string(30, ' ') + "s");
+    std::istringstream lines(usage);
+    bool in_options = false;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+        if (in_options && line.rfind("  -", 0) != 0)
+            EXPECT_EQ(line.find_first_not_of(' '), 30u) << line;
+        in_options = in_options || line.rfind("Options", 0) == 0;
+    }
 }
 
 }  // namespace

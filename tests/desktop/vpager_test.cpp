@@ -7,8 +7,8 @@
 #include "desktop/bitmap_menu.h"
 #include "desktop/bitmap_picture.h"
 #include "desktop/log_view.h"
-#include "desktop/text_props_dlg.h"
 #include "desktop/system_tray.h"
+#include "desktop/text_props_dlg.h"
 #include "desktop/vpager_dlg.h"
 #include "desktop/window_thread.h"
 #include "platform/registry.h"
@@ -295,6 +295,13 @@ TEST_F(PagerTest, PagesWrapAtTheirWordsAndScrollToTheirLastWord) {
     EXPECT_TRUE(list->verticalScrollBar()->isVisible());
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     EXPECT_EQ(last_word_in_view(list, list->model()->index(1, 0), "THEEND."), "");
+    // A page's tooltip is its text, the first words of a long one: never a
+    // page of thousands of characters over the screen.
+    EXPECT_EQ(list->item(0)->toolTip(), list->item(0)->text());
+    const QString tip = list->item(1)->toolTip();
+    EXPECT_LE(tip.size(), 122) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith(QStringLiteral(" \u2026"))) << tip.toStdString();
+    EXPECT_TRUE(list->item(1)->text().startsWith(tip.chopped(2))) << tip.toStdString();
 
     const std::pair<CVPagerDlg::Control, const char*> words[] = {
         {CVPagerDlg::kViewNew, "View new pages"},

@@ -8,7 +8,10 @@
 #include "drivers/device_files.h"
 #include "drivers/drivers.h"
 #include "drivers/players.h"
+#include "database/tables/devices/device_kinds.h"
 #include "engine/hardware/device_status.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/lost_connection_texts.h"
 
 namespace driverstest {
 
@@ -46,6 +49,21 @@ int DriversTest::mode(const std::string& path) const {
     struct stat st {};
     if (stat(root.file(path).c_str(), &st) != 0) return -1;
     return int(st.st_mode & 0777);
+}
+
+void set_numbered_lost_texts(const std::string& prefix) {
+    // The code of a kind of each family, and the family's number.
+    const struct {
+        const char* code;
+        int number;
+    } families[] = {
+        {"BETA-BRITE", 0}, {"ASERIES", 1},    {" HX", 2},        {"PRXP 2020", 2},
+        {"RC880", 3},      {"PHOENX3035", 4}, {"PHOENX5010", 5}, {"COLOR-CELL", 6},
+        {"VIRTL SIGN", 7}, {"EXL-3000", 9},
+    };
+    for (const auto& f : families)
+        banner_set_lost_connection_text(sign_family_of(int(HardwareKindIndex(f.code))),
+                                        (prefix + std::to_string(f.number)).c_str());
 }
 
 }  // namespace driverstest

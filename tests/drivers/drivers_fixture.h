@@ -25,4 +25,10 @@ class DriversTest : public devicetest::DeviceTest {
     int mode(const std::string& path) const;
 };
 
+// Gives each registered sign family that shows a lost-server notice a text
+// of its own: the prefix and the family's number (BetaBrite 0, Alpha 1, HX
+// and Prolite 2, RCD 3, Phoenix 4, Phoenix 5010 5, Color Cell 6, ticker
+// displays 7, Sunrise 9), so that what a sign shows names its family.
+void set_numbered_lost_texts(const std::string& prefix);
+
 }  // namespace driverstest

@@ -14,10 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/syspa.h"
@@ -206,9 +209,9 @@ void passes_past_the_hold() {
     BannerFolderMonitorPass();
 }
 
-// A command file runs through the configured tool once its size held, with
-// its path as one argument, and again only after it went away and came
-// back; the remembered names belong to their folder.
+// A command file runs through the configured tool at the first pass after
+// its writer closed it, with its path as one argument, and again only after
+// it went away and came back; the remembered names belong to their folder.
 TEST_F(DropFolders, CommandFilesRunOnce) {
     testsupport::RecordingSpawner spawner;
     configure("QUENAT_PROGRAM /opt/suite/quenat\nDRAG_DROP_FOLDER " + root.file("drops") + "\n");
@@ -218,7 +221,7 @@ TEST_F(DropFolders, CommandFilesRunOnce) {
     const std::string name = "alert \"1\"; rm -rf $(id).txt";
     root.write(folder.substr(root.path().size() + 1) + "/" + name, "SEND\n");
     EXPECT_FALSE(BannerFolderMonitorPass());
-    EXPECT_TRUE(spawner.starts().empty());  // its size has not held yet
+    ASSERT_EQ(spawner.starts().size(), 1u);  // written whole and closed
     platform::clock_advance_ms(kDropCommandFileHoldMs);
     EXPECT_FALSE(BannerFolderMonitorPass());
     EXPECT_FALSE(BannerFolderMonitorPass());
@@ -308,14 +311,17 @@ TEST_F(CommandFileRuns, ARestartRunsNothingThatRanBefore) {
                      }));
 }
 
-// A file written in two steps five seconds apart runs once, whole; a file
-// rewritten, grown, or replaced under its name (a new file moved over it)
-// runs once more in its last form.
+// A file whose writer pauses twenty seconds between two steps, the file
+// open, runs once, whole; a file rewritten, grown, or replaced under its
+// name (a new file moved over it) runs once more in its last form.
 TEST_F(CommandFileRuns, AFileRunsOnceInItsFinalForm) {
-    write("fire.txt", "QUENAT_PIN=1234\n");
-    pass_after(0);
-    pass_after(5000);
-    append("fire.txt", "MESSAGENAME=FIRE\nSEND\n");
+    {
+        std::ofstream writer(root.file(folder_ + "/fire.txt"));
+        writer << "QUENAT_PIN=1234\n" << std::flush;
+        pass_after(0);
+        for (int second = 0; second < 20; ++second) pass_after(1000);
+        writer << "MESSAGENAME=FIRE\nSEND\n";
+    }
     a_minute_of_passes();
     EXPECT_EQ(runs_, (std::vector<std::string>{"fire.txt: QUENAT_PIN=1234\nMESSAGENAME=FIRE\nSEND\n"}));
 
@@ -413,6 +419,83 @@ TEST_F(DropFolders, EveryFileOfAFolderOf150RunsOnceOverAMinute) {
     for (const testsupport::SpawnRecord& s : spawner.starts()) ++runs[s.argv.back()];
     ASSERT_EQ(runs.size(), names.size());
     for (const std::string& name : names) EXPECT_EQ(runs[folder + "/" + name], 1) << name;
+}
+
+// The monitor thread itself, the clock moved by its own waits (but not
+// while the test writes: a write takes none of the node's time): a command
+// file written in one go runs within three seconds, at the pass its close
+// wakes; one whose writer pauses between two parts with the file open (five
+// seconds, and twenty: longer than the hold of a file whose writing the
+// monitor did not see) runs once, whole, within three seconds of its close.
+// Counted once the clock has passed half a minute more.
+TEST_F(DropFolders, TheMonitorRunsACommandFileAtItsCloseAndWaitsForItsWriter) {
+    testsupport::RecordingSpawner spawner;
+    std::atomic<bool> writing{false};
+    testsupport::ClockDriver clock([&] { return !writing; });
+    drop_folders_reset(false, nullptr);
+    configure("QUENAT_PROGRAM /opt/suite/quenat\n");
+    const std::string folder = home() + "/api_files";
+    monitor("DROP3", "1234", "", false);
+    BannerFolderMonitorStart();
+    ASSERT_TRUE(drop_folders_monitor_running());
+    const auto now = [] { return platform::clock_monotonic_ms(); };
+    const auto time_passes = [&](int64_t ms) {
+        const int64_t until = now() + ms;
+        return testsupport::eventually([&] { return now() >= until; });
+    };
+    // The clock's time when the writing done here ended.
+    const auto write_now = [&](const std::function<void()>& write) {
+        writing = true;
+        write();
+        const int64_t done = now();
+        writing = false;
+        return done;
+    };
+    const auto runs_of = [&](const std::string& name) {
+        std::vector<testsupport::SpawnRecord> runs;
+        for (const testsupport::SpawnRecord& s : spawner.starts())
+            if (s.argv.back() == folder + "/" + name) runs.push_back(s);
+        return runs;
+    };
+
+    const int64_t written = write_now([&] {
+        root.write(folder.substr(root.path().size() + 1) + "/fire.txt",
+                   "QUENAT_PIN=1234\nDIRECTORY=ALERTS\nMESSAGENAME=FIRE\nSEND\nQUIT\n");
+    });
+    ASSERT_TRUE(testsupport::eventually([&] { return runs_of("fire.txt").size() == 1; }));
+    EXPECT_LE(runs_of("fire.txt")[0].at_ms - written, 3000);
+
+    for (const int64_t pause_ms : {int64_t(5000), int64_t(20000)}) {
+        SCOPED_TRACE(pause_ms);
+        const std::string name = "drill" + std::to_string(pause_ms) + ".txt";
+        std::ofstream writer;
+        write_now([&] {
+            writer.open(folder + "/" + name);
+            writer << "QUENAT_PIN=1234\nDIRECTORY=ALERTS\n" << std::flush;
+        });
+        ASSERT_TRUE(time_passes(pause_ms));
+        EXPECT_TRUE(runs_of(name).empty());
+        const int64_t closed = write_now([&] {
+            writer << "MESSAGENAME=DRILL\nSEND\nQUIT\n";
+            writer.close();
+        });
+        ASSERT_TRUE(testsupport::eventually([&] { return !runs_of(name).empty(); }));
+        EXPECT_LE(runs_of(name)[0].at_ms - closed, 3000);
+        EXPECT_EQ(root.read(folder.substr(root.path().size() + 1) + "/" + name),
+                  "QUENAT_PIN=1234\nDIRECTORY=ALERTS\nMESSAGENAME=DRILL\nSEND\nQUIT\n");
+    }
+    // A file linked into the folder whole has no writer whose close would
+    // come: it runs by the hold, once.
+    const std::string kept = root.file("kept.txt");
+    root.write("kept.txt", "QUENAT_PIN=1234\nDIRECTORY=ALERTS\nMESSAGENAME=EVAC\nSEND\nQUIT\n");
+    write_now([&] { ASSERT_EQ(::link(kept.c_str(), (folder + "/linked.txt").c_str()), 0); });
+    ASSERT_TRUE(testsupport::eventually([&] { return !runs_of("linked.txt").empty(); }));
+    ASSERT_TRUE(time_passes(30'000));
+    BannerFolderMonitorStop();
+    EXPECT_EQ(runs_of("linked.txt").size(), 1u);
+    EXPECT_EQ(runs_of("fire.txt").size(), 1u);
+    EXPECT_EQ(runs_of("drill5000.txt").size(), 1u);
+    EXPECT_EQ(runs_of("drill20000.txt").size(), 1u);
 }
 
 // The monitor thread ends with the banner thread that started it, and a

@@ -52,6 +52,7 @@
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
 #include "platform/clock.h"
+#include "tests/drivers/drivers_fixture.h"
 #include "tests/engine/server_engine_fixture.h"
 #include "tests/support/pending_values.h"
 #include "tests/support/wire_recorder.h"
@@ -130,9 +131,8 @@ void register_recorders() {
                 note("ipspeaker", r.message);
             };
         if (row.lost_connection == rcd_sign_lost_connection)
-            row.lost_connection = [](_hardware* d) {
-                const char* text = banner_lost_connection_text(kLostRcd);
-                if (d->port_handle >= 0 && text) note("cree", text);
+            row.lost_connection = [](_hardware* d, const char* text) {
+                if (d->port_handle >= 0) note("cree", text);
             };
     }
     sign_families_register(rows.data(), int(rows.size()));
@@ -261,8 +261,7 @@ TEST_F(FamilyRouting, EveryKindReachesTheSameFamilyByEveryRouter) {
         lines += "clock=" + taken() + "\n";
 
         // The texts live as long as the device list.
-        for (int family = 0; family < kLostFamilyCount; ++family)
-            banner_set_lost_connection_text(family, ("LOST" + std::to_string(family)).c_str());
+        driverstest::set_numbered_lost_texts("LOST");
         banner_show_lost_connection();
         lines += "lost_connection=" + taken() + "\n";
 

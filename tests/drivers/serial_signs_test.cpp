@@ -3,13 +3,19 @@
 // and the replies of fake signs on the device end of COM1 (a pty pair).
 // The fake clock moves when a driver paces its writes or waits out a silent
 // sign, once the fake sign has answered (a ClockDriver).
+//
+// Divisions: the fixture; HX; Prolite; a write on a closed port, every
+// family; RCD and Daktronics; Sunrise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "database/tables/system/wtc.h"
+#include "devices/sign_markup.h"
 #include "drivers/cree_sign.h"
 #include "drivers/hx_sign.h"
 #include "drivers/prolite_sign.h"
@@ -24,6 +30,7 @@
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
+#include "tests/support/sign_protocols.h"
 
 namespace {
 
@@ -47,6 +54,7 @@ class SerialSigns : public driverstest::DriversTest {
         DriversTest::SetUp();
         hx_sign_reset();
         prolite_sign_reset();
+        cree_sign_reset();
         platform::clock_set_fake(1700000000);
         set_work("", 0, 0);
     }
@@ -445,6 +453,43 @@ TEST_F(SerialSigns, ReactLineIsLoggedWithThePasswordMasked) {
     EXPECT_EQ(prolite_react_command(d, "X", 0x08, false), "");
 }
 
+// ---------------------------------------------------------------- A closed port
+
+// A write that finds its sign's port closed (its line went, and the walk
+// has not opened it again yet) puts nothing on the line and says so in the
+// log once, however many writes follow, until the port opens again.
+TEST_F(SerialSigns, AWriteOnAClosedPortIsLoggedOnceUntilThePortOpens) {
+    struct Row {
+        const char* kind;
+        const char* writer;
+        void (*write)(_hardware*);
+    };
+    const Row rows[] = {
+        {" HX       ", "send_to_hx_device",
+         [](_hardware* d) { send_to_hx_device(d, "FIRE", 0, 0x04, 2); }},
+        {"PROL TCII ", "send_to_prolite_device",
+         [](_hardware* d) { send_to_prolite_device(d, "FIRE", 0, 0x04, 2); }},
+        {"RC8196    ", "send_to_cree_device", [](_hardware* d) { send_to_cree_device(d, "FIRE", 0, 0); }},
+        {"EXL-3000  ", "send_to_sunrise_device",
+         [](_hardware* d) { send_to_sunrise_device(d, "FIRE", 0, 0x02); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        banner_free_hardware();
+        _hardware* d = sign(r.kind, 1);
+        HardwareDisablePort(d, 0, 0);
+        r.write(d);
+        r.write(d);
+        EXPECT_EQ(pty.device_read(), "");
+        const std::string line = std::string(r.writer) + "() port closed, nothing written";
+        EXPECT_EQ(enginetest::count_logged(line), 1);
+        ASSERT_GE(BannerOpenPort(d, 1), 0);
+        HardwareDisablePort(d, 0, 0);
+        r.write(d);
+        EXPECT_EQ(enginetest::count_logged(line), 2);
+    }
+}
+
 // ---------------------------------------------------------------- RCD and Daktronics
 
 TEST_F(SerialSigns, RcdFramesGolden) {
@@ -495,21 +540,69 @@ TEST_F(SerialSigns, RcdBuildCases) {
     EXPECT_EQ(f.substr(7), "AB");
 }
 
-TEST_F(SerialSigns, RcdLongTextsAreCutAndConfigureSendsNothing) {
+// A text longer than a page goes on as many pages as it needs, each frame
+// whole, the run sequence naming every page of every slot in order (slot 0's
+// further page is "R" after the ten slots "H" to "Q", slot 1's "T"); a page
+// ends at a blank and carries the mode and colour on. A text longer than a
+// slot's three pages shows what they hold, its run sequence whole. The
+// sign's reading of the frames (sign_protocols.h) decodes the pages it runs.
+TEST_F(SerialSigns, RcdLongTextsGoOnPagesRunInOrder) {
     _hardware* d = sign("RC880     ", 2);
-    FakeSerialSign rcd(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
+    testsupport::SignProtocol protocol(testsupport::SignProtocol::Family::rcd, 2);
+    FakeSerialSign rcd(pty.device(), protocol.splitter(), protocol.responder());
     testsupport::ClockDriver clock([&] { return rcd.idle(); });
-    send_to_cree_device(d, std::string(300, 'x').c_str(), 0, 0);
-    ASSERT_TRUE(rcd.wait_frames(1));
-    const std::string f = rcd.frames()[0];
-    EXPECT_EQ(f.size(), 242u);
-    EXPECT_EQ(static_cast<unsigned char>(f[3]), 237);
-    EXPECT_EQ(f[1], 2);
-    EXPECT_TRUE(enginetest::logged("send_to_cree_device() length > 255 truncated"));
+    // Words of six to nine letters, 300 and 400 characters of them.
+    const auto words = [](size_t length, char first) {
+        std::string text;
+        for (int n = 0; text.size() < length; ++n)
+            text += std::string(size_t(6 + n % 4), char(first + n % 20)) + " ";
+        return text.substr(0, length);
+    };
+    const std::string first = words(300, 'a'), second = words(400, 'A');
+    const std::string mode = ESC + "M" + char(sign_mode_table[SIGN_MODE_HOLD].engine) + ESC + "BR";
+
+    // Slot 0, run alone.
+    set_work("0", 4, 0);
+    send_to_cree_device(d, (mode + first).c_str(), 0, 4);
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol.runs().size() == 1; }));
+    EXPECT_EQ(protocol.runs().back(), "HR");
+    // Slot 1 beside it.
+    set_work("01", 4, 0);
+    send_to_cree_device(d, second.c_str(), 1, 4);
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol.runs().size() == 2; }));
+    EXPECT_EQ(protocol.runs().back(), "HRIT");
+    // The run-sequence refresh names the pages too.
+    set_work("10", 8, 0);
+    send_to_cree_device(d, (ESC + "Q10").c_str(), -1, 8);
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol.runs().size() == 3; }));
+    EXPECT_EQ(protocol.runs().back(), "ITHR");
+    EXPECT_TRUE(protocol.faults().empty()) << testing::PrintToString(protocol.faults());
+    const std::map<char, std::string> pages = protocol.pages();
+    const auto text_of = [](std::string page) {
+        page.erase(std::remove_if(page.begin(), page.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+                   page.end());
+        return page;
+    };
+    EXPECT_EQ(text_of(pages.at('H')) + text_of(pages.at('R')), first);
+    EXPECT_EQ(text_of(pages.at('I')) + text_of(pages.at('T')), second);
+    EXPECT_EQ(pages.at('H').back(), ' ');                  // a page ends at a blank
+    EXPECT_EQ(pages.at('R').substr(0, 2), "\xB2\xD1");    // the mode and colour carried on
+    for (const std::string& f : rcd.frames()) EXPECT_LE(f.size(), 242u);
+
+    // Four pages of text: three go, and the run sequence whole.
+    set_work("0", 4, 0);
+    send_to_cree_device(d, words(4 * kCreePageText, 'a').c_str(), 0, 4);
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol.runs().size() == 4; }));
+    EXPECT_EQ(protocol.runs().back(), "HRS");
+    EXPECT_TRUE(enginetest::logged("send_to_cree_device() text of slot 0 longer than its 3 pages"));
+    EXPECT_TRUE(protocol.faults().empty()) << testing::PrintToString(protocol.faults());
+
+    // ESC c sends nothing; the RC880 is held 5 s after each frame.
+    const size_t sent = rcd.bytes().size();
     send_to_cree_device(d, (ESC + "c").c_str(), 0, 0);
-    // The RC880 is held 5 s after each frame.
     EXPECT_EQ(device_wait(d, 1), 1);
-    EXPECT_EQ(rcd.bytes().size(), 242u);
+    EXPECT_EQ(rcd.bytes().size(), sent);
 }
 
 TEST_F(SerialSigns, DaktronicsOnlyLogsAndRaisesItsSystemAlert) {

@@ -53,6 +53,7 @@
 #include "drivers/dataprobe.h"
 #include "drivers/device_files.h"
 #include "drivers/drivers.h"
+#include "drivers/cree_sign.h"
 #include "drivers/hx_sign.h"
 #include "drivers/players.h"
 #include "drivers/prolite_sign.h"
@@ -77,6 +78,7 @@
 #include "engine/text/sign_buffers.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
+#include "tests/drivers/drivers_fixture.h"
 #include "tests/engine/server_engine_fixture.h"
 #include "tests/support/argument_script.h"
 #include "tests/support/clock_driver.h"
@@ -193,6 +195,7 @@ class WireGolden : public servertest::ServerEngineTest {
         testsupport::forget_pending_work_values();
         hx_sign_reset();
         prolite_sign_reset();
+        cree_sign_reset();
         set_board_time_reset();
         sign_buffers_reset_config();
         sign_format_hooks_register(SignFormatHooks{});
@@ -518,9 +521,7 @@ TEST_F(WireGolden, LostConnectionWritesTheSameBytes) {
     for (const Family& f : kSigns) {
         device_of(f, false);
         // The texts live as long as the device list.
-        for (int family = 0; family < kLostFamilyCount; ++family)
-            banner_set_lost_connection_text(family,
-                                            ("SERVER LOST " + std::to_string(family)).c_str());
+        driverstest::set_numbered_lost_texts("SERVER LOST ");
         g.add(f.name, on_line(f, [] { banner_show_lost_connection(); }));
     }
     expect_golden(g);

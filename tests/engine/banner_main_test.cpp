@@ -117,7 +117,7 @@ class BannerMain : public enginetest::EngineTest {
             return line.size() >= n && line.compare(line.size() - n, n, text) == 0;
         };
         const char* const signalling = "Signalling banner thread to terminate";
-        const char* const waiting = "Waiting ten seconds for banner thread to peacefully terminate";
+        const char* const waiting = "Waiting up to ten seconds for banner thread to peacefully terminate";
         const auto first = std::find_if(
             lines.begin(), at, [&](const std::string& line) { return says(line, signalling); });
         ASSERT_NE(first, at);

@@ -173,7 +173,7 @@ TEST_F(BannerThread, SecondStopReturnsAtOnceWhileTheFirstWaits) {
     node_steps().node_loop_hook = ignore_stop;
     start_in_node_loop();
     AsyncStop first;
-    ASSERT_TRUE(eventually([] { return logged("Waiting ten seconds"); }));
+    ASSERT_TRUE(eventually([] { return logged("Waiting up to ten seconds"); }));
     EXPECT_EQ(stop(), 1);
     EXPECT_TRUE(logged("Banner thread already stopping"));
     EXPECT_EQ(BannerThreadExists(), 1);

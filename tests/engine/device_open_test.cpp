@@ -224,7 +224,11 @@ TEST_F(DeviceOpen, SignThatDoesNotAnswerIsClosedReportedAndAlerted) {
     EXPECT_EQ(alerts[0].dwc_record_num, 21);
 }
 
-TEST_F(DeviceOpen, PortThatCannotBeOpenedIsLoggedAndClosed) {
+// A port that cannot be opened puts its device in trouble at once: its
+// alert goes with the first failed open and not again with the next ones
+// while the server shows it in trouble. A temporary device of a display
+// command stands for no device and raises nothing.
+TEST_F(DeviceOpen, PortThatCannotBeOpenedIsLoggedClosedAndAlerted) {
     configure("COM1_DEVICE /nonexistent/tty\n");
     _hardware* d = serial_device(" HX       ", "NO PORT", 5);
     EXPECT_EQ(BannerOpenPort(d, 1), -1);
@@ -232,6 +236,13 @@ TEST_F(DeviceOpen, PortThatCannotBeOpenedIsLoggedAndClosed) {
     EXPECT_TRUE(logged(" ON COM1"));
     EXPECT_EQ(d->port_handle, -1);
     EXPECT_GT(d->next_connect, 0);
+    EXPECT_EQ(BannerOpenPort(d, 1), -1);
+    const std::vector<_wtc> alerts = queued("sA");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_STREQ(alerts[0].dwc_msg_buffer, "SYSTEM ALERT SIGN             ");
+    EXPECT_EQ(alerts[0].dwc_record_num, 5);
+    EXPECT_LT(BannerOpenTemporaryPort(341, 0, 9600, 0), 0);
+    EXPECT_EQ(queued("sA").size(), 1u);
 }
 
 TEST_F(DeviceOpen, SecondDeviceOnAnOpenPortSharesItsHandle) {

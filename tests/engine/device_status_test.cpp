@@ -125,6 +125,34 @@ TEST_F(DeviceStatus, AClearIsSentOnceAfterEachAlert) {
     }
 }
 
+// A line in trouble raises its device's alert once while the server shows
+// the device in trouble, however often it fails (a local serial sign that
+// never answered would alert at every try of the walk), and again after a
+// clear; a device loaded in trouble raises none. A temporary device and a
+// kind without an alert raise nothing and log nothing.
+TEST_F(DeviceStatus, ALineDownAlertsOnceWhileTheDeviceIsInTrouble) {
+    _hardware* d = add(record(" HX       ", "ROOM101", "LOCAL"), 12);
+    d->port_number = 2;  // COM3, no answer yet: every plain report would alert
+    const unsigned long before = hardware_trouble_reports();
+    EXPECT_EQ(HardwareReportLineDown(d), 1);
+    EXPECT_EQ(HardwareReportLineDown(d), 0);
+    EXPECT_EQ(HardwareReportLineDown(d), 0);
+    EXPECT_EQ(hardware_trouble_reports() - before, 3u);
+    HardwareClearSystemAlert(d);
+    EXPECT_EQ(HardwareReportLineDown(d), 1);
+    _hard rec = record(" HX       ", "ROOM101", "LOADED");
+    rec.device_alarm_status = 2;
+    EXPECT_EQ(HardwareReportLineDown(add(rec, 13)), 0);
+    EXPECT_EQ(HardwareReportLineDown(add(record(" HX       ", "ROOM101", "TEMP"), 0)), 0);
+    EXPECT_EQ(HardwareReportLineDown(add(record("FILE MONTR", "ROOM101", "FILES"), 14)), 0);
+    EXPECT_FALSE(logged("for unknown device"));
+    std::vector<std::string> names;
+    for (const _wtc& w : queued("sA"))
+        names.push_back(std::string(w.dwc_msg_buffer, 18) + "#" + std::to_string(w.dwc_record_num));
+    EXPECT_EQ(names, (std::vector<std::string>{"SYSTEM ALERT SIGN #12", "SYSTEM ALERT CLEAR#12",
+                                               "SYSTEM ALERT SIGN #12"}));
+}
+
 // Contact kinds raise no flag: only the interval (60 minutes) limits them.
 TEST_F(DeviceStatus, ExemptKindWaitsForTheInterval) {
     _hardware* d = add(record("WIRED CC  ", "ROOM101", "CONTACT"), 12);

@@ -283,6 +283,7 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+    talvik_set_first_packet_timeout(kFirstPacketTimeoutSeconds);
     g_line_hook = nullptr;
     banner_set_thread_main_for_tests(nullptr);
     banner_main_steps() = BannerMainSteps{};

@@ -19,6 +19,7 @@
 #include "engine/sign/message_slots.h"
 #include "engine/sign/sign_clock.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/lost_connection_texts.h"
 #include "tests/engine/device_fixture.h"
 
 namespace {
@@ -52,7 +53,9 @@ constexpr SignFamily kScreen{
             *labels = "L" + order;
             return "S" + order;
         },
-    .lost_connection = [](_hardware*) { steps().push_back("lost"); },
+    .lost_connection = [](_hardware*, const char* text) {
+        steps().push_back(std::string("lost ") + text);
+    },
     .soft_reset = [](_hardware*) { steps().push_back("reset"); },
     .check_ask =
         [](_hardware*) {
@@ -84,6 +87,7 @@ class FamilyRowSteps : public devicetest::DeviceTest {
         devicetest::drivers().calls.clear();
     }
     void TearDown() override {
+        banner_free_lost_connection_texts();
         sign_families_register(kept_.data(), int(kept_.size()));
         DeviceTest::TearDown();
     }
@@ -157,9 +161,11 @@ TEST_F(FamilyRowSteps, TheRowWritesTheRunSequenceTextOfTheSlotsInTheEnginesOrder
 
 TEST_F(FamilyRowSteps, LostConnectionResetCheckAndReconnectReachTheRow) {
     _hardware* d = screen();
+    banner_show_lost_connection();  // the server sent the row no notice
+    banner_set_lost_connection_text(sign_family_of(kScreenKind), "Server lost");
     banner_show_lost_connection();
     banner_software_reset_sign(d);
-    EXPECT_EQ(steps(), (std::vector<std::string>{"lost", "reset"}));
+    EXPECT_EQ(steps(), (std::vector<std::string>{"lost Server lost", "reset"}));
 
     // The check asks through the row and reads the answer through it.
     steps().clear();

@@ -14,6 +14,7 @@
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
 #include "engine/hardware/device_list.h"
+#include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/media/sound_queue.h"
 #include "engine/node/banner_thread.h"
@@ -30,6 +31,7 @@
 #include "tests/engine/node_fixture.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -213,22 +215,44 @@ TEST_F(HardwareSync, ASignASyncOpensAgainIsShownWhatItShowed) {
     EXPECT_EQ(count_logged("Shown again on LOBBY: 1 display command(s)"), 1);
 }
 
-// A sign on a serial port that the sync leaves to the walk over closed ports
-// is opened by the walk of the node's next idle pass, not a minute after
-// the last walk: its alerts wait for its port.
-TEST_F(HardwareSync, ASignLeftToTheWalkIsOpenedAtItsNextChance) {
-    testsupport::ClockDriver clock;  // the sync's pause passes at once
-    enginetest::write_config("COM2_DEVICE " + root.file("no-line") + "\n");
+// Devices on serial ports beyond COM1 are left closed while the sync's
+// records come and opened at the sync's end, before anything the server then
+// sends for them (a paged sign's set-up through its paging terminal, the
+// signs' clears): the terminal on COM5 is open without an alert, and only
+// the sign whose port names no line (COM2) raises its alert, once tried. A
+// sign of a later sync is opened at that sync's end too.
+TEST_F(HardwareSync, PortsLeftByTheSyncAreOpenedAtItsEnd) {
+    testsupport::ClockDriver clock;  // the sync's pauses pass at once
+    testsupport::PtyPair com3;
+    configure("COM2_DEVICE " + root.file("no-line") + "\nCOM3_DEVICE " + com3.port_path() +
+              "\nCOM5_DEVICE " + pty.port_path() + "\n");
     port_checks_reset();
-    banner_retry_closed_ports();  // the node's first idle pass: nothing to open yet
+    _hard terminal = record("MOTOR TRNS", "ROOM101", "TERMINAL");
+    std::memcpy(terminal.comm_port, "04", 3);
     _hard hx = record(" HX       ", "ROOM101", "COM2 SIGN");
     std::memcpy(hx.comm_port, "01", 3);
+    ASSERT_EQ(hs(73, 12, terminal), kHardwareSyncHandled);
     ASSERT_EQ(hs(73, 13, hx), kHardwareSyncHandled);
+    ASSERT_NE(GetHardwareRecord(12), nullptr);
     ASSERT_NE(GetHardwareRecord(13), nullptr);
+    EXPECT_LT(GetHardwareRecord(12)->port_handle, 0);
     EXPECT_FALSE(logged(" ON COM2"));
-    banner_retry_closed_ports();
-    EXPECT_TRUE(logged("OPEN ERROR"));  // tried: this test's COM2 names no line
-    EXPECT_TRUE(logged(" ON COM2"));
+    EXPECT_TRUE(queued("sA").empty());
+
+    ASSERT_EQ(hs(0, 2), kHardwareSyncHandled);
+    EXPECT_GE(GetHardwareRecord(12)->port_handle, 0);
+    EXPECT_LT(GetHardwareRecord(13)->port_handle, 0);
+    ASSERT_EQ(queued("sA").size(), 1u);
+    EXPECT_EQ(queued("sA")[0].dwc_record_num, 13);
+    EXPECT_EQ(count_logged("OPEN ERROR 2 ON COM2"), 1);
+
+    _hard second = record("PROL TCII ", "ROOM101", "COM3 SIGN");
+    std::memcpy(second.comm_port, "02", 3);
+    ASSERT_EQ(hs(73, 14, second), kHardwareSyncHandled);
+    EXPECT_LT(GetHardwareRecord(14)->port_handle, 0);
+    ASSERT_EQ(hs(0, 1), kHardwareSyncHandled);
+    EXPECT_GE(GetHardwareRecord(14)->port_handle, 0);
+    EXPECT_EQ(count_logged("OPEN ERROR 2 ON COM2"), 1);  // the walk's to try again
 }
 
 // Replacing a device that is not a ticker pauses 2100 ms between taking the

@@ -3,9 +3,13 @@
 #include "engine/messaging/message_display.h"
 #include "engine/state/banner_config.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "database/tables/people/staff_lookups.h"
 #include "drivers/alpha_sign.h"
@@ -18,6 +22,7 @@
 #include "engine/sign/node_delivery.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/device_drivers.h"
+#include "engine/ports/device_ports.h"
 #include "engine/state/server_message_fields.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/strings.h"
@@ -128,6 +133,47 @@ TEST_F(MessageDisplayTest, FifoArgumentAndFlashOption) {
     display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_EQ(shown, 1);
     EXPECT_GT(d->extra_file_end, 0);
+}
+
+// Ten alerts to a Sunrise sign six seconds apart, the server's loop running
+// the signs' updates every second as it does: the sign's run sequence (its
+// node writes the page program of it) follows each alert within the
+// update's ten seconds, the first included. An update that moved on with
+// every change sent nothing until the alerts stopped.
+TEST_F(MessageDisplayTest, ASunriseSignIsUpdatedWithinTenSecondsWhileAlertsKeepComing) {
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    banner_load_default_groups();
+    _hardware* d = device("EXL-3000  ", "SUNRISE");
+    devicetest::drivers().calls.clear();
+    std::vector<int64_t> launched, updated;  // seconds from the first launch
+    const int64_t start = platform::clock_monotonic_ms();
+    const auto now_s = [&] { return (platform::clock_monotonic_ms() - start) / 1000; };
+    size_t seen = 0;
+    for (int alert = 0; alert < 10; ++alert) {
+        file_message(("ALERT " + std::to_string(alert)).c_str(),
+                     [](_bann& b) { b.dbn_display_flag = 1; });
+        int shown = 0;
+        display_message(1, d, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+        ASSERT_EQ(shown, 1) << alert;
+        launched.push_back(now_s());
+        for (int second = 0; second < (alert < 9 ? 6 : 12); ++second) {
+            platform::clock_advance_ms(1000);
+            update_seq_numbers(nullptr);
+            const std::vector<std::string> node = devicetest::calls_of("node");
+            for (; seen < node.size(); ++seen)
+                if (node[seen].rfind("\x1bQ", 0) == 0) updated.push_back(now_s());
+        }
+    }
+    for (size_t alert = 0; alert < launched.size(); ++alert) {
+        const auto after = std::lower_bound(updated.begin(), updated.end(), launched[alert] + 1);
+        ASSERT_NE(after, updated.end()) << "alert " << alert << " launched at "
+                                        << launched[alert] << " s never shown; updates at "
+                                        << testing::PrintToString(updated);
+        EXPECT_LE(*after - launched[alert], 10) << "alert " << alert << "; updates at "
+                                                << testing::PrintToString(updated);
+    }
+    ASSERT_FALSE(updated.empty());
+    EXPECT_LE(updated.front(), 12);
 }
 
 // The steps of a display around the slot: the slot's file label in the sign

@@ -404,6 +404,31 @@ TEST_F(PageDelivery, PushFilesAndTheSnppRequest) {
     EXPECT_TRUE(logged("Error No TEXT DEVICE ID data for pin=1234"));
 }
 
+// A push file names no character set: its text is in UTF-8, every letter
+// of the record's Windows-1252 a well-formed character (the dash and the
+// euro, which Latin-1 has not, included), the app of a group page too; the
+// SNPP request keeps the record's bytes.
+TEST_F(PageDelivery, APushFileHoldsItsTextInUtf8) {
+    std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));
+    std::memcpy(db_bann_record()->dbn_launched_by, "9876", 4);
+    const std::string text = "\xC9VACUEZ LE CAF\xC9 \x96 40\xB0" "C, \x80 5, \xDC" "BUNG";
+    const std::string utf8 =
+        "\xC3\x89VACUEZ LE CAF\xC3\x89 \xE2\x80\x93 40\xC2\xB0" "C, \xE2\x82\xAC 5, \xC3\x9C" "BUNG";
+    app("APP1", "alice");
+    BannerPageValues v;
+    ASSERT_EQ(BannerSendPageToDevice(nullptr, "1234", "ALICE", text.c_str(), 1, v, 0), 0);
+    const std::string content = push_file("alice");
+    EXPECT_EQ(content.substr(0, utf8.size() + 1), utf8 + "^") << content;
+    EXPECT_EQ(content.substr(content.size() - 5), "^9876");
+    const std::vector<_wtc> sn = queued("SN");
+    ASSERT_EQ(sn.size(), 1u);
+    EXPECT_EQ(body(sn[0]), text);
+
+    app("GROUP", "QRVGroup:all");
+    ASSERT_EQ(BannerSendPageToDevice(nullptr, "1234", "ALL", text.c_str(), 1, v, 0), 0);
+    EXPECT_EQ(push_file("alice").substr(0, utf8.size() + 1), utf8 + "^");
+}
+
 // A mobile player gets the message as a push page, no "VM".
 TEST_F(PageDelivery, AMobilePlayerGetsItsPushPage) {
     std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));

@@ -12,10 +12,12 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/tables/system/wtc.h"
+#include "devices/type_predicates.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/media/sound_queue.h"
 #include "engine/node/node_dispatch.h"
 #include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"
@@ -97,22 +99,35 @@ TEST_F(Dispatch, EveryCommandHasItsOutcomeAndOnlyTheServersNodeDeletes) {
     EXPECT_FALSE(logged("UNKNOWN command"));
 }
 
-// "CS" keeps the server's lost-connection text for the family of the kind
-// code the record carries; the first text of a family stays; kinds of no
-// family change nothing.
-TEST_F(Dispatch, LostConnectionTextsAreKeptPerSignFamilyAndTheFirstStays) {
+// "CS" keeps the server's lost-server notice for every family row of the
+// class of the kind code the record carries (the server sends one for the
+// first sign of each class): the text signs' record, whose code " HX" the
+// link hands over without its leading blank, gives the HX, Prolite and RCD
+// rows the notice, and no row of another class; a row's first notice stays;
+// kinds of no class change nothing.
+TEST_F(Dispatch, LostServerNoticesAreKeptForEveryFamilyOfTheRecordsClass) {
+    const std::vector<SignFamily> kept(sign_families().begin(), sign_families().end());
+    const SignFamily rows[] = {{.is = TypeIsAlphaSign}, {.is = TypeIsTickerDisplay},
+                               {.is = TypeIsHX},        {.is = TypeIsProlite},
+                               {.is = TypeIsRcdSign}};
+    ASSERT_TRUE(sign_families_register(rows, int(std::size(rows))));
+    const SignFamily *alpha = &sign_families()[0], *ticker = &sign_families()[1],
+                     *hx = &sign_families()[2], *prolite = &sign_families()[3],
+                     *rcd = &sign_families()[4];
     struct Case {
-        const char* kind_code;
+        const char* kind_code;  // as the record arrives
         const char* text;
-        int family;  // -1: none
+        std::vector<const SignFamily*> keeping;
         const char* kept;
     };
     const Case cases[] = {
-        {"VIRTL SIGN", "0Connection to the server lost", kLostTicker,
-         "0Connection to the server lost"},
-        {"VIRTL SIGN", "0A second text", kLostTicker, "0Connection to the server lost"},
-        {"VIRTL PAGE", "0Not a sign", -1, nullptr},
-        {"", "0No kind", -1, nullptr},
+        {"HX", "Connection to the server lost", {hx, prolite, rcd},
+         "Connection to the server lost"},
+        {"VIRTL SIGN", "0Connection to the server lost", {ticker}, "0Connection to the server lost"},
+        {"RC8196", "A second text", {hx, prolite, rcd}, "Connection to the server lost"},
+        {"VIRTL SIGN", "0A second text", {ticker}, "0Connection to the server lost"},
+        {"VIRTL PAGE", "0Not a sign", {}, nullptr},
+        {"", "0No kind", {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind_code) + " " + c.text);
@@ -123,16 +138,10 @@ TEST_F(Dispatch, LostConnectionTextsAreKeptPerSignFamilyAndTheFirstStays) {
         const NodeDispatch d = banner_dispatch_node_command(0);
         EXPECT_EQ(d.kind, Outcome::status);
         EXPECT_EQ(d.value, 1);
-        if (c.family >= 0) {
-            EXPECT_STREQ(banner_lost_connection_text(c.family), c.kept);
-        }
+        for (const SignFamily* row : c.keeping) EXPECT_STREQ(banner_lost_connection_text(row), c.kept);
     }
-    // Only the ticker's family was set.
-    for (int family = 0; family < kLostFamilyCount; ++family) {
-        if (family != kLostTicker) {
-            EXPECT_EQ(banner_lost_connection_text(family), nullptr) << family;
-        }
-    }
+    // The Alpha row's class sent nothing.
+    EXPECT_EQ(banner_lost_connection_text(alpha), nullptr);
     // A text that fills the whole buffer stays within its cell.
     banner_free_lost_connection_texts();
     _wtc& w = command("CS", "ROOM101");
@@ -140,8 +149,10 @@ TEST_F(Dispatch, LostConnectionTextsAreKeptPerSignFamilyAndTheFirstStays) {
     std::memset(w.dwc_msg_buffer, 'x', sizeof w.dwc_msg_buffer);
     ASSERT_GT(queue_current(), 0);
     banner_dispatch_node_command(0);
-    ASSERT_NE(banner_lost_connection_text(kLostTicker), nullptr);
-    EXPECT_EQ(std::strlen(banner_lost_connection_text(kLostTicker)), 5999u);
+    ASSERT_NE(banner_lost_connection_text(ticker), nullptr);
+    EXPECT_EQ(std::strlen(banner_lost_connection_text(ticker)), 5999u);
+    banner_free_lost_connection_texts();
+    sign_families_register(kept.data(), int(kept.size()));
 }
 
 TEST_F(Dispatch, KeepAliveAndMainCheckServeAnyNodeName) {

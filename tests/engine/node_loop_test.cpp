@@ -27,6 +27,7 @@
 #include "engine/hardware/node_sync.h"
 #include "engine/media/sound_queue.h"
 #include "engine/node/node_loop.h"
+#include "database/tables/devices/device_kinds.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
 #include "foundation/config.h"
@@ -492,7 +493,7 @@ TEST_F(ClientSync, TickersShowTheirLostTextAndTheLinkStaysFailed) {
     banner_show_lost_connection();  // no text set: nothing shown
     EXPECT_TRUE(desktop().shown.empty());
 
-    banner_set_lost_connection_text(kLostTicker, "Server connection lost");
+    banner_set_lost_connection_text(sign_family_of(kinds::virtual_sign), "Server connection lost");
     for (const int failed : {1, 0}) {
         SCOPED_TRACE(failed);
         desktop().shown.clear();

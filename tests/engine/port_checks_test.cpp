@@ -2,7 +2,11 @@
 // ports that refuse and then take connections, on the fake clock.
 #include "engine/node/port_checks.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -23,6 +27,8 @@
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/eventually.h"
+#include "tests/support/loopback_listen.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/recording_spawner.h"
 
 namespace {
@@ -46,13 +52,33 @@ class PortChecks : public devicetest::DeviceTest {
         d->port_number = 0;
         return d;
     }
+    // A sign on a serial port (COMn, n from 1) of this node.
+    _hardware* serial_sign(const char* id, int record_number, int com) {
+        _hardware* d = add(record(" HX       ", "ROOM101", id), record_number);
+        d->port_number = com - 1;
+        return d;
+    }
+    // A sign behind a terminal server on a loopback port.
+    _hardware* networked_sign(const char* id, int record_number, const std::string& port) {
+        _hardware* d = add(record(" HX       ", "ROOM101", id), record_number);
+        std::strcpy(d->ip_address, "127.0.0.1");
+        d->ip_port = std::atoi(port.c_str());
+        d->port_number = 0;
+        return d;
+    }
     // A display command for the HX sign of record 12, carried out.
     static void vb(int flags, int slot, const char* text, const char* sequence) {
+        vb(12, flags, slot, text, sequence);
+    }
+    // A display command for the sign of the record (of the kind code given),
+    // carried out.
+    static void vb(int record_number, int flags, int slot, const char* text,
+                   const char* sequence, const char* kind = " HX") {
         _wtc* w = db_wtc_record();
         std::memset(w, 0, sizeof *w);
         std::memcpy(w->dwc_rec_type, "VB", 3);
-        w->dwc_record_num = 12;
-        devicetest::put(w->dwc_return_node, 16, " HX");
+        w->dwc_record_num = record_number;
+        devicetest::put(w->dwc_return_node, 16, kind);
         w->dwc_message_type = uint8_t(flags);
         w->dwc_operation = uint8_t(slot);
         std::strcpy(w->dwc_msg_buffer, text);
@@ -65,6 +91,34 @@ class PortChecks : public devicetest::DeviceTest {
         for (const _wtc& w : queued("sA")) records.push_back(w.dwc_record_num);
         return records;
     }
+    // The system alerts queued so far: the name, then the record number.
+    std::vector<std::string> alert_names() {
+        std::vector<std::string> out;
+        for (const _wtc& w : queued("sA"))
+            out.push_back(std::string(w.dwc_msg_buffer) + std::to_string(w.dwc_record_num));
+        return out;
+    }
+    const std::string kSign = "SYSTEM ALERT SIGN             ";
+    const std::string kClear = "SYSTEM ALERT CLEAR            ";
+};
+
+// A networked unit that takes no connection at all: its port listens with
+// a queue of one that a connection already fills, so every connect's
+// opening is dropped and the connect waits for its time-out.
+class SilentUnit {
+  public:
+    SilentUnit() {
+        listener_ = testsupport::loopback_listen(&port_, 0);
+        filler_ = testsupport::loopback_connect(port_);
+    }
+    ~SilentUnit() {
+        ::close(filler_);
+        ::close(listener_);
+    }
+    std::string port() const { return std::to_string(port_); }
+
+  private:
+    int port_ = 0, listener_ = -1, filler_ = -1;
 };
 
 TEST_F(PortChecks, AClosedSignIsRetriedEachMinuteUntilItAnswers) {
@@ -189,15 +243,145 @@ TEST_F(PortChecks, ALineThatHangsUpIsOpenedAgainWithinSecondsOfItsReturn) {
     EXPECT_EQ(devicetest::calls_of("hx"), std::vector<std::string>{"FIRE"});
 }
 
-TEST_F(PortChecks, AWalkStopsAtAFailureAndTheNextStartsAfterIt) {
-    enginetest::RefusingPort a, b;
-    sign("A", 12, a);
-    sign("B", 13, b);
+// Every closed device is tried on every walk, whatever failed before it: a
+// sync left two serial signs and a networked one to the walk, none of them
+// reachable. Each raises its alert once; the quick walks that follow raise
+// none again while the lines stay down; the port that appears is opened by
+// the next quick walk, its sign shown what it was given and its alert
+// cleared, while the other stays in trouble.
+TEST_F(PortChecks, EveryClosedDeviceIsTriedOnEveryWalk) {
+    const std::string com3 = root.file("com3");
+    configure("COM2_DEVICE " + root.file("com2") + "\nCOM3_DEVICE " + com3 + "\n");
+    enginetest::RefusingPort unit;
+    sign("NETWORKED", 12, unit);
+    _hardware* com2_sign = serial_sign("COM2 SIGN", 13, 2);
+    _hardware* com3_sign = serial_sign("COM3 SIGN", 14, 3);
+    vb(14, 0x04, 0, "FIRE IN HALL B", "0");
+    banner_update_current_time();
+    banner_retry_ports_soon();
     banner_retry_closed_ports();
-    EXPECT_EQ(alerted(), std::vector<long>{12});  // A failed: B was not tried
+    EXPECT_EQ(alerted(), (std::vector<long>{12, 13, 14}));
+    for (int i = 0; i < 3; ++i) {
+        platform::clock_advance_ms(3'000);
+        banner_retry_closed_ports();
+    }
+    EXPECT_EQ(alerted(), (std::vector<long>{12, 13, 14}));
+    EXPECT_EQ(count_logged("OPEN ERROR 2 ON COM3"), 4);  // tried at each walk
+
+    devicetest::drivers().calls.clear();
+    ASSERT_EQ(::symlink(pty.port_path().c_str(), com3.c_str()), 0);
+    platform::clock_advance_ms(3'000);
+    banner_retry_closed_ports();
+    EXPECT_GE(com3_sign->port_handle, 0);
+    EXPECT_LT(com2_sign->port_handle, 0);
+    EXPECT_EQ(devicetest::calls_of("hx"), std::vector<std::string>{"FIRE IN HALL B"});
+    EXPECT_EQ(alert_names(), (std::vector<std::string>{kSign + "12", kSign + "13", kSign + "14",
+                                                       kClear + "14"}));
+}
+
+// The quick walk lasts some minutes: a line still down then waits for the
+// minute's walk.
+TEST_F(PortChecks, TheQuickWalkGivesWayToTheMinutesWalk) {
+    const std::string com2 = root.file("com2");
+    configure("COM2_DEVICE " + com2 + "\n");
+    _hardware* d = serial_sign("COM2 SIGN", 13, 2);
+    banner_update_current_time();
+    banner_retry_ports_soon();
+    for (int second = 0; second <= 300; second += 3) {
+        banner_retry_closed_ports();
+        platform::clock_advance_ms(3'000);
+    }
+    EXPECT_EQ(count_logged("OPEN ERROR 2 ON COM2"), 101);
+    ASSERT_EQ(::symlink(pty.port_path().c_str(), com2.c_str()), 0);
+    for (int second = 3; second < 60; second += 3) {
+        banner_retry_closed_ports();
+        platform::clock_advance_ms(3'000);
+    }
+    EXPECT_LT(d->port_handle, 0);
+    platform::clock_advance_ms(3'000);
+    banner_retry_closed_ports();
+    EXPECT_GE(d->port_handle, 0);
+}
+
+// A line that hangs up puts its sign in trouble on the node's next pass.
+// Back, it leaves trouble only once its sign has been shown again what it
+// missed: a line that opens but takes nothing (its writes stall) stays in
+// trouble, with no second alert, until a walk shows the sign its text.
+TEST_F(PortChecks, AHungUpLineIsInTroubleUntilItsSignIsShownAgain) {
+    const std::string com2 = root.file("com2");
+    configure("COM2_DEVICE " + com2 + "\n");
+    auto line = std::make_unique<testsupport::PtyPair>();
+    ASSERT_EQ(::symlink(line->port_path().c_str(), com2.c_str()), 0);
+    _hardware* d = add(record("ALPHA BIG ", "ROOM101", "ALPHA1"), 12);
+    d->port_number = 1;
+    d->device_address = 0x1C;
+    ASSERT_GE(BannerOpenPort(d, 1), 0);
+    vb(12, 0x04, 0, "FIRE IN HALL B", "0", "ALPHA BIG ");
+    banner_update_current_time();
+    banner_periodic_device_checks(1);
+    EXPECT_TRUE(alert_names().empty());
+
+    // The adapter is pulled: the port's path and its line are gone.
+    ::unlink(com2.c_str());
+    line.reset();
+    banner_periodic_device_checks(1);
+    EXPECT_LT(d->port_handle, 0);
+    EXPECT_EQ(alert_names(), std::vector<std::string>{kSign + "12"});
+    for (int i = 0; i < 3; ++i) {
+        platform::clock_advance_ms(3'000);
+        banner_periodic_device_checks(0);
+    }
+    EXPECT_EQ(alert_names(), std::vector<std::string>{kSign + "12"});
+
+    // Back, but every write stalls: the driver closes the port again.
+    line = std::make_unique<testsupport::PtyPair>();
+    ASSERT_EQ(::symlink(line->port_path().c_str(), com2.c_str()), 0);
+    devicetest::drivers().on_banb = [](_hardware* device, const char*) {
+        HardwareDisablePort(device, 1, 1);
+        HardwareReportLineDown(device);
+    };
+    platform::clock_advance_ms(3'000);
+    banner_periodic_device_checks(0);
+    EXPECT_LT(d->port_handle, 0);
+    EXPECT_EQ(alert_names(), std::vector<std::string>{kSign + "12"});
+
+    // It takes what it is sent: shown again, then out of trouble.
+    devicetest::drivers().on_banb = nullptr;
+    devicetest::drivers().calls.clear();
+    platform::clock_advance_ms(3'000);
+    banner_periodic_device_checks(0);
+    EXPECT_GE(d->port_handle, 0);
+    bool shown = false;
+    for (const std::string& frame : devicetest::calls_of("banb"))
+        shown = shown || frame.find("FIRE IN HALL B") != std::string::npos;
+    EXPECT_TRUE(shown) << testing::PrintToString(devicetest::calls_of("banb"));
+    EXPECT_EQ(alert_names(), (std::vector<std::string>{kSign + "12", kClear + "12"}));
+}
+
+// A networked unit that does not answer a connect at all holds the node for
+// the connect's time-out: after one such the walk leaves the other networked
+// devices to the next walk, which starts its networked tries after it. The
+// serial ports are tried on every walk all the same.
+TEST_F(PortChecks, AConnectThatNeverAnswersHoldsBackOnlyTheOtherConnects) {
+    configure("COM2_DEVICE " + root.file("com2") + "\n");
+    SilentUnit silent;
+    enginetest::RefusingPort refusing;
+    networked_sign("SILENT", 12, silent.port());
+    networked_sign("REFUSING", 13, refusing.port());
+    serial_sign("COM2 SIGN", 14, 2);
+    // The silent connect's wait ends at its time-out on the fake clock.
+    const auto walk = [] {
+        std::thread clock([] {
+            if (enginetest::in_timed_wait()) platform::clock_advance_ms(10'000);
+        });
+        banner_retry_closed_ports();
+        clock.join();
+    };
+    walk();
+    EXPECT_EQ(alerted(), (std::vector<long>{12, 14}));
     platform::clock_advance_ms(60'000);
-    banner_retry_closed_ports();
-    EXPECT_EQ(alerted(), (std::vector<long>{12, 13}));
+    walk();
+    EXPECT_EQ(alerted(), (std::vector<long>{12, 14, 13}));
 }
 
 TEST_F(PortChecks, ThePassStatusDecidesWhenTheChecksRun) {

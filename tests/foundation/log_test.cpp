@@ -187,10 +187,16 @@ TEST_F(Log, KeptTextSuppressionAndVerbatim) {
     EXPECT_EQ(last(), "100%");
 }
 
+// Standard error is the log a user reads: each line there carries the time
+// it was written, also the lines the log itself composes without a stamp
+// (before it is named, as here).
+const std::string kStamp = "14-DEC-26 03:04 pm ";
+
 TEST_F(Log, StandardErrorVerboseAndLocalFiles) {
     testing::internal::CaptureStderr();
     log_printf(3, 0, "f", "to stderr");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "f to stderr\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kStamp + "f to stderr\n");
+    EXPECT_EQ(last(), "f to stderr");
 
     // Developers' lines (kinds other than 1, 3 and 4) reach standard error only
     // at the debug level; every other sink has them as before.
@@ -206,7 +212,8 @@ TEST_F(Log, StandardErrorVerboseAndLocalFiles) {
     diagnostic_level_load("tgbanner", nullptr);
     testing::internal::CaptureStderr();
     log_printf(5, 1, "tgbanner", "_board structure size %d", 728);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tgbanner _board structure size 728\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              kStamp + "tgbanner _board structure size 728\n");
     diagnostic_level_load(nullptr, nullptr);
     log_set_sign_log_sink(nullptr);
 
@@ -258,7 +265,8 @@ TEST_F(Log, ThreadsNeverMixTheirLines) {
         const std::string line = err.substr(pos, end - pos);
         if (!line.empty()) {
             ++lines;
-            ASSERT_EQ(line, std::string(300, line[0]));
+            ASSERT_GT(line.size(), kStamp.size());
+            ASSERT_EQ(line, kStamp + std::string(300, line[kStamp.size()]));
         }
         pos = end + 1;
     }
@@ -274,11 +282,12 @@ TEST_F(Log, HeldLinesGoOutTogetherWhenLetGo) {
     log_printf(3, 0, "f", "one");
     std::thread([] { log_printf(3, 0, "g", "other thread"); }).join();
     log_printf(3, 0, "f", "two");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "g other thread\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kStamp + "g other thread\n");
     testing::internal::CaptureStderr();
     log_hold_output(false);
     log_printf(3, 0, "f", "three");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "f one\nf two\nf three\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              kStamp + "f one\n" + kStamp + "f two\n" + kStamp + "f three\n");
 
     // A long run is written in pieces as it gathers, nothing lost.
     testing::internal::CaptureStderr();
@@ -287,10 +296,11 @@ TEST_F(Log, HeldLinesGoOutTogetherWhenLetGo) {
     for (int i = 0; i < 100; ++i) log_printf(3, 0, "", "%s", text.c_str());
     const size_t early = testing::internal::GetCapturedStderr().size();
     EXPECT_GE(early, 65536u);
-    EXPECT_LT(early, 100u * 1001u);
+    const size_t all = 100u * (kStamp.size() + 1001u);
+    EXPECT_LT(early, all);
     testing::internal::CaptureStderr();
     log_hold_output(false);
-    EXPECT_EQ(early + testing::internal::GetCapturedStderr().size(), 100u * 1001u);
+    EXPECT_EQ(early + testing::internal::GetCapturedStderr().size(), all);
 }
 
 TEST_F(Log, SinkThatLogsDoesNotCorruptTheLine) {

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/sign_road.h"
+#include "tests/server/server_harness.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
@@ -102,9 +103,10 @@ class DroppedLineRoad : public roadtest::LineRoad, public testing::WithParamInte
     std::vector<std::string> faults() const {
         return paged_ ? paged_->faults() : protocol_->faults();
     }
-    void launch(const std::string& name, const std::string& text) {
+    // The message launched; what the launch said.
+    servertest::ToolResult launch(const std::string& name, const std::string& text) {
         tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text", text});
-        tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
+        return servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
     }
     std::string story() {
         return "faults:\n" + roadtest::joined(faults()) +
@@ -125,6 +127,9 @@ TEST_P(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
     settle([&] { return line_idle(); });
     line_down();
 
+    // Launched all the same. (Whether the launch finds the sign in trouble,
+    // and fails as no device is known to show the alert, depends on whether
+    // the node has met the dropped line by then.)
     launch("FIRE", fire);
     // The node finds the line down: the sign's port is reported closed, or
     // the page to the terminal fails.
@@ -147,7 +152,8 @@ TEST_P(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
     EXPECT_TRUE(sign().shows(fire)) << story();
 
     // A second message joins the first: both pages run, neither empty.
-    launch("GATE", gate);
+    const auto gate_launch = launch("GATE", gate);
+    EXPECT_EQ(gate_launch.status, 0) << gate_launch.out << gate_launch.err;
     ASSERT_TRUE(testsupport::eventually([&] { return sign().shows(gate); })) << story();
     EXPECT_TRUE(queue_empty()) << queue();
     settle([&] { return line_idle(); });

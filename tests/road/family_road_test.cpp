@@ -268,19 +268,34 @@ std::string tap_checksum(const std::string& stx_to_etx) {
     return {char('0' + ((sum >> 8) & 0xF)), char('0' + ((sum >> 4) & 0xF)), char('0' + (sum & 0xF))};
 }
 
+// The terminal is on COM5: `devices` and the launch name COM5 as the paged
+// sign's port (its own port field says COM1, the default, which reaches
+// nothing of it).
 TEST_F(PagedSignRoad, ALaunchedAlertReachesAPagedSignThroughTheTapTerminal) {
-    testsupport::PtyPair com1;
-    enginetest::write_config("COM1_DEVICE " + com1.port_path() + "\n");
+    testsupport::PtyPair com5;
+    enginetest::write_config("COM5_DEVICE " + com5.port_path() + "\n");
     tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
-          "dhc_comm_port=00", "--set", "dhc_deviceid=TX1"});
+          "dhc_comm_port=04", "--set", "dhc_deviceid=TX1"});
     tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BETA-BRITE", "--set",
           "dhc_pager_id=1234", "--set", "dhc_transmitter=TX1", "--set", "dhc_deviceid=PAGED"});
-    testsupport::FakeTapTerminal terminal(com1);
+    testsupport::FakeTapTerminal terminal(com5);
     terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
     serve_and_sync();
+    settle();
+    // The paged sign's line of `devices` and of the launch: its port COM5.
+    const std::string paged_columns =
+        "2        BETA-BRITE PAGED                          COM5" + std::string(17, ' ');
+    const auto devices = servertest::run_tool({"devices", "--db", db_, "--node", "ROOM101"});
+    EXPECT_NE(devices.out.find("\n" + paged_columns + " 0 None\n"), std::string::npos)
+        << devices.out;
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
           "FIRE IN HALL B"});
-    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const auto launched =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(launched.status, 0) << launched.out << launched.err;
+    EXPECT_NE(launched.out.find("\nROOM101         " + paged_columns + " shown\n"),
+              std::string::npos)
+        << launched.out;
     const auto text_of_pages = [&] {
         std::string all;
         for (const std::string& b : terminal.blocks()) all += b;

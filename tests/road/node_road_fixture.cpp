@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "database/link/handshake.h"
 #include "drivers/drivers.h"
 #include "engine/media/media_drivers.h"
 #include "engine/node/banner_main.h"
@@ -89,6 +90,10 @@ void NodeRoad::serve_and_sync(const std::vector<std::string>& extra) {
 
 void NodeRoad::start_node() {
     const std::string port = std::to_string(server_.port());
+    // A node on the fake clock, which its waits move by a step as long as
+    // the first packet's own limit, waits for the real server's first packet
+    // as long as the link's time-out says.
+    if (platform::clock_is_fake()) talvik_set_first_packet_timeout(0);
     const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
     ASSERT_EQ(CreateBannerThread(4, entries), 1);
     ASSERT_EQ(ResumeBannerThread(), 1);

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include "database/link/handshake.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/display/shown_slots.h"
 #include "engine/hardware/hardware_list.h"
@@ -30,6 +31,8 @@ void record_display(_hardware* device, const char* letters, int flags) {
         if (*p >= '0' && *p < 'K' && line) s.lines.emplace_back(line);
     }
     std::lock_guard g(g_desktop.lock);
+    s.text_colour = g_desktop.text_colour;
+    s.background = g_desktop.background;
     g_desktop.shown.push_back(s);
 }
 
@@ -102,6 +105,10 @@ void Road::start_engine(int port_number, const std::vector<std::string>& extra) 
     const std::string port = std::to_string(port_number ? port_number : server_.port());
     std::vector<const char*> entries = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
     for (const std::string& e : extra) entries.push_back(e.c_str());
+    // A node on the fake clock, which its waits move by a step as long as
+    // the first packet's own limit, waits for the real server's first packet
+    // as long as the link's time-out says.
+    if (platform::clock_is_fake()) talvik_set_first_packet_timeout(0);
     ASSERT_EQ(CreateBannerThread(int(entries.size()), entries.data()), 1);
     ASSERT_EQ(ResumeBannerThread(), 1);
 }

@@ -23,6 +23,9 @@ struct Shown {
     // A virtual sign showing again what it showed before a lost link (the
     // node's own), not a display the server delivered.
     bool again = false;
+    // The colours the desktop's settings held when the display came (-1:
+    // none yet).
+    long text_colour = -1, background = -1;
 };
 
 struct Desktop {

@@ -115,7 +115,9 @@ TEST_F(AlertRoad, ASignThatStopsAnsweringIsShownWithAlarmStatusTwo) {
     serve_and_sync();
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
           "FIRE IN HALL B"});
-    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    // The silent sign may be in trouble already when the launch reads it
+    // (it says so, and fails: no device is known to show the alert).
+    run({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     // The alert reaches the server. (The node's walk may open the sign's
     // port again soon after, which clears the status: what is checked is
     // that the operator was told, not how long the status stayed.)
@@ -133,10 +135,14 @@ TEST_F(AlertRoad, AnHXSignIsFlaggedAtItsFirstUnansweredPageAndClearedWhenItAnswe
     platform::clock_set_fake(1'797'260'645);
     testsupport::ClockDriver clock([&] { return sign_->idle(); }, roadtest::kNodeClockStepMs);
     serve_and_sync();
+    // Whether a launch finds the sign in trouble depends on whether the node
+    // met its silence before the launch read the status (a launch that finds
+    // it so fails: no device is known to show the alert); what this test
+    // checks is the status itself.
     const auto launch = [&](const std::string& name) {
         tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text",
               name + " IN HALL B"});
-        tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
+        run({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
     };
     const auto devices = [&] { return run({"devices", "--db", db_, "--node", "ROOM101"}).out; };
     launch("FIRE");
@@ -355,7 +361,7 @@ TEST_F(AlertRoad, ANodeBackFromALossDoesNotKeepTheAlertAboutItsLoss) {
     // The engine has launched the alert and shown it on the devices, which
     // for ROOM101's sign means keeping it for the node's return.
     ASSERT_TRUE(server_.wait_log("msg='SERVER LOST CLIENT CONNECTION'", 1, 60000)) << server_.log();
-    ASSERT_TRUE(server_.wait_log("Device record 1 of node ROOM101 is not connected", 1, 60000))
+    ASSERT_TRUE(server_.wait_log("Device record 1 of node ROOM101 reported disconnected", 1, 60000))
         << server_.log();
     start_node();
     ASSERT_TRUE(testsupport::eventually([&] {
@@ -475,6 +481,195 @@ std::vector<std::string> device_rows(const std::string& db, const std::string& n
     return rows;
 }
 
+// The first line of the output that begins with the text (after the
+// output's first line, its head); empty when none does.
+std::string line_starting(const std::string& out, const std::string& head) {
+    const size_t at = out.find("\n" + head);
+    if (at == std::string::npos) return "";
+    const size_t end = out.find('\n', at + 1);
+    return out.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+// The first line of the output that holds the text; empty when none does.
+std::string line_with(const std::string& out, const std::string& part) {
+    const size_t at = out.find(part);
+    if (at == std::string::npos) return "";
+    const size_t begin = out.rfind('\n', at);
+    const size_t start = begin == std::string::npos ? 0 : begin + 1;
+    return out.substr(start, out.find('\n', at) - start);
+}
+
+// What a launch's line says became of it on a device: the words after the
+// device's columns.
+std::string state_of(const std::string& out, const std::string& node, const std::string& device) {
+    for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
+        const size_t end = out.find('\n', at + 1);
+        const std::string line = out.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        if (line.rfind(node + " ", 0) != 0 || line.find(" " + device + " ") == std::string::npos)
+            continue;
+        // NODE, RECORD, KIND, DEVICE and PORT take the line's first 89 columns.
+        return line.size() > 89 ? line.substr(89) : "";
+    }
+    return "";
+}
+
+// A launch says what became of it on each device, and each line is true as
+// the device shows it: ROOM101 is connected, with an Alpha sign on COM1 that
+// answers (shown: it shows the alert) and an HX sign on COM2 that stopped
+// answering (in trouble: `devices` shows it 2 Trouble); ROOM102 never
+// connected (queued: its client gets the alert once it connects, and no
+// sooner). One device shows it, so the launch succeeds. With ROOM102 gone
+// again and ROOM101's engine stopped (the engine marks its devices gone),
+// no device is known to show the next launch: it says so and exits 1.
+TEST_F(AlertRoad, ALaunchSaysWhatBecameOfItOnEachDevice) {
+    testsupport::PtyPair com2;
+    add_sign(kAlpha, "TGBANNER_ERROR_DELAY_RECONNECT 1\nCOM2_DEVICE " + com2.port_path() + "\n");
+    SignProtocol hx(Family::hx, kHx.number);
+    const auto hx_answers = [&hx](bool answering) -> FakeSerialSign::Responder {
+        if (answering) return hx.responder();
+        return [&hx](const std::string& frame) {
+            hx.responder()(frame);
+            return std::string();
+        };
+    };
+    FakeSerialSign hx_sign(com2.device(), hx.splitter(), hx_answers(true));
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", kHx.kind, "--set",
+          "dhc_comm_port=01", "--set", std::string("dhc_atch_dev_adr=") + kHx.address, "--set",
+          "dhc_deviceid=HALL", "--set", "dhc_verify=1"});
+    tool({"node", "add", "--db", db_, "ROOM102"});
+    tool({"device", "add", "--db", db_, "--node", "ROOM102", "--kind", "VIRTL SIGN", "--set",
+          "dhc_deviceid=DESK102"});
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockDriver clock([&] { return sign_->idle() && hx_sign.idle(); },
+                                   roadtest::kNodeClockStepMs);
+    serve_and_sync();
+    const auto message = [&](const std::string& name, const std::string& text) {
+        tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text", text});
+    };
+    const auto devices = [&] { return run({"devices", "--db", db_, "--node", "ROOM101"}).out; };
+    const auto nodes = [&] { return run({"nodes", "--db", db_}).out; };
+    // The HX answers its first alert, then falls silent: its next page goes
+    // unanswered, and it is in trouble.
+    message("DRILL", "DRILL: THIS IS ONLY A DRILL");
+    run({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DRILL"});
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return protocol_->shows("ONLY A DRILL") && hx.shows("ONLY A DRILL");
+    })) << story();
+    hx_sign.answer_with(hx_answers(false));
+    message("GATE", "GATE 4 IS CLOSED, USE GATE 2");
+    run({"launch", "--db", db_, "--dir", "ALERTS", "--name", "GATE"});
+    ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "HALL") == 2; }))
+        << story() << devices();
+
+    const std::string fire = "FIRE IN HALL B: LEAVE BY THE NORTH STAIRS, CAF\xC3\x89 STAFF LEAD";
+    message("FIRE", fire);
+    const auto launched = run({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(launched.status, 0) << launched.out << launched.err << story();
+    EXPECT_NE(launched.out.find(", shown on 1 device of sign group ALL SIGNS, 1 queued for a node "
+                                "not connected, 1 in trouble:\n"),
+              std::string::npos)
+        << launched.out;
+    EXPECT_EQ(state_of(launched.out, "ROOM101", "LOBBY"), "shown") << launched.out;
+    EXPECT_EQ(state_of(launched.out, "ROOM101", "HALL"), "in trouble: 2 Trouble") << launched.out;
+    EXPECT_EQ(state_of(launched.out, "ROOM102", "DESK102"), "queued: node ROOM102 not connected")
+        << launched.out;
+    // Each line is true. The Alpha shows the alert.
+    EXPECT_TRUE(testsupport::eventually([&] { return protocol_->shows("FIRE IN HALL B"); }))
+        << story();
+    // The HX is in trouble as `devices` shows it.
+    EXPECT_NE(line_with(devices(), " HALL ").find(" 2 Trouble"), std::string::npos) << devices();
+    // ROOM102 is not connected; its client, once it connects and syncs, is
+    // given the alert.
+    EXPECT_NE(line_starting(nodes(), "ROOM102 ").find(" no "), std::string::npos) << nodes();
+    {
+        roadtest::DisplayTool room102;
+        const std::string out = root.file("ROOM102.out");
+        ASSERT_TRUE(
+            room102.start_program({TG_NODE_TOOL_PATH, "--root", root.file("ROOM102"), "--port",
+                                   std::to_string(server_.port()), "--node", "ROOM102", "stay"},
+                                  out));
+        EXPECT_TRUE(testsupport::eventually([&] {
+            return root.read("ROOM102.out").find("FIRE IN HALL B: LEAVE") != std::string::npos;
+        })) << root.read("ROOM102.out")
+            << server_.log();
+        kill(room102.pid, SIGKILL);
+        room102.wait();
+    }
+
+    // Nobody connected: every device waits for its node.
+    stop_node();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        const std::string listed = nodes();
+        return line_starting(listed, "ROOM101 ").find(" no ") != std::string::npos &&
+               line_starting(listed, "ROOM102 ").find(" no ") != std::string::npos;
+    })) << nodes();
+    message("LOCKDOWN", "LOCKDOWN: STAY IN YOUR ROOMS");
+    const auto nowhere = run({"launch", "--db", db_, "--dir", "ALERTS", "--name", "LOCKDOWN"});
+    EXPECT_EQ(nowhere.status, 1) << nowhere.out << nowhere.err;
+    EXPECT_NE(nowhere.out.find(", shown on 0 devices of sign group ALL SIGNS, 3 queued for nodes "
+                               "not connected:\n"),
+              std::string::npos)
+        << nowhere.out;
+    for (const auto& [node, device] : {std::pair<std::string, std::string>{"ROOM101", "LOBBY"},
+                                       {"ROOM101", "HALL"},
+                                       {"ROOM102", "DESK102"}})
+        EXPECT_EQ(state_of(nowhere.out, node, device), "queued: node " + node + " not connected")
+            << nowhere.out;
+    EXPECT_NE(nowhere.err.find("tgserver: launch: no device is known to show ALERTS/LOCKDOWN"),
+              std::string::npos)
+        << nowhere.err;
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+}
+
+// An all-clear used only for its stop line: its sign group holds no sign,
+// and its TERMINB line ends every running FIRE before its own launch. The
+// launch says what it stopped and succeeds, and the sign no longer shows the
+// fire; so does the same all-clear of SYSTEM.DEFAULT launched by name.
+// Launched again with nothing left to stop, it reached no device and
+// stopped nothing: it fails.
+TEST_F(AlertRoad, AStopOnlyMessageSaysWhatItStopped) {
+    add_sign(kAlpha);
+    serve_and_sync();
+    tool({"list", "add", "--db", db_, "--kind", "2", "--name", "ALERTS"});
+    tool({"list", "add", "--db", db_, "--kind", "1", "--name", "NOBODY"});
+    const std::string fire = "FIRE IN HALL B: LEAVE BY THE NORTH STAIRS";
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", fire});
+    for (const char* dir : {"ALERTS", "SYSTEM.DEFAULT"})
+        tool({"message", "add", "--db", db_, "--dir", dir, "--name", "ALL CLEAR", "--text",
+              "All clear", "--signs", "NOBODY", "--line", "TERMINB,ALERTS,FIRE"});
+    const auto fire_twice = [&] {
+        const int before = protocol_->writes_of(fire);
+        tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+        tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+        ASSERT_TRUE(testsupport::eventually([&] {
+            return protocol_->writes_of(fire) >= before + 2 && protocol_->shows(fire);
+        })) << story();
+    };
+    struct Clear {
+        std::vector<std::string> launch;
+        std::string message;
+    };
+    for (const Clear& c : {Clear{{"--dir", "ALERTS", "--name", "ALL CLEAR"}, "ALERTS/ALL CLEAR"},
+                           Clear{{"--by-name", "ALL CLEAR"}, "SYSTEM.DEFAULT/ALL CLEAR"}}) {
+        SCOPED_TRACE(c.message);
+        ASSERT_NO_FATAL_FAILURE(fire_twice());
+        std::vector<std::string> args = {"launch", "--db", db_};
+        args.insert(args.end(), c.launch.begin(), c.launch.end());
+        const auto cleared = run(args);
+        EXPECT_EQ(cleared.status, 0) << cleared.out << cleared.err << story();
+        EXPECT_EQ(cleared.out.rfind("launched " + c.message + ": instance ", 0), 0u) << cleared.out;
+        EXPECT_NE(cleared.out.find(", shown on no device (sign group NOBODY); it stopped 2 "
+                                   "instance(s) of ALERTS/FIRE\n"),
+                  std::string::npos)
+            << cleared.out;
+        EXPECT_TRUE(testsupport::eventually([&] { return !protocol_->shows(fire); })) << story();
+        const auto again = run(args);
+        EXPECT_EQ(again.status, 1) << again.out;
+        EXPECT_NE(again.err.find("reached no device"), std::string::npos) << again.err;
+    }
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+}
+
 // A node with two signs on two serial ports: `launch` names each device the
 // alert reached, with its node, in the words `devices` shows it, and so
 // does `launch --by-name`; both signs show the alert.
@@ -502,8 +697,10 @@ TEST_F(AlertRoad, ALaunchNamesEveryDeviceOfTheNodeItReached) {
         for (const std::string& row : rows) {
             std::string line = "ROOM101         " + row;
             line.erase(line.find_last_not_of(' ') + 1);
-            EXPECT_NE(r.out.find("\n" + line + "\n"), std::string::npos)
-                << "no line\n" << line << "\nin\n" << r.out;
+            // The device's columns, then what became of the alert there.
+            const std::string shown = line_starting(r.out, line);
+            EXPECT_FALSE(shown.empty()) << "no line\n" << line << "\nin\n" << r.out;
+            EXPECT_EQ(shown.substr(std::min(shown.size(), size_t(89))), "shown") << r.out;
         }
         EXPECT_NE(r.out.find("\nNODE            RECORD   KIND       DEVICE"), std::string::npos)
             << r.out;

@@ -1,24 +1,32 @@
-// One node that owns six devices at once, as a site has them: an Alpha sign
-// on COM1, an HX sign on COM2, a Prolite sign on COM3, a Sunrise sign on
-// COM8, an RCD sign and a TAP terminal (paging a BetaBrite sign) on two
-// ports of a terminal server, and the desktop's virtual sign. tgserver runs
-// on loopback with its engine; node ROOM101 runs its engine here with the
+// One node that owns its devices at once, as a site has them: an Alpha sign
+// and a BetaBrite sign sharing COM1 (each frame addressed to one of them), an
+// HX sign on COM2, a Prolite sign on COM3, a Sunrise sign on COM8, an RCD
+// sign and a TAP terminal (paging a BetaBrite sign) on two ports of a
+// terminal server, and the desktop's virtual sign. The serial signs'
+// records carry a TCP port besides their comm port, as records copied from a
+// terminal server's do, each its own: one line is shared only by the records
+// that name its comm port (the BetaBrite's port field would make it the HX
+// sign's neighbour if the two numbers were added up). tgserver runs on
+// loopback with its engine; node ROOM101 runs its engine here with the
 // drivers' library; each fake reads what it receives as the real device
 // does (sign_protocols.h, fake_tap_terminal.h). The node's clock is fake and
 // moves with its waits (by ten seconds at most, two while lines come back),
 // so the node's minutes pass in seconds.
 //
 // Three long alerts with letters beyond ASCII are launched; then the HX and
-// the RCD lines drop while the node is idle, and the Alpha line the moment
-// a fourth launch reaches it; each sign whose line dropped comes back
-// powered afresh (it lost what it showed). Each sign shows each alert on
-// exactly one page (on a sign that came back, since it came back), framed as
-// it reads it, within ten seconds of the node's time after its line
-// returned; no alert leaves a sign on the way; after the alerts are stopped
-// no sign shows any of them, and nothing brings one back.
+// the RCD lines drop while the node is idle, and the COM1 line the moment a
+// fourth launch reaches it; each sign whose line dropped is shown in trouble
+// by `tgserver devices` and comes back powered afresh (it lost what it
+// showed), and out of trouble. Each sign shows each alert on exactly one
+// page (on a sign that came back, since it came back), framed as it reads
+// it, within ten seconds of the node's time after its line returned; no
+// alert leaves a sign on the way; after the alerts are stopped no sign shows
+// any of them, and nothing brings one back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +39,7 @@
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/sign_road.h"
+#include "tests/server/server_harness.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
@@ -93,15 +102,17 @@ class Sign {
     roadtest::TerminalServer::Serve fakes() {
         return [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
             std::shared_ptr<SignProtocol> p = protocol();
-            auto answer = p->responder();
             return std::make_unique<testsupport::FakeSerialSign>(
-                fd, p->splitter(), [this, p, answer](const std::string& frame) {
-                    const std::string reply = answer(frame);
-                    watch(*p, frame);
-                    return reply;
-                });
+                fd, p->splitter(), [this, p](const std::string& frame) { return read(p, frame); });
         };
     }
+    // The sign reads a frame (the sign powered when its line came): its answer.
+    std::string read(const std::shared_ptr<SignProtocol>& p, const std::string& frame) {
+        const std::string reply = p->responder()(frame);
+        watch(*p, frame);
+        return reply;
+    }
+    int address() const { return address_; }
     std::shared_ptr<SignProtocol> protocol() const {
         std::lock_guard g(lock_);
         return protocol_;
@@ -147,6 +158,33 @@ class Sign {
     bool watching_ = true;
     int64_t all_shown_at_ = 0;
 };
+
+// The address an Adaptive frame names (after its synchronisation bytes and
+// SOH, the type code "Z" and two hex digits); -1 for a frame without one.
+int adaptive_address(const std::string& frame) {
+    size_t i = 0;
+    while (i < frame.size() && (frame[i] == '\0' || frame[i] == '\x01')) ++i;
+    if (i + 3 > frame.size() || frame[i] != 'Z') return -1;
+    try {
+        return std::stoi(frame.substr(i + 1, 2), nullptr, 16);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+// One serial line that two Adaptive signs share: each frame is read by the
+// sign its address names (a frame for neither goes to the first, whose
+// check finds it bad).
+roadtest::TerminalServer::Serve shared_line(Sign& first, Sign& second) {
+    return [&first, &second](int fd) -> std::unique_ptr<testsupport::LineFake> {
+        const std::shared_ptr<SignProtocol> a = first.protocol(), b = second.protocol();
+        return std::make_unique<testsupport::FakeSerialSign>(
+            fd, a->splitter(), [&first, &second, a, b](const std::string& frame) {
+                return adaptive_address(frame) == second.address() ? second.read(b, frame)
+                                                                   : first.read(a, frame);
+            });
+    };
+}
 
 // What the virtual sign was last given to show (its lines by the letters),
 // and every alert it was ever given.
@@ -213,17 +251,26 @@ class SeveralDevicesRoad : public roadtest::SignRoad {
 
     // The device added to ROOM101 with the fields given.
     void add(const std::string& kind, const std::string& id, std::vector<std::string> sets) {
-        std::vector<std::string> args = {"device", "add", "--db", db_, "--node", "ROOM101",
-                                         "--kind", kind, "--set", "dhc_deviceid=" + id};
+        std::vector<std::string> args = {
+            "device",  "add",    "--db", db_,     "--node",
+            "ROOM101", "--kind", kind,   "--set", "dhc_deviceid=" + id};
         for (const std::string& s : sets) args.insert(args.end(), {"--set", s});
         tool(args);
     }
-    // A sign on its line (COMn, or a terminal server for com 0).
+    // A sign on its line (COMn, its record with the port field given, or a
+    // terminal server for com 0).
     roadtest::DeviceLine& sign_on(int com, Sign& sign, const char* kind, int address,
-                                  const std::string& id, std::vector<std::string> sets = {}) {
-        auto line = com > 0 ? std::make_unique<roadtest::DeviceLine>(
-                                  com, root.file("com" + std::to_string(com)), sign.fakes())
-                            : std::make_unique<roadtest::DeviceLine>(sign.fakes());
+                                  const std::string& id, std::vector<std::string> sets = {},
+                                  int port_field = 0) {
+        return line_of(com, sign.fakes(), kind, address, id, std::move(sets), port_field);
+    }
+    roadtest::DeviceLine& line_of(int com, roadtest::TerminalServer::Serve fakes, const char* kind,
+                                  int address, const std::string& id, std::vector<std::string> sets,
+                                  int port_field) {
+        auto line =
+            com > 0 ? std::make_unique<roadtest::DeviceLine>(
+                          com, root.file("com" + std::to_string(com)), std::move(fakes), port_field)
+                    : std::make_unique<roadtest::DeviceLine>(std::move(fakes));
         config_ += line->config_line();
         for (const std::string& f : line->record_fields()) sets.push_back(f);
         sets.push_back("dhc_atch_dev_adr=" + roadtest::hex_address(address));
@@ -233,10 +280,17 @@ class SeveralDevicesRoad : public roadtest::SignRoad {
     }
 
     void start() {
-        alpha_line_ = &sign_on(1, alpha_, "ALPHA BIG ", 0x1C, "ALPHA_COM1");
-        hx_line_ = &sign_on(2, hx_, " HX", 0x1A, "HX_COM2");
-        sign_on(3, prolite_, "PROL TCII ", 0x05, "PROLITE_COM3", {"dhc_verify=1"});
-        sign_on(8, sunrise_, "EXL-3000  ", 0x02, "SUNRISE_COM8");
+        // The BetaBrite's record names COM1 with a port field of its own:
+        // added up, its numbers (0 + 10001) would be the HX sign's (1 +
+        // 10000) and not the Alpha's (0 + 10002).
+        alpha_line_ =
+            &line_of(1, shared_line(alpha_, beta_), "ALPHA BIG ", 0x1C, "ALPHA_COM1", {}, 10002);
+        add("BETA-BRITE", "BETA_COM1",
+            {"dhc_comm_port=00", "dhc_terminal_server_port=10001",
+             "dhc_atch_dev_adr=" + roadtest::hex_address(beta_.address())});
+        hx_line_ = &sign_on(2, hx_, " HX", 0x1A, "HX_COM2", {}, 10000);
+        sign_on(3, prolite_, "PROL TCII ", 0x05, "PROLITE_COM3", {"dhc_verify=1"}, 10003);
+        sign_on(8, sunrise_, "EXL-3000  ", 0x02, "SUNRISE_COM8", {}, 10004);
         rcd_line_ = &sign_on(0, rcd_, "RC8196    ", 0x01, "RCD_TS");
         lines_.push_back(std::make_unique<roadtest::DeviceLine>(paged_.terminals()));
         add("MOTOR TRNS", "TAP_TS", lines_.back()->record_fields());
@@ -265,11 +319,21 @@ class SeveralDevicesRoad : public roadtest::SignRoad {
               alert.text});
         tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", alert.name});
     }
-    // The physical signs by name, the paged one last.
+    // The physical signs by name.
     std::map<std::string, const SignProtocol*> signs() const {
-        return {{"Alpha", alpha_.protocol().get()},     {"HX", hx_.protocol().get()},
-                {"Prolite", prolite_.protocol().get()}, {"Sunrise", sunrise_.protocol().get()},
-                {"RCD", rcd_.protocol().get()},         {"paged BetaBrite", &paged_.sign()}};
+        return {{"Alpha", alpha_.protocol().get()},     {"BetaBrite", beta_.protocol().get()},
+                {"HX", hx_.protocol().get()},           {"Prolite", prolite_.protocol().get()},
+                {"Sunrise", sunrise_.protocol().get()}, {"RCD", rcd_.protocol().get()},
+                {"paged BetaBrite", &paged_.sign()}};
+    }
+    // The alarm status `tgserver devices` shows for each device given.
+    bool alarm_of_each(std::initializer_list<const char*> ids, int status) {
+        for (const char* id : ids)
+            if (alarm_status("ROOM101", id) != status) return false;
+        return true;
+    }
+    std::string devices() {
+        return servertest::run_tool({"devices", "--db", db_, "--node", "ROOM101"}).out;
     }
     bool all_show(size_t alerts) {
         for (const auto& [name, sign] : signs())
@@ -301,13 +365,13 @@ class SeveralDevicesRoad : public roadtest::SignRoad {
             EXPECT_TRUE(sign->faults().empty()) << story();
         }
         EXPECT_TRUE(paged_.faults().empty()) << story();
-        for (const Sign* s : {&alpha_, &hx_, &prolite_, &sunrise_, &rcd_})
+        for (const Sign* s : {&alpha_, &beta_, &hx_, &prolite_, &sunrise_, &rcd_})
             EXPECT_TRUE(s->dropped().empty()) << testing::PrintToString(s->dropped()) << story();
         for (const Alert& alert : kAlerts) EXPECT_TRUE(virtual_given(alert)) << story();
     }
 
-    Sign alpha_{Family::alpha, 0x1C}, hx_{Family::hx, 0x1A}, prolite_{Family::prolite, 0x05},
-        sunrise_{Family::sunrise, 0x02}, rcd_{Family::rcd, 0x01};
+    Sign alpha_{Family::alpha, 0x1C}, beta_{Family::alpha, 0x06}, hx_{Family::hx, 0x1A},
+        prolite_{Family::prolite, 0x05}, sunrise_{Family::sunrise, 0x02}, rcd_{Family::rcd, 0x01};
     roadtest::PagedSign paged_{0x05};
     std::vector<std::unique_ptr<roadtest::DeviceLine>> lines_;
     roadtest::DeviceLine *alpha_line_ = nullptr, *hx_line_ = nullptr, *rcd_line_ = nullptr;
@@ -327,13 +391,15 @@ TEST_F(SeveralDevicesRoad, EverySignGetsEveryAlertOnceThroughDroppedLinesAndASto
     settle([&] { return lines_idle(); });
     each_shows_each_once();
 
-    // The HX and the RCD lines drop while the node is idle; they come back
-    // twenty seconds later with signs that lost what they showed.
+    // The HX and the RCD lines drop while the node is idle: the operator
+    // sees both signs in trouble. They come back twenty seconds later with
+    // signs that lost what they showed.
     hx_line_->down();
     rcd_line_->down();
-    ASSERT_TRUE(testsupport::eventually([] {
-        return enginetest::count_logged("Line hung up on") >= 2;
-    })) << story();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return alarm_of_each({"HX_COM2", "RCD_TS"}, 2);
+    })) << devices()
+        << story();
     ASSERT_TRUE(roadtest::node_time_passes(kDownMs));
     hx_.power_cycle();
     rcd_.power_cycle();
@@ -346,34 +412,52 @@ TEST_F(SeveralDevicesRoad, EverySignGetsEveryAlertOnceThroughDroppedLinesAndASto
     ASSERT_TRUE(testsupport::eventually([&] { return all_show(std::size(kAlerts)); })) << story();
     EXPECT_LE(hx_.all_shown_at() - back, kBackWithinMs) << story();
     EXPECT_LE(rcd_.all_shown_at() - back, kBackWithinMs) << story();
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return alarm_of_each({"HX_COM2", "RCD_TS"}, 0);
+    })) << devices();
     drive_clock(roadtest::kNodeClockStepMs);
     settle([&] { return lines_idle(); });
     each_shows_each_once();
 
-    // The Alpha line drops the moment a fourth launch reaches it: the
-    // alerts go again to the sign that comes back.
+    // The COM1 line drops the moment a fourth launch reaches the Alpha
+    // sign: both its signs are in trouble, and the alerts go again to both
+    // when they come back.
     launch(kDrill);
     ASSERT_TRUE(testsupport::eventually([&] {
         return alpha_.protocol()->writes_of(kDrill.tail) > 0;
     })) << story();
     alpha_line_->down();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return alarm_of_each({"ALPHA_COM1", "BETA_COM1"}, 2);
+    })) << devices()
+        << story();
     ASSERT_TRUE(roadtest::node_time_passes(kDownMs));
     alpha_.power_cycle();
+    beta_.power_cycle();
     drive_clock(kClockStepMs);
     alpha_line_->up();
     back = platform::clock_monotonic_ms();
-    ASSERT_TRUE(testsupport::eventually([&] {
-        return all_show(std::size(kAlerts)) && pages_showing(*alpha_.protocol(), kDrill) > 0;
-    })) << story();
+    const auto com1_shows_all = [&] {
+        for (const Sign* s : {&alpha_, &beta_})
+            if (pages_showing(*s->protocol(), kDrill) == 0) return false;
+        return all_show(std::size(kAlerts));
+    };
+    ASSERT_TRUE(testsupport::eventually(com1_shows_all)) << story();
     EXPECT_LE(alpha_.all_shown_at() - back, kBackWithinMs) << story();
+    EXPECT_LE(beta_.all_shown_at() - back, kBackWithinMs) << story();
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return alarm_of_each({"ALPHA_COM1", "BETA_COM1"}, 0);
+    })) << devices();
     drive_clock(roadtest::kNodeClockStepMs);
     settle([&] { return lines_idle(); });
     each_shows_each_once();
-    EXPECT_EQ(pages_showing(*alpha_.protocol(), kDrill), 1) << story();
-    EXPECT_EQ(alpha_.protocol()->writes_of(kDrill.tail), 1) << story();
+    for (const Sign* s : {&alpha_, &beta_}) {
+        EXPECT_EQ(pages_showing(*s->protocol(), kDrill), 1) << story();
+        EXPECT_EQ(s->protocol()->writes_of(kDrill.tail), 1) << story();
+    }
 
     // Stopped, the alerts leave every sign and nothing brings them back.
-    for (Sign* s : {&alpha_, &hx_, &prolite_, &sunrise_, &rcd_}) s->stop_watching();
+    for (Sign* s : {&alpha_, &beta_, &hx_, &prolite_, &sunrise_, &rcd_}) s->stop_watching();
     for (const Alert& alert : kAlerts) tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", alert.name});
     tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", kDrill.name});
     const auto none_shown = [&] {

@@ -315,8 +315,10 @@ std::string joined(const std::vector<std::string>& lines) {
     return all;
 }
 
-DeviceLine::DeviceLine(int com, std::string path, TerminalServer::Serve fakes)
-    : com_(com), serial_(std::make_unique<SerialLine>(std::move(path), std::move(fakes))) {}
+DeviceLine::DeviceLine(int com, std::string path, TerminalServer::Serve fakes, int port_field)
+    : com_(com),
+      port_field_(port_field),
+      serial_(std::make_unique<SerialLine>(std::move(path), std::move(fakes))) {}
 
 DeviceLine::DeviceLine(TerminalServer::Serve fakes)
     : terminal_server_(std::make_unique<TerminalServer>(std::move(fakes))) {}
@@ -332,7 +334,8 @@ std::vector<std::string> DeviceLine::record_fields() const {
     if (serial_) {
         char port[24];
         std::snprintf(port, sizeof port, "dhc_comm_port=%02d", com_ - 1);
-        return {port};
+        if (port_field_ <= 0) return {port};
+        return {port, "dhc_terminal_server_port=" + std::to_string(port_field_)};
     }
     return {"dhc_terminal_server_ip=127.0.0.1",
             "dhc_terminal_server_port=" + terminal_server_->port()};

@@ -141,8 +141,11 @@ enum class LineKind { serial, terminal_server };
 // answered, and the line going down and coming back.
 class DeviceLine {
   public:
-    // A serial line on COMn (n from 1), its port's path the file given.
-    DeviceLine(int com, std::string path, TerminalServer::Serve fakes);
+    // A serial line on COMn (n from 1), its port's path the file given. A
+    // record may carry a TCP port besides its comm port (a value copied from
+    // a terminal server's record, say): when `port_field` is above 0 its
+    // record_fields give it that port field too, which names no other port.
+    DeviceLine(int com, std::string path, TerminalServer::Serve fakes, int port_field = 0);
     // A terminal server.
     explicit DeviceLine(TerminalServer::Serve fakes);
     // COM1 or a terminal server, by the kind.
@@ -161,6 +164,7 @@ class DeviceLine {
 
   private:
     int com_ = 0;
+    int port_field_ = 0;
     std::unique_ptr<SerialLine> serial_;
     std::unique_ptr<TerminalServer> terminal_server_;
 };

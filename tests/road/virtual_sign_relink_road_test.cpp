@@ -141,6 +141,9 @@ class VirtualSignRelink : public roadtest::Road {
 };
 
 TEST_F(VirtualSignRelink, AnAlertSentOnceIsShownAgainOnceWithoutItsSound) {
+    // The server has its display settings given to the signs at every sync
+    // (`tgserver display`), as run.sh runs it.
+    tool({"display", "--db", db_, "--sign", "scrolling"});
     testsupport::FaultProxy proxy(server_.port());
     ASSERT_NO_FATAL_FAILURE(show_alert(proxy));
     EXPECT_FALSE(roadtest::shown(0).again);
@@ -151,6 +154,11 @@ TEST_F(VirtualSignRelink, AnAlertSentOnceIsShownAgainOnceWithoutItsSound) {
     EXPECT_TRUE(after[0].again);
     EXPECT_EQ(after[0].letters, "1");  // the line, not the sound letter
     EXPECT_TRUE(shows(after[0], "1" + kAlert));
+    // In the alert's own colours (red on black), not in those the sync gave
+    // the signs meanwhile.
+    EXPECT_EQ(roadtest::shown(0).text_colour, 255);
+    EXPECT_EQ(after[0].text_colour, 255);
+    EXPECT_EQ(after[0].background, 0);
 }
 
 // The server dies the moment it has handed the alert over, so the node's

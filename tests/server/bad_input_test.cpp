@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/operator_text.h"
@@ -128,6 +129,63 @@ TEST_F(BadInput, EachIsRefusedWithItsLineAndNoTableChanges) {
         {{"node", "add", "--db", db_, "desk1"}, "node DESK1 already exists"},
         {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--slot", "27"}, "bad slot"},
         {{"device", "remove", "--db", db_, "--device", "99"}, "unknown device '99'"},
+        // What the operator typed is echoed with its controls escaped: an
+        // ESC sent raw would retitle and clear the terminal.
+        {{"stop", "--db", db_, "--label", "A\x1b]0;X\x07\x1b[2J"},
+         "stop: bad label 'A\\x1b]0;X\\x07\\x1b[2J': the name holds a control character, "
+         "U+001B at character 2 (byte 2)"},
+        {{"node", "add", "--db", db_, "N\x1b[2J"}, "invalid node name 'N\\x1b[2J'"},
+        {{"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "\xC2\x9B" "2J", "--text",
+          "x"},
+         "message add: bad name '\\x9b2J': the name holds a control character, U+009B"},
+        {{"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "A\x9B" "2J", "--text", "x"},
+         "message add: bad name 'A\\x9b2J': the name is not valid UTF-8: byte 2"},
+        {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--sound", "\x1b"},
+         "alert: bad sound letter '\\x1b' (K to a)"},
+        {{"launch", "--db", db_, "--dir", "DRILLS", "--name", "FIRE", "--label", "\x7f"},
+         "launch: bad label '\\x7f'"},
+        // Names: no C1 control, no leading '-', not blank, wherever a name
+        // is given.
+        {{"list", "add", "--db", db_, "--kind", "1", "--name", "LOBBY\xC2\x85"},
+         "list add: the name must hold 1 to 30 printable characters: 'LOBBY\\x85' holds a "
+         "control character, U+0085"},
+        {{"list", "add", "--db", db_, "--kind", "1", "--name", "-LOBBY"},
+         "list add: the name must hold 1 to 30 printable characters: '-LOBBY' begins with '-'"},
+        {{"list", "add", "--db", db_, "--kind", "1", "--name", "\xC2\xA0\xC2\xA0"},
+         "' is blank"},
+        {{"list", "add", "--db", db_, "--kind", "19", "--name", "ROOM1", "--owner", "-ORG"},
+         "list add: bad owner '-ORG': the name begins with '-'"},
+        {{"message", "add", "--db", db_, "--dir", "-ALERTS", "--name", "FIRE", "--text", "x"},
+         "message add: bad directory '-ALERTS': the name begins with '-'"},
+        {{"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "\xE3\x80\x80 ", "--text",
+          "x"},
+         "message add: bad name"},
+        {{"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--signs",
+          "-ALL SIGNS", "--text", "x"},
+         "message add: bad sign group '-ALL SIGNS': the name begins with '-'"},
+        {{"launch", "--db", db_, "--by-name", "-FIRE"}, "launch: bad name '-FIRE'"},
+        {{"launch", "--db", db_, "--by-name", "FIRE", "--pin", "\xC2\x90" "1"},
+         "launch: bad PIN '\\x901'"},
+        {{"stop", "--db", db_, "--dir", "DRILLS", "--name", "-FIRE"},
+         "stop: bad name '-FIRE': the name begins with '-'"},
+        {{"device", "add", "--db", db_, "--node", "DESK1", "--kind", "BETA-BRITE", "--set",
+          "dhc_deviceid=-LOBBY"},
+         "bad dhc_deviceid '-LOBBY': the name begins with '-'"},
+        {{"device", "add", "--db", db_, "--node", "DESK1", "--kind", "BETA-BRITE", "--set",
+          "dhc_deviceid=\xC2\xA0"},
+         "bad dhc_deviceid"},
+        // A text of spaces of any kind is blank.
+        {{"alert", "--db", db_, "--node", "DESK1", "--text", "\xC2\xA0\xC2\xA0\xC2\xA0"},
+         "alert: the text is blank (it holds only spaces)"},
+        {{"alert", "--db", db_, "--node", "DESK1", "--text", " \xE3\x80\x80\xE2\x80\xAF\xE2\x80\x8B"},
+         "alert: the text is blank (it holds only spaces)"},
+        // A key set twice: which value was meant cannot be told.
+        {{"device", "add", "--db", db_, "--node", "DESK1", "--kind", "BETA-BRITE", "--set",
+          "dhc_comm_port=00", "--set", "dhc_comm_port=04"},
+         "--set dhc_comm_port is given twice"},
+        {{"send", "--db", db_, "--node", "DESK1", "--code", "VB", "--text", "1x", "--set",
+          "dwc_flag=1", "--set", "dwc_flag=2"},
+         "--set dwc_flag is given twice"},
         // A path too long to name a file says so, without the whole path.
         {{"queue", "--db", long_path},
          "cannot open the database /ddd" + std::string(56, 'd') + "...: its path (" +
@@ -142,6 +200,11 @@ TEST_F(BadInput, EachIsRefusedWithItsLineAndNoTableChanges) {
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find("tgserver: "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+        // Nothing reaches the terminal raw: no control but the line's end,
+        // no byte that is no UTF-8.
+        std::string err = r.err;
+        std::erase(err, '\n');
+        EXPECT_EQ(operator_text_fault(err).kind, OperatorTextFault::Kind::none) << r.err;
         EXPECT_EQ(r.err.find(long_path), std::string::npos);  // not repeated whole
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(tables_of(db_) == before, true);
@@ -149,6 +212,8 @@ TEST_F(BadInput, EachIsRefusedWithItsLineAndNoTableChanges) {
     // What is fine goes through: letters beyond ASCII are text.
     ok({"alert", "--db", db_, "--node", "DESK1", "--text", "Feuer in Halle \xC3\xBC \xE2\x82\xAC"});
     ok({"node", "add", "--db", db_, "x-1"});
+    ok({"list", "add", "--db", db_, "--kind", "1", "--name", "CAF\xC3\x89 A-1"});
+    ok({"message", "add", "--db", db_, "--dir", "DRILLS", "--name", "FIRE-2", "--text", " "});
     ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "BETA-BRITE", "--set",
         "dhc_terminal_server_ip=10.0.0.5"});
 }
@@ -185,6 +250,58 @@ TEST(OperatorText, FindsTheFirstFaultAndItsPlace) {
         EXPECT_EQ(f.byte, c.byte);
         EXPECT_EQ(f.code, c.code);
     }
+}
+
+// What a text shows and how it is echoed: spaces of every kind make a
+// blank text, a name's own rules come on top of a text's, and an echo
+// escapes each control (C0, DEL, C1) and each byte of no character, and
+// nothing else.
+// Each input of a table through the function: it gives the output beside it.
+template <class Out, class Function>
+void each_gives(const std::vector<std::pair<std::string, Out>>& table, Function f) {
+    for (const auto& [in, out] : table) {
+        SCOPED_TRACE(testing::PrintToString(in));
+        EXPECT_EQ(f(in), out);
+    }
+}
+
+TEST(OperatorText, BlankNamesAndEchoes) {
+    each_gives<bool>(
+        {
+            {"", true},
+            {"   ", true},
+            {"\xC2\xA0", true},                              // no-break space
+            {"\xE2\x80\x83\xE2\x80\xAF\xE3\x80\x80", true},  // em, narrow no-break, ideographic
+            {"\xE2\x80\x8B\xEF\xBB\xBF", true},              // zero-width ones
+            {" .", false},
+            {"\xC2\xA0x", false},
+            {"\xA0", false},  // no UTF-8: no known character, not a space
+            {"\t", false},
+        },
+        operator_text_blank);
+    each_gives<std::string>(
+        {
+            {"FIRE DRILL", ""},
+            {"CAF\xC3\x89", ""},
+            {"A-1", ""},
+            {"-A", "begins with '-'"},
+            {"\xC2\xA0 ", "is blank"},
+            {"A\xC2\x9B", "holds a control character, U+009B at character 2 (byte 2)"},
+            {"A\x9B", "is not valid UTF-8: byte 2 (0x9B, character 2) begins no character"},
+        },
+        operator_name_problem);
+    each_gives<std::string>(
+        {
+            {"plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \\x1b",
+             "plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \\x1b"},
+            {"A\x1b]0;X\x07\x1b[2J", "A\\x1b]0;X\\x07\\x1b[2J"},
+            {"\x7f\x01\t\n", "\\x7f\\x01\\x09\\x0a"},
+            {"\xC2\x9B"
+             "2J\xC2\x85",
+             "\\x9b2J\\x85"},
+            {"A\x9B\xFF\xC3", "A\\x9b\\xff\\xc3"},
+        },
+        operator_text_shown);
 }
 
 // The queue shows a priority as the operator gave it; `devices` shows each

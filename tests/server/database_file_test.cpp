@@ -3,8 +3,13 @@
 // SQLite file, an empty file, a text, a folder and a file of a newer version,
 // changes nothing in it and leaves nothing beside it; a file of the older
 // form (no mark) is taken and marked; serve on a file that is not a database
-// ends at once with the reason; serve ends when its file is deleted or
-// replaced, and init makes no new file under a name a tgserver still holds.
+// ends at once with the reason; serve ends when its file is deleted,
+// replaced, renamed or emptied, and init makes no new file under a name a
+// tgserver still holds. Faults of the file as the commands meet them: a
+// listing that a damaged page cuts short names the damage (never an empty
+// answer); a look at a file its user may not write leaves nothing that
+// blocks a later write; a read-only mount is worded so and exits as a
+// failed write does; a path through a file is worded so.
 #include <cctype>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,6 +30,7 @@
 
 #include "server/database_file.h"
 #include "server/file_lock.h"
+#include "tests/server/root_page.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/child_wait.h"
 #include "tests/support/eventually.h"
@@ -32,7 +38,10 @@
 
 namespace {
 
+using servertest::Apart;
+using servertest::root_page;
 using servertest::run_tool;
+using servertest::run_tool_apart;
 using servertest::ServerProcess;
 using Strings = std::vector<std::string>;
 
@@ -82,6 +91,23 @@ class DatabaseFile : public ::testing::Test {
         ASSERT_EQ(r.status, 0) << r.err;
     }
     void TearDown() override { unsetenv("TOLLGAR_ROOT"); }
+    // A database as an installation has it: nodes, devices, queued alerts
+    // and a sign group.
+    void install() {
+        for (const Strings& args : std::vector<Strings>{
+                 {"init", "--db", db_},
+                 {"node", "add", "--db", db_, "DESK1"},
+                 {"node", "add", "--db", db_, "DESK2"},
+                 {"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"},
+                 {"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL PAGE"},
+                 {"alert", "--db", db_, "--node", "DESK1", "--text", "Fire drill at ten"},
+                 {"alert", "--db", db_, "--node", "DESK1", "--text",
+                  "R\xc3\xa9union annul\xc3\xa9"
+                  "e"},
+                 {"list", "add", "--db", db_, "--kind", "1", "--name", "LOBBY"},
+             })
+            ok(args);
+    }
     testsupport::TempRoot root_;
     std::string folder_, db_;
 };
@@ -194,9 +220,11 @@ TEST_F(DatabaseFile, ServeOnAFileThatIsNoDatabaseEndsWithTheReason) {
 }
 
 // A deleted database ends serve (and so its engine), loudly and non-zero; so
-// does one replaced by another file.
+// does one replaced by another file, one renamed away and one emptied, each
+// named as what became of it.
 TEST_F(DatabaseFile, ServeEndsWhenItsDatabaseIsDeletedOrReplaced) {
-    for (const char* how : {"deleted", "replaced by another file"}) {
+    for (const char* how : {"deleted", "replaced by another file", "renamed or moved away",
+                            "emptied (truncated to 0 bytes)"}) {
         SCOPED_TRACE(how);
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
@@ -205,8 +233,13 @@ TEST_F(DatabaseFile, ServeEndsWhenItsDatabaseIsDeletedOrReplaced) {
         const std::string log = root_.file(std::string("serve-") + how[0] + ".log");
         ASSERT_TRUE(server.start(db_, log));
         ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
-        if (std::string(how) == "deleted") {
+        const std::string what = how;
+        if (what == "deleted") {
             for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db_ + suffix);
+        } else if (what == "renamed or moved away") {
+            std::filesystem::rename(db_, folder_ + "/moved.db");
+        } else if (what[0] == 'e') {
+            std::filesystem::resize_file(db_, 0);
         } else {
             ok({"init", "--db", folder_ + "/other.db"});
             std::filesystem::rename(folder_ + "/other.db", db_);
@@ -291,29 +324,9 @@ std::pair<int, std::string> run_without_write_rights(const Strings& args,
                                                      const std::string& folder) {
     const bool root = geteuid() == 0;
     if (!root) chmod(folder.c_str(), 0555);
-    int err[2];
-    if (pipe(err) != 0) return {-1, ""};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(err[1], 2);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(126);
-        std::vector<char*> argv = {const_cast<char*>(TGSERVER_PATH)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(err[1]);
-    const std::string text = testsupport::read_all(err[0], std::chrono::seconds(60));
-    close(err[0]);
-    int status = -1;
-    testsupport::reap_child(pid, &status, "tgserver on a database file it may not use",
-                            std::chrono::seconds(30));
+    const auto r = servertest::run_tool_apart(servertest::Apart::other_user, args, folder);
     if (!root) chmod(folder.c_str(), 0755);
-    return {testsupport::exit_code(status), text};
+    return {r.status, r.err};
 }
 
 // A file on a read-only mount: a look (queue, nodes) needs no write and
@@ -364,6 +377,100 @@ TEST_F(DatabaseFile, EachCauseOfAFileThatCannotBeUsedHasItsOwnWording) {
                                " is missing"),
               std::string::npos)
         << missing.err;
+}
+
+// 200 bytes written over the root page of the table a listing reads: the
+// command names the damage and exits 1; it shows no list, not an empty one.
+TEST_F(DatabaseFile, AListingThatADamagedPageCutsShortNamesTheDamage) {
+    install();
+    struct Listing {
+        Strings args;        // the command, its database given as DB
+        const char* table;   // the table (or index) it reads
+        const char* empty;   // what an empty answer of it would show
+    };
+    const std::vector<Listing> listings = {
+        {{"queue", "--db", "DB"}, "t_WTCISAM", "0 record(s) queued"},
+        // The names come in their order from the name's index.
+        {{"nodes", "--db", "DB"}, "sqlite_autoindex_tg_nodes_1", "NODE"},
+        {{"devices", "--db", "DB", "--node", "DESK1"}, "t_HARDISAM", "RECORD"},
+        {{"list", "add", "--db", "DB", "--kind", "1", "--name", "LOBBY2"}, "t_LISTISAM", "added"},
+    };
+    for (const Listing& l : listings) {
+        SCOPED_TRACE(l.args[0]);
+        const std::string copy = folder_ + "/" + l.args[0] + ".db";
+        std::filesystem::copy_file(db_, copy);
+        const long page = root_page(copy, l.table);
+        ASSERT_GT(page, 1);
+        {
+            std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp((page - 1) * 4096);
+            f << std::string(200, '\xAB');
+        }
+        Strings args = l.args;
+        for (std::string& a : args)
+            if (a == "DB") a = copy;
+        const auto r = run_tool(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(copy + " is damaged (SQLite finds it malformed)"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find(l.empty), std::string::npos) << r.out;
+    }
+}
+
+// A look (queue) at a file its user may not write, in a folder it may
+// write, makes no log files beside it that a write would later meet: once
+// the file may be written, the user's alert is queued.
+TEST_F(DatabaseFile, ALookAtAFileItMayNotWriteLeavesNothingThatBlocksALaterWrite) {
+    install();
+    for (const std::string& path : {root_.path(), folder_}) chmod(path.c_str(), 0755);
+    chmod(folder_.c_str(), 0777);
+    chmod(db_.c_str(), 0444);
+    const std::set<std::string> before = names_in(folder_);
+    const auto look = run_tool_apart(Apart::other_user, {"queue", "--db", db_}, folder_);
+    ASSERT_NE(look.status, 125);
+    EXPECT_EQ(look.status, 0) << look.err;
+    EXPECT_EQ(names_in(folder_), before);
+    chmod(db_.c_str(), 0666);
+    const auto alert = run_tool_apart(
+        Apart::other_user, {"alert", "--db", db_, "--node", "DESK1", "--text", "Now writable"},
+        folder_);
+    EXPECT_EQ(alert.status, 0) << alert.err;
+    EXPECT_NE(run_tool({"queue", "--db", db_}).out.find("3 record(s) queued"), std::string::npos);
+}
+
+// A file on a read-only mount: a look works; a command that would write
+// says the mount is read-only and exits 1, as every command that could not
+// write does; serve too.
+TEST_F(DatabaseFile, AReadOnlyMountIsWordedSoAndExitsAsAFailedWrite) {
+    install();
+    const auto look = run_tool_apart(Apart::read_only_mount, {"queue", "--db", db_}, folder_);
+    if (look.status == 125) GTEST_SKIP() << "no mount namespace for this user here";
+    EXPECT_EQ(look.status, 0) << look.err;
+    for (const Strings& args : std::vector<Strings>{
+             {"alert", "--db", db_, "--node", "DESK1", "--text", "Lockdown"},
+             {"node", "add", "--db", db_, "DESK3"},
+             {"serve", "--db", db_, "--port", "0", "--no-engine"},
+         }) {
+        SCOPED_TRACE(args[0]);
+        const auto r = run_tool_apart(Apart::read_only_mount, args, folder_);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write " + db_ + ": it lies on a read-only mount"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+// A path that takes the database file for a folder names the file.
+TEST_F(DatabaseFile, APathThroughAFileIsWordedSo) {
+    ok({"init", "--db", db_});
+    for (const std::string& path : {db_ + "/", db_ + "/suite.db"}) {
+        SCOPED_TRACE(path);
+        const auto r = run_tool({"queue", "--db", path});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("no database " + path + ": " + db_ + " is a file, not a folder"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 }  // namespace

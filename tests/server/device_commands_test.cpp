@@ -418,6 +418,9 @@ TEST(TgserverVersion, PrintsTheVersionItTellsItsClients) {
     EXPECT_NE(help.find("--version"), std::string::npos);
     // Every command with all its options, the engine's too.
     EXPECT_NE(help.find("  engine --db FILE [--listen ADDR]\n"), std::string::npos) << help;
+    // What serve listens on when not told.
+    EXPECT_NE(help.find("(port 6520 and address 127.0.0.1 unless given)"), std::string::npos)
+        << help;
 }
 
 // The field setter of the link's key table, on its own.

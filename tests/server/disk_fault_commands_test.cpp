@@ -77,18 +77,24 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
     }
 };
 
+// The disk is full when each command starts: SQLite's first look at the
+// file already fails, making its shared-memory file (an I/O error whose
+// cause is the full disk), and the command says the disk is full; so does
+// a look at the queue, which cannot be read without that file.
 TEST_F(DiskFaultCommands, OnAFullDiskEveryCommandThatWritesSaysSoAndWritesNothing) {
     const std::string before = run_tool({"nodes", "--db", db_}).out;
     testsupport::DiskFaults::set_full(true);
-    for (const Strings& command : writing_commands()) {
+    std::vector<Strings> commands = writing_commands();
+    commands.push_back({"queue", "--db", db_});
+    for (const Strings& command : commands) {
         SCOPED_TRACE(command[0]);
         const Run r = tgserver(command);
         EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.err.find("tgserver: " + name_of(command) + ": cannot write " + db_ +
-                             ": the disk is full"),
-                  std::string::npos)
+        // (Met at the open, the fault is told without the command's name.)
+        EXPECT_NE(r.err.find("cannot write " + db_ + ": the disk is full"), std::string::npos)
             << r.err;
         EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 1) << r.err;
     }
     EXPECT_GT(testsupport::DiskFaults::refused_writes(), 0);
     testsupport::DiskFaults::set_full(false);

@@ -84,10 +84,15 @@ class MessageCommands : public ::testing::Test {
     }
     // The node DESK1 with the one device (its kind, then --set fields), the
     // message ALERTS/FIRE ("FIRE IN HALL B") to ALL SIGNS, the server with its
-    // engine (and the extra arguments), and the message launched: its answer
-    // says the display is done. The server's programs write under the root.
+    // engine (and the extra arguments), and the message launched: the engine
+    // has answered, and the launch names the device with what became of it
+    // there (`state`). No client connects as DESK1: a device only its node
+    // shows waits for it (exit code 1), one the server serves itself (a
+    // mobile player's push page) is shown. The server's programs write
+    // under the root.
     void launch_fire_to(servertest::ServerProcess& server, const Strings& device,
-                        const Strings& serve = {}, const std::string& text = "FIRE IN HALL B") {
+                        const std::string& state, const Strings& serve = {},
+                        const std::string& text = "FIRE IN HALL B") {
         root_.write("home/tollgar/public_html/browser_signs/.keep", "");
         ok({"init", "--db", db_});
         ok({"node", "add", "--db", db_, "DESK1"});
@@ -98,7 +103,9 @@ class MessageCommands : public ::testing::Test {
         ASSERT_TRUE(server.start(db_, root_.file("server.log"), serve));
         ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
         const auto r = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
-        ASSERT_EQ(r.status, 0) << r.err << server.log();
+        ASSERT_EQ(r.status, state == "shown" ? 0 : 1) << r.out << r.err << server.log();
+        ASSERT_NE(r.out.rfind("launched ALERTS/FIRE: instance ", 0), std::string::npos) << r.out;
+        ASSERT_NE(r.out.find(" " + state + "\n"), std::string::npos) << r.out;
     }
     testsupport::TempRoot root_;
     std::string db_;
@@ -211,7 +218,8 @@ TEST_F(MessageCommands, ALaunchGivesAMobilePlayerItsTextAndLeavesNothingQueued) 
     RootForChildren child_root(root_.path());
     servertest::ServerProcess server;
     ASSERT_NO_FATAL_FAILURE(launch_fire_to(
-        server, {"MMPCMOBILE", "--set", "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"}));
+        server, {"MMPCMOBILE", "--set", "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"},
+        "shown"));
     const std::string push = "home/tollgar/public_html/browser_signs/push.carol";
     EXPECT_EQ(root_.read(push).substr(0, 15), "FIRE IN HALL B^") << root_.read(push);
     EXPECT_EQ(queued(), 0);
@@ -225,8 +233,9 @@ TEST_F(MessageCommands, ALaunchGivesAMobilePlayerItsTextAndLeavesNothingQueued) 
 TEST_F(MessageCommands, ABrowserSignsPageNamesTheAddressTheServerListensOn) {
     RootForChildren child_root(root_.path());
     servertest::ServerProcess server;
-    ASSERT_NO_FATAL_FAILURE(launch_fire_to(
-        server, {"BROWSSIGNF", "--set", "dhc_deviceid=HALLSCREEN"}, {"--listen", "127.0.0.1"}));
+    ASSERT_NO_FATAL_FAILURE(
+        launch_fire_to(server, {"BROWSSIGNF", "--set", "dhc_deviceid=HALLSCREEN"},
+                       "queued: node DESK1 not connected", {"--listen", "127.0.0.1"}));
     const std::string page =
         root_.read("home/tollgar/public_html/browser_signs/BROWSER_SIGN_1.0.html");
     EXPECT_NE(page.find("FIRE IN HALL B"), std::string::npos) << page;
@@ -281,22 +290,26 @@ TEST_F(MessageCommands, AMessagesTextIsKeptWholeInTheRecordsLinesAndCharacterSet
 }
 
 // The long text launched reaches a phone app's push page and a browser
-// sign's page whole; the browser page of a text alert asks for no picture.
+// sign's page whole, each in the character set it names or is read in (the
+// push page names none: UTF-8, as the operator typed it; the browser page
+// says Windows-1252); the browser page of a text alert asks for no picture.
 TEST_F(MessageCommands, ALongTextReachesThePushPageAndTheBrowserPageWhole) {
     RootForChildren child_root(root_.path());
     const std::string text = testsupport::kLongAlertCp1252;
     {
         servertest::ServerProcess server;
         ASSERT_NO_FATAL_FAILURE(launch_fire_to(
-            server, {"MMPCMOBILE", "--set", "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"}, {},
-            testsupport::kLongAlertUtf8));
+            server, {"MMPCMOBILE", "--set", "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"},
+            "shown", {}, testsupport::kLongAlertUtf8));
         const std::string push = root_.read("home/tollgar/public_html/browser_signs/push.carol");
-        EXPECT_EQ(push.substr(0, text.size() + 1), text + "^") << push;
+        const std::string typed = testsupport::kLongAlertUtf8;
+        EXPECT_EQ(push.substr(0, typed.size() + 1), typed + "^") << push;
     }
     std::filesystem::remove_all(root_.file("home"));
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db_ + suffix);
     servertest::ServerProcess server;
-    ASSERT_NO_FATAL_FAILURE(launch_fire_to(server, {"BROWSSIGNF", "--set", "dhc_deviceid=HALL"}, {},
+    ASSERT_NO_FATAL_FAILURE(launch_fire_to(server, {"BROWSSIGNF", "--set", "dhc_deviceid=HALL"},
+                                           "queued: node DESK1 not connected", {},
                                            testsupport::kLongAlertUtf8));
     const std::string page =
         root_.read("home/tollgar/public_html/browser_signs/BROWSER_SIGN_1.0.html");

@@ -1,8 +1,9 @@
 // serve's start and its file, as the operator meets them: a Ctrl-C while
 // another program holds the file's write lock ends serve at once, however
-// long it has waited; a damaged file is refused before anything is written
-// to it; a file copied over the database in place while serve runs ends
-// serve, and the copied file stays as it was copied.
+// long it has waited, and so does one in serve's first moment; a damaged
+// file is refused before anything is written to it; a file copied over the
+// database in place while serve runs ends serve, and the copied file stays
+// as it was copied.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,12 +19,14 @@
 #include <vector>
 
 #include "server/file_lock.h"
+#include "tests/server/root_page.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
 namespace {
 
+using servertest::root_page;
 using servertest::run_tool;
 using servertest::ServerProcess;
 using Strings = std::vector<std::string>;
@@ -32,23 +36,6 @@ std::string bytes_of(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The root page of a table, read with SQLite itself.
-long root_page(const std::string& db, const char* table) {
-    sqlite3* h = nullptr;
-    long root = 0;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name=?1", -1, &st,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
-            if (sqlite3_step(st) == SQLITE_ROW) root = long(sqlite3_column_int64(st, 0));
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return root;
 }
 
 class ServeStart : public ::testing::Test {
@@ -84,23 +71,26 @@ int wait_lines(const std::string& log) {
 }
 
 // Another program holds the file's write lock for the whole test; serve,
-// which must write at its start, waits for it (five seconds at most) and
+// which must write at its start, waits for it (five seconds at most, in
+// steps of a few milliseconds that can only stretch on a busy machine) and
 // logs the wait at its start and every half second of it. A SIGINT at the
-// wait's first line, and at its line of three seconds, ends serve cleanly
-// (exit code 0) at once: no further half second of the wait is logged
-// (the one under way when the signal came at most), it never listens, and
-// its lock is free, while the holder still holds the file.
+// wait's first line, and at its line of one second, ends serve cleanly
+// (exit code 0) at once: it has ended within 2.5 s of the signal, which a
+// serve that waits on after it (the rest of its five seconds, with or
+// without lines) cannot; it never listens, and its lock is free, while the
+// holder still holds the file.
 TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(db_.c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     struct Moment {
         const char* line;  // serve's line of the wait the signal follows
-        int lines_before;  // its lines of half seconds waited by then (6: three seconds)
+        int lines_before;  // its lines of half seconds waited by then (2: one second)
     };
+    constexpr int kEndsWithinMs = 2500;
     int run = 0;
     for (const Moment& m : {Moment{"waiting for it (5 seconds at most", 0},
-                            Moment{"for the write lock of", 6}}) {
+                            Moment{"for the write lock of", 2}}) {
         SCOPED_TRACE(m.lines_before);
         ServerProcess server;
         const std::string log = root_.file("serve" + std::to_string(++run) + ".log");
@@ -114,14 +104,16 @@ TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
             },
             std::chrono::seconds(60)))
             << server.log();
-        const int seen = wait_lines(server.log());
         ASSERT_EQ(kill(server.pid(), SIGINT), 0);
         int status = 0;
-        ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+        const bool ended = server.wait_exit(&status, kEndsWithinMs);
+        EXPECT_TRUE(ended) << "serve still ran " << kEndsWithinMs
+                           << " ms after Ctrl-C: it kept waiting for the lock\n"
+                           << server.log();
+        if (!ended) {
+            ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+        }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << server.log();
-        // It gave the wait up: at most the half second under way when the
-        // signal came, not the rest of its five seconds.
-        EXPECT_LE(wait_lines(server.log()), seen + 1) << server.log();
         EXPECT_EQ(server.log().find("is locked"), std::string::npos) << server.log();
         EXPECT_EQ(server.log().find("listening on"), std::string::npos) << server.log();
         EXPECT_FALSE(lock_file_held(db_ + ".serve.lock"));
@@ -133,6 +125,54 @@ TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
     }
     EXPECT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(holder);
+}
+
+// The programs this test starts get a library loaded ahead of their own
+// code that sends them the signal in their first moment (early_signal.cpp).
+// A sanitizer runtime of its own library would insist on being loaded
+// first; it is told not to.
+class EarlySignal {
+  public:
+    explicit EarlySignal(const char* signal) {
+        if (const char* options = std::getenv("ASAN_OPTIONS")) asan_options_ = options;
+        const std::string own = "verify_asan_link_order=0";
+        setenv("ASAN_OPTIONS", (asan_options_.empty() ? own : asan_options_ + ":" + own).c_str(),
+               1);
+        setenv("LD_PRELOAD", TG_EARLY_SIGNAL_PATH, 1);
+        setenv("TG_EARLY_SIGNAL", signal, 1);
+    }
+    ~EarlySignal() {
+        unsetenv("LD_PRELOAD");
+        unsetenv("TG_EARLY_SIGNAL");
+        if (asan_options_.empty())
+            unsetenv("ASAN_OPTIONS");
+        else
+            setenv("ASAN_OPTIONS", asan_options_.c_str(), 1);
+    }
+    EarlySignal(const EarlySignal&) = delete;
+    EarlySignal& operator=(const EarlySignal&) = delete;
+
+  private:
+    std::string asan_options_;
+};
+
+// A Ctrl-C or a SIGTERM that reaches serve while its libraries start, before
+// its own code has run but for its first instruction, stops it as cleanly
+// as at any later moment: exit code 0, it never listened (no port printed),
+// and its lock is free. Any other command is ended by the same signal at
+// once, by the default action: the signal does come that early.
+TEST_F(ServeStart, AStopSignalInServesFirstMomentStopsItCleanly) {
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const EarlySignal early(signal);
+        const auto served = run_tool({"serve", "--db", db_, "--port", "0", "--no-engine"});
+        EXPECT_EQ(served.status, 0) << served.err;  // -1: ended by the signal
+        EXPECT_EQ(served.out, "");
+        EXPECT_FALSE(lock_file_held(db_ + ".serve.lock"));
+        const auto looked = run_tool({"nodes", "--db", db_});
+        EXPECT_EQ(looked.status, -1) << looked.out << looked.err;
+    }
+    EXPECT_EQ(run_tool({"nodes", "--db", db_}).status, 0);
 }
 
 // Two pages of the file overwritten (the node list's and the hardware

@@ -2,9 +2,12 @@
 #include "tests/server/server_harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +120,61 @@ ToolResult run_tool(const std::vector<std::string>& args) {
         return r;
     }
     r.status = testsupport::exit_code(status);
+    return r;
+}
+
+ToolResult run_tool_apart(Apart how, const std::vector<std::string>& args,
+                          const std::string& folder) {
+    ToolResult r;
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return r;
+    const uid_t uid = geteuid();
+    // Made before the fork: the child of a process with threads allocates nothing.
+    const std::string uid_map = "0 " + std::to_string(uid) + " 1";
+    const std::string gid_map = "0 " + std::to_string(getegid()) + " 1";
+    auto argv = argv_of(args);
+    ChildEnvironment env;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        if (how == Apart::other_user) {
+            if (uid == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(125);
+        } else {
+            // A user who may not mount gets a user namespace of its own.
+            if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER) != 0) _exit(125);
+            const auto put = [](const char* file, const std::string& text) {
+                const int fd = open(file, O_WRONLY | O_CLOEXEC);
+                const bool ok =
+                    fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+                if (fd >= 0) close(fd);
+                return ok;
+            };
+            static const std::string deny = "deny";
+            if (uid != 0 && (!put("/proc/self/setgroups", deny) ||
+                             !put("/proc/self/uid_map", uid_map) ||
+                             !put("/proc/self/gid_map", gid_map)))
+                _exit(125);
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                      nullptr) != 0)
+                _exit(125);
+        }
+        execve(argv[0], argv.data(), env.get());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    if (pid > 0) drain(out[0], err[0], r.out, r.err, int(kToolLimit.count()));
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    if (pid > 0 &&
+        testsupport::reap_child(pid, &status, "tgserver set apart",
+                                std::chrono::duration_cast<std::chrono::milliseconds>(kToolLimit)))
+        r.status = testsupport::exit_code(status);
     return r;
 }
 

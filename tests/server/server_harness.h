@@ -40,6 +40,17 @@ bool server_loop_asleep(pid_t process, pid_t loop_thread);
 // a pass is let go on (SIGCONT) and stopped again later. False when it was
 // never caught in its wait (within the machine-time bound).
 bool stop_engine_between_passes(pid_t engine);
+// How run_tool_apart sets a tgserver apart from the test's own rights.
+enum class Apart {
+    other_user,       // another user than the file's owner: root's tests run it as
+                      // "nobody", others as themselves (who may not pass the mode bits)
+    read_only_mount,  // the folder bound read-only in a mount namespace of its own
+};
+// Runs tgserver set apart, as run_tool does; its exit code (125: it could
+// not be set apart here, as where user namespaces are not allowed) and its
+// standard error.
+ToolResult run_tool_apart(Apart how, const std::vector<std::string>& args,
+                          const std::string& folder);
 // Every command an operator runs on a database but init, each on the file
 // given (its other arguments good ones), for a test of what every command
 // does with one kind of file.

@@ -139,13 +139,16 @@ std::vector<std::pair<long, std::string>> queue_on_file(const std::string& db) {
     return out;
 }
 
-// A record for the node's banner process, queued by another connection (as
-// the operator's command or the engine queues it); its record number.
+// A record for the node's banner process, queued by a connection of the
+// test's own as the operator's command or the engine queues it from another
+// process (its time stamped as the store stamps it); its record number, once
+// committed. Not through the table engine's connection: that one is one per
+// process, and the server's loop in this process reads in transactions of
+// its own on it, so an add made there meanwhile joined the loop's
+// transaction: reported queued, it was committed only with the loop's read,
+// and lost when that commit failed (a full disk set in between).
 long queue_record(const std::string& db, const char* code, const char* node, const char* priority,
                   const std::string& text, int flag = 0) {
-    ServerStore store;
-    std::string error;
-    EXPECT_TRUE(store.open(db, &error)) << error;
     _wtc w{};
     std::memcpy(w.dwc_msg_destin, "BB", 3);
     std::memcpy(w.dwc_msg_source, "BB", 3);
@@ -154,7 +157,25 @@ long queue_record(const std::string& db, const char* code, const char* node, con
     server_pad_name(w.dwc_node_name, node);
     w.dwc_flag = uint8_t(flag);
     std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "%s", text.c_str());
-    return store.queue(w);
+    server_stamp_queued(w);
+    sqlite3* conn = nullptr;
+    long recno = 0;
+    std::string error;
+    if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        tg_sqlite_register_text_key(conn) == SQLITE_OK) {
+        sqlite3_busy_timeout(conn, 5000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(conn, "INSERT INTO t_WTCISAM(rec) VALUES(?1)", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_blob(st, 1, &w, int(sizeof w), SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_DONE) recno = long(sqlite3_last_insert_rowid(conn));
+        }
+        sqlite3_finalize(st);
+    }
+    if (recno <= 0) error = sqlite3_errmsg(conn);
+    sqlite3_close(conn);
+    EXPECT_GT(recno, 0) << error;
+    return recno;
 }
 
 class ServerLoop : public ::testing::Test {
@@ -1037,6 +1058,30 @@ TEST_F(EngineSyncLoop, AnAlertQueuedWhileTheEngineSyncsTheNodeWaitsForTheClosing
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "VB");
 }
 
+// A node's row of who is connected is on the file before its sync request
+// is, however soon after another node's connection it came (rows alone are
+// written at most four times a second, and the fake clock stands still
+// here): once the server has answered the node's sync request, `nodes`
+// lists it connected and `node remove` refuses it.
+TEST_F(EngineSyncLoop, ANodeIsListedConnectedOnceItsSyncRequestIsAnswered) {
+    const int desk2 = client("DESK2");
+    ASSERT_GE(desk2, 0);
+    ASSERT_TRUE(send_all(desk2, sync_request()));
+    ASSERT_FALSE(read_packet(desk2).empty());
+    const auto nodes = servertest::run_tool({"nodes", "--db", db_});
+    for (const char* node : {"\nDESK1 ", "\nDESK2 "}) {
+        const size_t at = nodes.out.find(node);
+        ASSERT_NE(at, std::string::npos) << nodes.out;
+        EXPECT_NE(nodes.out.substr(at, nodes.out.find('\n', at + 1) - at).find("127.0.0.1"),
+                  std::string::npos)
+            << node << " not connected in\n"
+            << nodes.out;
+    }
+    const auto removed = servertest::run_tool({"node", "remove", "--db", db_, "DESK2"});
+    EXPECT_EQ(removed.status, 1) << removed.out;
+    EXPECT_NE(removed.err.find("node DESK2 is connected"), std::string::npos) << removed.err;
+}
+
 // What the node's held polls are answered with, one after the other, up to
 // and with the first record of the code.
 std::vector<std::string> polls_until(int fd, const std::string& code) {
@@ -1306,13 +1351,21 @@ TEST_F(ServerLoop, ASyncThatCannotBeQueuedForTheEngineIsAnsweredByTheServerAndNo
     // first records come round again; none is lost.
     std::set<std::string> shown;
     bool device_list = false;
+    // A poll the server holds (nothing is queued for the node) ends when the
+    // clock has passed its hold: the clock moves once the server's own count
+    // says it holds the poll, never on a guess from how long the answer took,
+    // which on a loaded machine moved the clock before the hold began.
+    const auto answered = [&] {
+        pollfd p = {desk1, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    };
     const auto poll = [&] {
+        const long held_before = stats_.polls_held;
         if (!send_all(desk1, find_request(true))) return false;
-        std::string reply = read_packet(desk1, 3000);
-        if (reply.empty()) {  // a held poll: nothing is queued for the node
-            platform::clock_advance_ms(1000);
-            reply = read_packet(desk1);
-        }
+        if (!testsupport::eventually([&] { return answered() || stats_.polls_held > held_before; }))
+            return false;
+        if (!answered()) platform::clock_advance_ms(1000);
+        const std::string reply = read_packet(desk1);
         const std::string type = rec_type_of(reply);
         if (type == "HS" && field_of(reply, "dwc_flag") == "0") device_list = true;
         if (type == "VB") {

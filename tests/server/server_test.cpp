@@ -753,11 +753,18 @@ TEST_F(Server, ANodeMayQueueForTheEngineOnlyWhatNodesSendAndARefusalFailsTheAdd)
         << server.log();
     EXPECT_GT(add("WB"), 0);
     EXPECT_GT(add("us"), 0);
+    // An input whose text holds a terminal's escape sequence and a letter of
+    // the records' Windows-1252.
+    EXPECT_GT(add("WB", "DOOR 3\x1b]0;X\x07\x1b[2J caf\xe9"), 0);
     const auto q = run_tool({"queue", "--db", db_});
     for (const char* code : {"sR", "BD", "TT", "FU", "sm"})
         EXPECT_EQ(q.out.find(std::string("echo ") + code), std::string::npos) << q.out;
     EXPECT_EQ(q.out.find("NO SUCH ALERT"), std::string::npos) << q.out;
     EXPECT_NE(q.out.find("echo WB"), std::string::npos) << q.out;
+    // The listing shows what a node queued with its controls escaped, its
+    // letters as letters: nothing a node sends reaches the terminal raw.
+    EXPECT_NE(q.out.find("DOOR 3\\x1b]0;X\\x07\\x1b[2J caf\xC3\xA9"), std::string::npos) << q.out;
+    EXPECT_EQ(q.out.find('\x1b'), std::string::npos) << q.out;
     disconnect();
 }
 
@@ -1237,17 +1244,40 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
     EXPECT_NE(again.status, 0);
     EXPECT_NE(again.err.find("already defined"), std::string::npos) << again.err;
 
-    const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
-    ASSERT_EQ(launch.status, 0) << launch.err;
     // After init's system messages and the definition; the one sign of the
-    // group it reached (a pager is no sign) as `devices` shows it.
+    // group it reached (a pager is no sign) as `devices` shows it, and what
+    // became of it there: DESK1 is not connected, so it waits for DESK1 and
+    // no device is known to show it (exit code 1).
+    const std::string instance = std::to_string(system_messages().size() + 2);
+    const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(launch.status, 1) << launch.err;
     EXPECT_EQ(launch.out,
-              "launched ALERTS/FIRE: instance " + std::to_string(system_messages().size() + 2) +
-                  ", shown on 1 device of sign group ALL SIGNS:\n"
-                  "NODE            RECORD   KIND       DEVICE                         PORT\n"
-                  "DESK1           1        VIRTL SIGN DESK1_VIRTL_SIGN_1             -\n");
+              "launched ALERTS/FIRE: instance " + instance +
+                  ", shown on 0 devices of sign group ALL SIGNS, 1 queued for a node not "
+                  "connected:\n"
+                  "NODE            RECORD   KIND       DEVICE                         PORT      "
+                  "            STATE\n"
+                  "DESK1           1        VIRTL SIGN DESK1_VIRTL_SIGN_1             -         "
+                  "            queued: node DESK1 not connected\n");
+    EXPECT_EQ(launch.err, "tgserver: launch: no device is known to show ALERTS/FIRE (instance " +
+                              instance +
+                              "): it stays launched, and reaches each node as it connects "
+                              "('tgserver stop' ends it)\n");
     ASSERT_TRUE(server.wait_log("New Message: dir='ALERTS' msg='FIRE'", 1, 10000)) << server.log();
     EXPECT_TRUE(queue_holds(db_, 0));
+    // With DESK1 connected (as `nodes` shows it) the next launch is shown.
+    connect(server.port());
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return run_tool({"nodes", "--db", db_}).out.find("127.0.0.1") != std::string::npos;
+    }));
+    const auto shown = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find(", shown on 1 device of sign group ALL SIGNS:\n"), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("DESK1_VIRTL_SIGN_1             -                     shown\n"),
+              std::string::npos)
+        << shown.out;
+    disconnect();
 
     const auto unknown = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "NONE"});
     EXPECT_NE(unknown.status, 0);
@@ -1285,8 +1315,11 @@ TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
                                  "--line", "SETVARL,#where,LOBBY"});
     ASSERT_EQ(added.status, 0) << added.err;
     EXPECT_NE(added.out.find("2 command-list lines"), std::string::npos) << added.out;
+    // DESK1's sign waits for DESK1, which is not connected: no device is
+    // known to show it yet (exit code 1), but the engine took it.
     const auto clear = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "ALL CLEAR"});
-    ASSERT_EQ(clear.status, 0) << clear.err;
+    ASSERT_EQ(clear.status, 1) << clear.err;
+    EXPECT_NE(clear.out.find("queued: node DESK1 not connected"), std::string::npos) << clear.out;
     EXPECT_TRUE(server.wait_log(
         "check_chaining_terminate_before_launch() found dir='ALERTS' msg='FIRE'", 1, 10000))
         << server.log();
@@ -1298,7 +1331,8 @@ TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
     tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "ALARM", "--text", "Alarm",
              "--line", "LAUNCHL,ALERTS,EVACUATE"});
     const auto alarm = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "ALARM"});
-    ASSERT_EQ(alarm.status, 0) << alarm.err;
+    ASSERT_EQ(alarm.status, 1) << alarm.err;
+    EXPECT_NE(alarm.out.find("queued: node DESK1 not connected"), std::string::npos) << alarm.out;
     EXPECT_TRUE(server.wait_log("COMMAND=LL SOURCE=BB", 1, 10000)) << server.log();
 }
 

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -144,8 +145,12 @@ TEST_F(Serve, ACtrlCStopsServeAndItsEngineWithoutARestart) {
     const pid_t engine = start_with_engine(server);
     ASSERT_GT(engine, 0) << server.log();
     ASSERT_EQ(kill(engine, SIGINT), 0);
+    // Answered by the engine: its device waits for DESK1, which is not
+    // connected (so no device is known to show it yet: exit code 1).
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
-    EXPECT_EQ(launch.status, 0) << launch.err << server.log();
+    EXPECT_EQ(launch.status, 1) << launch.err << server.log();
+    EXPECT_NE(launch.out.find("queued: node DESK1 not connected"), std::string::npos)
+        << launch.out << launch.err << server.log();
     EXPECT_TRUE(ends_cleanly(server, SIGINT)) << server.log();
     const std::string log = server.log();
     EXPECT_EQ(log.find("started again"), std::string::npos) << log;
@@ -189,9 +194,13 @@ TEST_F(Serve, AHealthyStartAndStopLogNothingThatLooksLikeAFault) {
     ServerProcess server;
     ASSERT_GT(start_with_engine(server), 0) << server.log();
     ASSERT_TRUE(server.wait_log("Checking disk space on", 1, 60000)) << server.log();
+    // DESK1 is not connected: the launch says so in its one line of its
+    // own, and nothing of the library's trace.
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
-    EXPECT_EQ(launch.status, 0) << launch.err;
-    EXPECT_EQ(launch.err, "");
+    EXPECT_EQ(launch.status, 1) << launch.err;
+    EXPECT_EQ(launch.err.rfind("tgserver: launch: no device is known to show ALERTS/FIRE", 0), 0u)
+        << launch.err;
+    EXPECT_EQ(std::count(launch.err.begin(), launch.err.end(), '\n'), 1) << launch.err;
     EXPECT_TRUE(ends_cleanly(server, SIGINT)) << server.log();
     const std::string log = server.log();
     for (const char* alarming : {"Error", "error", "cannot", "fewer than", "started again",

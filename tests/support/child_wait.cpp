@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +15,53 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+
+extern char** environ;
 
 #include "tests/support/eventually.h"
 
 namespace testsupport {
+
+namespace {
+
+// Where a program that did not end stood, on standard error before it is
+// killed, so that a hang met once (under load, in CI) names its wait: each
+// thread's kernel wait, and the threads' stacks where gdb is installed.
+void describe_stuck(pid_t pid) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* threads = ::opendir(task.c_str())) {
+        while (const dirent* e = ::readdir(threads)) {
+            if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+            std::ifstream wchan(task + "/" + e->d_name + "/wchan");
+            std::string where;
+            std::getline(wchan, where);
+            std::fprintf(stderr, "reap_child: thread %s waits in %s\n", e->d_name,
+                         where.empty() ? "?" : where.c_str());
+        }
+        ::closedir(threads);
+    }
+    static const char* const kGdb = "/usr/bin/gdb";
+    if (::access(kGdb, X_OK) != 0) return;
+    const std::string id = std::to_string(pid);
+    const char* argv[] = {kGdb,       "-batch", "-nx", "-p", id.c_str(), "-ex",
+                          "thread apply all bt", nullptr};
+    pid_t gdb = -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, 2, 1);
+    const int rc = posix_spawn(&gdb, kGdb, &fa, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return;
+    int s = 0;
+    if (!eventually([&] { return ::waitpid(gdb, &s, WNOHANG) == gdb; }, std::chrono::seconds(30))) {
+        ::kill(gdb, SIGKILL);
+        while (::waitpid(gdb, &s, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+}  // namespace
 
 bool reap_child(pid_t pid, int* status, const std::string& what,
                 std::chrono::milliseconds limit) {
@@ -42,6 +86,7 @@ bool reap_child(pid_t pid, int* status, const std::string& what,
     }
     std::fprintf(stderr, "reap_child: %s (pid %d) did not end within %lld ms; killed\n",
                  what.c_str(), int(pid), static_cast<long long>(limit.count()));
+    describe_stuck(pid);
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, &s, 0) < 0 && errno == EINTR) {
     }

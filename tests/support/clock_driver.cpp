@@ -7,15 +7,30 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "platform/clock.h"
 #include "tests/support/eventually.h"
 
 namespace testsupport {
 
-ClockDriver::ClockDriver(std::function<bool()> answered, int64_t step_ms)
-    : answered_(std::move(answered)), step_ms_(step_ms) {
+namespace {
+
+// Whether the descriptor is an event (eventfd), not a line or a socket.
+bool is_event(int fd) {
+    char link[64];
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+    return n > 0 && std::string(link, size_t(n)) == "anon_inode:[eventfd]";
+}
+
+}  // namespace
+
+ClockDriver::ClockDriver(std::function<bool()> answered, int64_t step_ms, Pauses pauses)
+    : answered_(std::move(answered)), step_ms_(step_ms), pauses_(pauses) {
     platform::clock_set_wait_hook(&ClockDriver::on_wait, this);
 }
 
@@ -39,6 +54,11 @@ int64_t ClockDriver::on_wait(void* self, const int* handles, int count) {
     };
     if (!eventually(settled, std::chrono::seconds(10)))
         std::fprintf(stderr, "ClockDriver: the fakes did not go quiet; the clock moves on\n");
+    if (d->pauses_ == Pauses::whole) {
+        bool pause = true;
+        for (int i = 0; i < count && pause; ++i) pause = is_event(handles[i]);
+        if (pause) return INT64_MAX;
+    }
     return d->step_ms_;
 }
 

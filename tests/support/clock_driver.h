@@ -14,7 +14,14 @@
 //
 // The step bounds a wait whose other end runs on real time: a node's poll
 // held by a real server is answered within the server's hold, and the node's
-// clock must not jump past its link time-out meanwhile.
+// clock must not jump past its link time-out meanwhile. A wait is asked about
+// once: one that the step leaves short of its deadline waits on real events
+// alone, so a step must not be shorter than a wait that only ends by its
+// time-out, unless such waits are let run whole (Pauses::whole: a wait on
+// events alone, no descriptor of a line or a socket among its items, is the
+// code's own pause, a driver pacing its writes or the pause before a
+// reopen, and runs to its deadline; the step then bounds only the waits on
+// descriptors).
 //
 // One driver at a time; the clock must already be fake.
 #pragma once
@@ -28,7 +35,9 @@ class ClockDriver {
   public:
     // answered: whether the fakes have answered what reached them (see
     // device_end_idle); none means there are no fakes to wait for.
-    explicit ClockDriver(std::function<bool()> answered = nullptr, int64_t step_ms = INT64_MAX);
+    enum class Pauses { stepped, whole };
+    explicit ClockDriver(std::function<bool()> answered = nullptr, int64_t step_ms = INT64_MAX,
+                         Pauses pauses = Pauses::stepped);
     ~ClockDriver();
     ClockDriver(const ClockDriver&) = delete;
     ClockDriver& operator=(const ClockDriver&) = delete;
@@ -37,6 +46,7 @@ class ClockDriver {
     static int64_t on_wait(void* self, const int* handles, int count);
     std::function<bool()> answered_;
     int64_t step_ms_;
+    Pauses pauses_;
 };
 
 // Whether the device end of a line (a pty's master, or a socket a fake

@@ -2,16 +2,20 @@
 //
 // Each file the layer opens is the system layer's file behind a small head
 // of ours: the head's methods pass every call on to the file behind it, but
-// a write while the disk is full, and a write to a database file while such
-// writes are held. The layer's own calls pass on to the
+// a write, and the growth of the shared-memory file, while the disk is full,
+// and a write to a database file while such writes are held. The layer's own
+// calls pass on to the
 // system layer with that layer as their first argument.
 #include "tests/support/disk_faults.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 namespace testsupport {
 
@@ -30,8 +34,14 @@ sqlite3_vfs g_layer{};
 struct FaultFile {
     sqlite3_file head;   // the methods below
     sqlite3_file* file;  // the system layer's file, right behind the head
-    bool database;       // a database file itself, not its log or a journal
+    const char* name;    // a database file's name (SQLite keeps it until the
+                         // close); null for its log, a journal or another file
 };
+
+// The system's error number of the layer's last refusal on this thread,
+// which SQLite asks for when a call fails with an I/O error; 0 when the
+// system layer's own is asked for.
+thread_local int t_refusal_errno = 0;
 
 sqlite3_file* real(sqlite3_file* f) {
     return reinterpret_cast<FaultFile*>(f)->file;
@@ -44,7 +54,7 @@ int f_read(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
     return real(f)->pMethods->xRead(real(f), out, n, at);
 }
 int f_write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
-    if (reinterpret_cast<FaultFile*>(f)->database) {
+    if (reinterpret_cast<FaultFile*>(f)->name) {
         std::unique_lock<std::mutex> lock(g_hold_mutex);
         if (g_hold) {
             ++g_held;
@@ -86,6 +96,18 @@ int f_traits(sqlite3_file* f) {
     return real(f)->pMethods->xDeviceCharacteristics(real(f));
 }
 int f_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    // The shared-memory file grows by a write to each new page: on a full
+    // disk that fails, and SQLite reports an I/O error (SQLITE_IOERR_SHMSIZE)
+    // whose cause the system tells (ENOSPC).
+    const char* name = reinterpret_cast<FaultFile*>(f)->name;
+    struct stat st {};
+    if (g_full && extend && name &&
+        (stat((std::string(name) + "-shm").c_str(), &st) != 0 ||
+         st.st_size < (long long)(region + 1) * size)) {
+        ++g_refused;
+        t_refusal_errno = ENOSPC;
+        return SQLITE_IOERR_SHMSIZE;
+    }
     return real(f)->pMethods->xShmMap(real(f), region, size, extend, out);
 }
 int f_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
@@ -114,7 +136,7 @@ int v_open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* o
     auto* f = reinterpret_cast<FaultFile*>(file);
     f->head.pMethods = nullptr;
     f->file = reinterpret_cast<sqlite3_file*>(f + 1);
-    f->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    f->name = (flags & SQLITE_OPEN_MAIN_DB) ? name : nullptr;
     if (g_read_only && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE))
         flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     const int rc = g_real->xOpen(g_real, name, f->file, flags, out_flags);
@@ -153,6 +175,10 @@ int v_time(sqlite3_vfs*, double* out) {
     return g_real->xCurrentTime(g_real, out);
 }
 int v_last_error(sqlite3_vfs*, int n, char* out) {
+    if (const int refusal = t_refusal_errno) {
+        t_refusal_errno = 0;
+        return refusal;
+    }
     return g_real->xGetLastError(g_real, n, out);
 }
 int v_time64(sqlite3_vfs*, sqlite3_int64* out) {

@@ -6,7 +6,9 @@
 // down: a file layer (an SQLite VFS) over the system's, made the default,
 // through which every connection the process opens afterwards reads and
 // writes. While the disk is "full" every write to a file fails as it does on
-// a full disk (SQLITE_FULL); while files are "read-only" a database file
+// a full disk (SQLITE_FULL), and so does the growth of a shared-memory file
+// (an I/O error, SQLITE_IOERR_SHMSIZE, whose cause the system says is
+// ENOSPC, as SQLite reports it); while files are "read-only" a database file
 // asked for reading and writing is opened for reading only, as SQLite opens
 // a file it may not write; while database writes are "held" a write to a
 // database file itself (not to its log: in WAL mode, the copy of the log

@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "platform/clock.h"
+
 namespace testsupport {
 
 namespace {
@@ -15,7 +17,7 @@ bool g_failing = false;
 pid_t record(const std::vector<std::string>& argv, const platform::SpawnOptions& options,
              int* exit_status) {
     std::lock_guard g(g_lock);
-    g_starts.push_back({argv, options});
+    g_starts.push_back({argv, options, platform::clock_monotonic_ms()});
     if (g_failing) return 0;
     if (options.wait && exit_status) *exit_status = g_exit_code;
     return RecordingSpawner::kFirstPid + pid_t(g_starts.size());

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace testsupport {
 struct SpawnRecord {
     std::vector<std::string> argv;
     platform::SpawnOptions options;
+    int64_t at_ms = 0;  // the seam's monotonic clock when it was started
 };
 
 class RecordingSpawner {

@@ -382,6 +382,11 @@ std::string SignProtocol::shown_pages() const {
     return shown;
 }
 
+std::string SignProtocol::pages_shown() const {
+    std::lock_guard g(lock_);
+    return shown_pages();
+}
+
 bool SignProtocol::shows(const std::string& text) const {
     return pages_showing(text) > 0;
 }

@@ -56,6 +56,9 @@ class SignProtocol {
     int writes_of(const std::string& text) const;
     // Every page text written, in order.
     std::vector<std::string> written() const;
+    // The pages the last run sequence shows, in the order the sign shows
+    // them (a Prolite sign's chain of pages followed).
+    std::string pages_shown() const;
     // Whether a page that the last run sequence shows holds the text.
     bool shows(const std::string& text) const;
     // How many of the pages the last run sequence shows hold the text.

@@ -12,10 +12,10 @@
 // bound; nothing asserts that something was quick.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,8 +27,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +47,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/thread_state.h"
+#include "tests/whole_road/whole_road_fixture.h"
 
 extern char** environ;
 
@@ -142,7 +146,7 @@ TEST(TgsignProgram, HelpVersionBadOptionsAndNoDisplayAnswerWithoutAWindow) {
         Strings env = {};  // set after the display is taken away
     };
     const Case cases[] = {
-        {{"-help"}, 0, "-server_ip VALUE"},
+        {{"-help"}, 0, "-server_ip ADDRESS"},
         {{"-version"}, 0, "tgsign 05.00.32"},
         {{"-server_ip", "127.0.0.1", "-no_such_option"}, 2, "unknown option '-no_such_option'"},
         {{}, 2, "tgsign: no server given: -server_ip ADDRESS"},
@@ -338,8 +342,21 @@ TEST(TgsignProgram, ASecondSigtermDuringTheSessionEndEndsTheClientOnceWithItsSes
     // once in the client's own words).
     for (const char* never :
          {"structure size", "\n\n", "[LF ]", "WAIT_OBJECT_O", "Timeout waiting on close.",
-          "This plugin does not support", "No audio device detected"})
+          "This plugin does not support", "No audio device detected",
+          "Banner thread already being terminated."})
         EXPECT_EQ(count_of(log, never), 0) << never << "\n" << log;
+    // The link's time-outs are named as what they are.
+    EXPECT_EQ(count_of(log,
+                       "TIMEOUT 60 120 (the server's send and receive time-outs, in "
+                       "2-second steps)"),
+              1)
+        << log;
+    // Each line of the client's own carries the time it was written, from
+    // the first on (Qt's own notices are not the client's).
+    const std::regex stamped("[0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{1,2}:[0-9]{2} [ap]m .+");
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("qt.", 0) != 0) EXPECT_TRUE(std::regex_match(line, stamped)) << line;
     EXPECT_LE(count_of(log, "No sound output found"), 1) << log;
     // The client said goodbye to the server rather than vanish.
     EXPECT_TRUE(server.wait_log("node ROOM7: closed", 1, 60000)) << server.log();
@@ -438,13 +455,7 @@ class StandardErrorToFile {
 class ServerNotice : public ::testing::Test {
   protected:
     void SetUp() override {
-        qt_app();
-        root_ = make_desktop_root();
-        forget_node_name();
-        root_->write("home/tollgar/tollgar.cfg",
-                     "HOSTNAME DESK9\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
-        platform::clock_use_real();
-        bridge::reset();
+        root_ = wholeroad::client_root("DESK9");
         db_ = root_->file("suite.db");
         ASSERT_EQ(servertest::run_tool({"init", "--db", db_}).status, 0);
     }
@@ -553,12 +564,14 @@ TEST_F(ServerNotice, TheUserIsToldWhileTheServerCannotBeReached) {
 }
 
 // A port that takes the connection but is no suite server: another service
-// that answers in its own protocol and closes, or a server that hangs and
-// says nothing (its silence ends at the link's time-out, here one 2-second
-// step). Either is told as a server that cannot be reached, with the reason,
-// once however often the client tries again, in the window and on standard
-// error; the log never says "connected" to it. The notice goes once the
-// suite server answers on that port.
+// that answers in its own protocol and closes, or one that says nothing (a
+// web server waiting for the request, a server that hangs). A suite server
+// speaks first at once, so the client waits for its first packet ten
+// seconds, not the link's own time-out (here the default, 240 s, beyond the
+// test's wait limit). Either is told as a server that cannot be reached,
+// with the reason, once however often the client tries again, in the window
+// and on standard error; the log never says "connected" to it. The notice
+// goes once the suite server answers on that port.
 TEST_F(ServerNotice, APortThatIsNoSuiteServerIsToldWithItsReason) {
     add_node("DESK9");
     ASSERT_TRUE(server_.start(db_, root_->file("server.log"), {"--no-engine"}));
@@ -566,28 +579,27 @@ TEST_F(ServerNotice, APortThatIsNoSuiteServerIsToldWithItsReason) {
     struct Case {
         const char* label;
         std::string reply;
-        Strings words;
         const char* reason;
     };
     const Case cases[] = {
-        {"another service", "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n", {},
+        {"another service", "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n",
          "(it does not answer as a suite server)"},
-        {"a silent server", "", {"-recv_data_timeout", "1"},
-         "(no answer within 2 s, the link's time-out)"},
+        {"a silent service", "", "(it does not answer as a suite server)"},
     };
     const std::string connected = "tgbanner connected to the server";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string told = "Cannot reach the server 127.0.0.1:" +
-                                 std::to_string(server_.port()) + " " + c.reason;
+        const std::string told =
+            "Cannot reach the server 127.0.0.1:" + std::to_string(server_.port()) + " " + c.reason;
         {
             StandIn stand_in(server_.port(), c.reply);
             ASSERT_TRUE(stand_in.listening());
             const StandardErrorToFile err(root_->file(std::string("err-") + c.label));
-            start_client(c.words);
-            EXPECT_TRUE(notice_shows(told)) << dlg_->server_notice();
+            start_client();
+            EXPECT_TRUE(wholeroad::await([&] { return dlg_->server_notice().rfind(told, 0) == 0; }))
+                << dlg_->server_notice();
             // Quiet: the client has tried twice more since.
-            EXPECT_TRUE(pump_until([&] { return stand_in.connections() >= 3; }, 6000))
+            EXPECT_TRUE(wholeroad::await([&] { return stand_in.connections() >= 3; }))
                 << stand_in.connections();
             desktop::pump_messages();
             EXPECT_EQ(lines_with(told), 1);
@@ -603,6 +615,42 @@ TEST_F(ServerNotice, APortThatIsNoSuiteServerIsToldWithItsReason) {
         close_client();
         server_.kill_with(SIGTERM);
     }
+}
+
+// The service behind the port changes while the client tries again: the
+// notice tells the new reason each time it changes (and each reason once
+// while it holds), in the window and the Sign Log; it goes once the suite
+// server serves the node.
+TEST_F(ServerNotice, TheNoticeTellsItsReasonAgainWhenItChanges) {
+    add_node("DESK9");
+    ASSERT_TRUE(server_.start(db_, root_->file("server.log"), {"--no-engine"}));
+    server_.kill_with(SIGTERM);  // nothing listens on its port now
+    const std::string server =
+        "Cannot reach the server 127.0.0.1:" + std::to_string(server_.port());
+    const std::string refused = server + " (the connection was refused)";
+    const std::string no_suite = server + " (it does not answer as a suite server)";
+    start_client();
+    ASSERT_TRUE(notice_shows(refused)) << dlg_->server_notice();
+    {
+        StandIn web(server_.port(), "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+        ASSERT_TRUE(web.listening());
+        EXPECT_TRUE(notice_shows(no_suite)) << dlg_->server_notice();
+        EXPECT_TRUE(wholeroad::await([&] { return web.connections() >= 3; }));
+        desktop::pump_messages();
+        EXPECT_EQ(lines_with(refused), 1);
+        EXPECT_EQ(lines_with(no_suite), 1);
+    }
+    // The other service has gone: refused again, told again.
+    EXPECT_TRUE(notice_shows(refused)) << dlg_->server_notice();
+    const int refusals = lines_with("Connection refused by");
+    EXPECT_TRUE(
+        pump_until([&] { return lines_with("Connection refused by") >= refusals + 2; }, 6000));
+    desktop::pump_messages();
+    EXPECT_EQ(lines_with(refused), 2);
+    EXPECT_EQ(lines_with(no_suite), 1);
+    ASSERT_TRUE(server_.restart());
+    EXPECT_TRUE(notice_gone()) << dlg_->server_notice();
+    EXPECT_TRUE(synced()) << server_.log();
 }
 
 }  // namespace

@@ -10,196 +10,11 @@
 // A real server means real time: every wait is for an event against a
 // generous deadline, with the GUI thread's messages flowing meanwhile, and
 // nothing asserts that something was quick.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <memory>
-#include <regex>
-#include <string>
-#include <vector>
-
-#include "desktop/bridge.h"
-#include "desktop/monitor_link.h"
-#include "desktop/scrolling_vsign_dlg.h"
-#include "desktop/system_tray.h"
-#include "desktop/tellmar_dlg.h"
-#include "desktop/vpager_dlg.h"
-#include "desktop/vsign_dlg.h"
-#include "desktop/window_thread.h"
-#include "foundation/config.h"
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/sound.h"
-#include "tests/desktop/desktop_fixture.h"
-#include "tests/server/server_harness.h"
-#include "tests/support/alert_texts.h"
-#include "tests/support/eventually.h"
-#include "tests/support/fake_monitor.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/temp_root.h"
+#include "tests/whole_road/whole_road_fixture.h"
 
 namespace {
 
-using std::chrono::seconds;
-using Strings = std::vector<std::string>;
-
-constexpr int64_t kMonitorHandle = 7001;
-constexpr const char* kNode = "ROOM101";
-
-// Handles the GUI thread's messages until the condition holds; false when it
-// did not within the limit (a bound on waiting for other processes only).
-bool await(const std::function<bool()>& done, seconds limit = testsupport::kWaitLimit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return done();
-        pump_until(done, 1);  // one round: blocks at most a moment for new events
-    }
-    return true;
-}
-
-int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-std::string utf8(const std::u16string& text) {
-    return QString::fromStdU16String(text).toStdString();
-}
-
-class WholeRoad : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        qt_app();
-        root_ = make_desktop_root();
-        forget_node_name();
-        // A short reconnect delay: the road waits for it after a lost server.
-        root_->write("home/tollgar/tollgar.cfg",
-                     std::string("HOSTNAME ") + kNode + "\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
-        platform::clock_use_real();
-        platform::sound_set_player(&sound_);
-        bridge::reset();
-
-        db_ = root_->file("suite.db");
-        ASSERT_NO_FATAL_FAILURE(tool({"init", "--db", db_}));
-        ASSERT_NO_FATAL_FAILURE(tool({"node", "add", "--db", db_, kNode}));
-        ASSERT_NO_FATAL_FAILURE(
-            tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL SIGN"}));
-        // The server has the clients show the scrolling sign: the ticker gets
-        // every alert at once and the (hidden) list sign its lines a second later.
-        ASSERT_NO_FATAL_FAILURE(tool({"display", "--db", db_, "--sign", "scrolling"}));
-        // The server as scripts/run.sh runs it: with its engine, which
-        // answers the node's syncs.
-        ASSERT_TRUE(server_.start(db_, root_->file("server.log")));
-        const std::string folder = desktop::monitor_runtime_dir();
-        ASSERT_FALSE(folder.empty());
-        monitor_ = std::make_unique<testsupport::FakeMonitor>(folder, kMonitorHandle);
-    }
-
-    void TearDown() override {
-        if (child_ > 0) ::kill(child_, SIGKILL);
-        if (dlg_ && !dlg_->window_destroyed()) dlg_->OnClose();
-        dlg_.reset();
-        monitor_.reset();
-        server_.kill_with(SIGTERM);
-        platform::sound_set_player(nullptr);
-        forget_desktop_root();
-        forget_node_name();
-        root_.reset();
-    }
-
-    void tool(const Strings& args) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    void alert(const std::string& text, int slot, const std::string& sound) {
-        tool({"alert", "--db", db_, "--node", kNode, "--text", text, "--slot", std::to_string(slot),
-              "--sound", sound});
-    }
-    // Records still on the server's work queue (-1 when it cannot be read).
-    int queued() {
-        const auto r = servertest::run_tool({"queue", "--db", db_});
-        const size_t at = r.out.rfind('\n', r.out.size() - 2);
-        return r.status == 0 ? std::atoi(r.out.c_str() + (at == std::string::npos ? 0 : at + 1))
-                             : -1;
-    }
-    bool server_logged(const std::string& text, int n = 1) {
-        return await([&] { return count_of(server_.log(), text) >= n; });
-    }
-
-    // The client as tgsign's main starts it, with this test's monitor.
-    void start_client() {
-        dlg_ = std::make_unique<CTellmarDlg>();
-        dlg_->Create({"-server_ip", "127.0.0.1", "-port", std::to_string(server_.port()),
-                      "-windowhandle", std::to_string(kMonitorHandle)});
-        testsupport::MonitorDatagram m;
-        ASSERT_TRUE(monitor_->receive(m, 10000));
-        EXPECT_EQ(m.name, "_CORLIX_CLIENT_READY_");
-        EXPECT_EQ(m.wparam, ::getpid());
-    }
-    // Connected, synced, and the scrolling sign up.
-    void wait_connected(int connection = 1) {
-        const std::string node = std::string("node ") + kNode;
-        ASSERT_TRUE(server_logged(node + ": sync requested", connection)) << server_.log();
-        ASSERT_TRUE(await([&] { return ticker() != nullptr; }));
-    }
-
-    // The client connected, and a first alert shown and confirmed: once the
-    // client's next poll has told the server it read the record, nothing is
-    // in flight.
-    void connect_and_show(const std::string& text, const std::string& sound) {
-        ASSERT_NO_FATAL_FAILURE(start_client());
-        ASSERT_NO_FATAL_FAILURE(wait_connected());
-        ASSERT_NO_FATAL_FAILURE(alert(text, 1, sound));
-        ASSERT_TRUE(ticker_shows(text));
-        ASSERT_TRUE(await([&] { return queued() == 0; }));
-    }
-
-    CScrollingVSignDlg* ticker() const {
-        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kScrollingSign);
-        return t ? static_cast<CScrollingVSignDlg*>(t->window()) : nullptr;
-    }
-    CVSignDlg* list_sign() const {
-        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kListSign);
-        return t ? static_cast<CVSignDlg*>(t->window()) : nullptr;
-    }
-    std::string ticker_text() const {
-        CScrollingVSignDlg* s = ticker();
-        return s ? utf8(s->ticker()->GetScrollText()) : std::string();
-    }
-    Strings list_lines() const {
-        Strings lines;
-        if (CVSignDlg* l = list_sign())
-            for (const std::u16string& line : l->lines()) lines.push_back(utf8(line));
-        return lines;
-    }
-    // Displays that reached the ticker (each alert once).
-    int ticker_texts() const {
-        CScrollingVSignDlg* s = ticker();
-        return s ? s->texts_received() : 0;
-    }
-    bool ticker_shows(const std::string& text) {
-        return await([&] { return ticker_text() == text + "    "; });
-    }
-    bool list_shows(const Strings& lines) {
-        return await([&] { return list_lines() == lines; });
-    }
-    Strings played() const { return sound_.played(); }
-
-    std::unique_ptr<testsupport::TempRoot> root_;
-    platform::RecordingSoundSink sound_;
-    servertest::ServerProcess server_;
-    std::string db_;
-    std::unique_ptr<testsupport::FakeMonitor> monitor_;
-    std::unique_ptr<CTellmarDlg> dlg_;
-    pid_t child_ = 0;
-};
+using namespace wholeroad;
 
 TEST_F(WholeRoad, AlertsReachTheTickerAtOnceAndTheListSignWhenTimer101Flushes) {
     ASSERT_NO_FATAL_FAILURE(start_client());
@@ -488,6 +303,11 @@ TEST_F(WholeRoad, StopStartAndCloseFromTheMonitor) {
     // never a client that stopped answering.
     EXPECT_TRUE(server_logged(std::string("Client '") + kNode + "' left")) << server_.log();
     EXPECT_EQ(count_of(server_.log(), "not responding"), 0) << server_.log();
+    // Its devices are reported as what happened to them, not as a fault.
+    EXPECT_TRUE(
+        server_logged(std::string("Device record 1 of node ") + kNode + " reported disconnected"))
+        << server_.log();
+    EXPECT_EQ(count_of(server_.log(), "is not connected"), 0) << server_.log();
 
     // An alert queued while stopped waits on the server ...
     alert("Drill is over", 1, "P");

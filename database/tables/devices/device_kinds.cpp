@@ -20,6 +20,23 @@ unsigned HardwareKindIndex(const char* code) {
     return 0;
 }
 
+unsigned HardwareKindIndexOfField(const char* field, std::size_t size, char* code) {
+    // The field's first ten characters, up to a NUL.
+    char text[11] = {};
+    for (std::size_t i = 0; i < size && i < 10 && field && field[i]; ++i) text[i] = field[i];
+    unsigned kind = HardwareKindIndex(text);
+    if (kind == 0 && text[0] && text[0] != ' ') {
+        char restored[11] = " ";
+        std::memcpy(restored + 1, text, 9);
+        if (const unsigned k = HardwareKindIndex(restored); k != 0) {
+            kind = k;
+            std::memcpy(text, restored, sizeof text);
+        }
+    }
+    if (code) std::memcpy(code, text, sizeof text);
+    return kind;
+}
+
 const char* HardwareKindCode(char* buffer, int kind_index) {
     const char* code = "";
     if (kind_index >= 0 && kind_index < DEVICE_KIND_SEARCH_END)

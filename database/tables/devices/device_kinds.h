@@ -4,6 +4,8 @@
 // Threads: any; a constant table and look-ups over it.
 #pragma once
 
+#include <cstddef>
+
 // One row of the device-kind table.
 struct device_kind_row {
     char code[11];            // exactly 10 characters, blank-padded; some begin with a blank
@@ -177,6 +179,14 @@ inline constexpr int forked_pid = 381;              // "FORKED PID" Forked PID
 // Kind index of a code: the text is cut at 10 characters and blank-padded to 10
 // before the whole-text comparison; 0 when no searchable row carries it.
 unsigned HardwareKindIndex(const char* code);
+
+// Kind index of a kind code read from a text field of a record that came over
+// the link (`size` bytes, not always NUL-terminated): the link's text records
+// drop a field's leading blanks, so a code that begins with one (" HX",
+// " DAK GAL") arrives without it, and is found with it put back. `code` (11
+// bytes), when given, gets the field's first ten characters, with the blank
+// put back when that found the kind.
+unsigned HardwareKindIndexOfField(const char* field, std::size_t size, char* code);
 
 // Code of a searchable row (0..339), copied into buffer (11 bytes) when one is
 // given; any other index gives the empty text and an empty buffer. Returns the

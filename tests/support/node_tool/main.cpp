@@ -13,7 +13,10 @@
 //   tg_node_tool --root DIR --port P --node N stay
 //       A node's client: syncs as a whole (the server gives the sync to its
 //       engine, which marks the node's devices connected), prints "synced"
-//       and polls for its records until it is killed or the link fails.
+//       and polls for its records until it is killed or the link fails. It
+//       prints the text of each display record it is given ("VB TEXT", its
+//       line letter first, restored as a virtual sign restores it when it
+//       travels scrambled), a line each, as it comes.
 //
 // The exit code is 0 done, 1 the link failed, 2 a bad command line.
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include "database/link/client_sock.h"
 #include "database/link/handshake.h"
 #include "database/link/request.h"
+#include "database/link/scrambler.h"
 #include "database/link/tio.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/queue/wtc_request.h"
@@ -88,6 +92,18 @@ int hotkey(const std::string& message, const std::string& pin) {
     return 0;
 }
 
+// The text a display record brings, as the virtual sign shows it: its line
+// letter, then the text, restored when it travels scrambled.
+std::string display_text(const _wtc& w) {
+    std::string text(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer));
+    if (!(w.dwc_message_type & 4) || text.size() < 2) return text;
+    std::vector<char> restored(text.begin() + 1, text.end());
+    restored.resize(sizeof w.dwc_msg_buffer, '\0');
+    if (SystemScrambleMessage(2, restored.data(), int(restored.size()) - 1) != 0)
+        return text.substr(0, 1) + "<not a scramble>";
+    return text.substr(0, 1) + restored.data();
+}
+
 int stay(const std::string& node) {
     std::snprintf(wtc_pending_text, sizeof wtc_pending_text,
                   " IP=127.0.0.1 USERNAME=tool NODENAME=%s  SCRAMBLE=TRUE ", node.c_str());
@@ -103,7 +119,11 @@ int stay(const std::string& node) {
     }
     std::printf("synced\n");
     std::fflush(stdout);
-    while (!tio_link_failed()) poll_once();
+    while (!tio_link_failed()) {
+        if (poll_once() != "VB") continue;
+        std::printf("VB %s\n", display_text(*db_wtc_record()).c_str());
+        std::fflush(stdout);
+    }
     return 1;
 }
 
@@ -125,6 +145,7 @@ int main(int argc, char** argv) {
     const bool is_hotkey = words[0] == "hotkey";
     if (!is_hotkey && words[0] != "stay") return usage();
     if (is_hotkey && (!options.count("message") || options["message"].size() > 30)) return usage();
+    scrambler_register_system();
     if (!connect_as(options["root"], options["port"], options["node"])) {
         std::fprintf(stderr, "tg_node_tool: the link to the server failed\n");
         return 1;

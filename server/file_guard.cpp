@@ -1,0 +1,228 @@
+// serve's guard of its database file (see file_guard.h).
+//
+// The looks, in their order: what the path names (no file, another file);
+// then, once the file's writes have settled, its own bytes, read past
+// SQLite over the guard's connection: its length against what its header
+// says, the identity mark, the serve token, and last the quick check, the
+// only look that reads the whole file. The first that finds something is
+// the verdict; the thread ends there.
+#include "server/file_guard.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "server/server_log.h"
+
+namespace {
+
+constexpr int kLookMs = 250;        // how often the path is looked at
+constexpr int kSettleMs = 100;      // how long the file must stay as it is
+constexpr int kSettleMostMs = 1000;  // the longest wait for that
+// A quick check waits this many times the last one's length after it: it
+// takes at most a tenth of a core while the checkpoints of a storm of syncs
+// keep changing the file (measured in a storm of 5,000 syncs, a spacing of
+// three cost serve a fifth more CPU).
+constexpr int kCheckSpacing = 10;
+
+int64_t steady_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t ns_of(const timespec& t) {
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+FileGuard::~FileGuard() {
+    stop();
+}
+
+FileGuard::Shape FileGuard::shape_now() const {
+    Shape s;
+    struct stat st {};
+    if (stat(path_.c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.changed_ns = std::max(ns_of(st.st_ctim), ns_of(st.st_mtim));
+    return s;
+}
+
+bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::string* error) {
+    path_ = db;
+    db_fd_ = db_fd;
+    notify_fd_ = notify_fd;
+    opened_ = shape_now();
+    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!opened_.exists || wake_fd_ < 0 ||
+        sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        *error = "the file's guard cannot open " + db;
+        stop();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    stopping_ = false;
+    thread_ = std::thread([this] {
+        begin();
+        bool bytes = false;
+        while (pause(kLookMs)) {
+            bytes = bytes || poked_.exchange(false);
+            if (look(bytes)) return;
+            bytes = false;
+        }
+    });
+    return true;
+}
+
+void FileGuard::begin() {
+    // The mark and a new token go into the file's bytes at once: a copy of
+    // the file made before this start is told apart from now on. (On the
+    // guard's thread: the token's write may wait for another program's
+    // write lock, which the server's start does not.)
+    mark_ = database_identity_mark(db_);
+    if (database_write_token(db_, &token_written_) != DatabaseFault::none)
+        server_log("guard: the serve token of %s could not be written; an earlier copy of the "
+                   "file put in its place is seen only by its damage",
+                   path_.c_str());
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    database_identity_mark_holds(db_, &mark_);
+    token_kept_ = database_token_page(db_, &token_page_);
+    if (token_kept_) token_seen_ = std::max<long long>(0, database_token_in_file(db_, token_page_));
+    last_ = shape_now();
+}
+
+void FileGuard::poke() {
+    poked_ = true;
+    const uint64_t one = 1;
+    if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0) {
+        // The counter is full: a wake is pending anyway.
+    }
+}
+
+void FileGuard::stop() {
+    stopping_ = true;
+    poke();
+    if (thread_.joinable()) thread_.join();
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    if (wake_fd_ >= 0) close(wake_fd_);
+    wake_fd_ = -1;
+}
+
+FileGuard::Verdict FileGuard::verdict() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return verdict_;
+}
+
+void FileGuard::find(Finding finding, const std::string& what) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        verdict_ = {finding, what};
+    }
+    const uint64_t one = 1;
+    if (write(notify_fd_, &one, sizeof one) < 0) {
+        // The counter is full: the loop has a wake pending anyway.
+    }
+}
+
+bool FileGuard::pause(int ms) {
+    pollfd p = {wake_fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) > 0) {
+        uint64_t count = 0;
+        if (read(wake_fd_, &count, sizeof count) < 0) {
+            // Taken already: the guard is its only reader.
+        }
+    }
+    return !stopping_;
+}
+
+bool FileGuard::settle() {
+    const int64_t until = steady_ms() + kSettleMostMs;
+    Shape before = shape_now();
+    while (steady_ms() < until) {
+        if (!pause(kSettleMs)) return false;
+        const Shape now = shape_now();
+        if (now == before) return true;
+        before = now;
+    }
+    return !stopping_;
+}
+
+bool FileGuard::look(bool bytes) {
+    const Shape now = shape_now();
+    if (!now.exists) {
+        // The descriptor serve keeps says whether the file still has a name.
+        struct stat st {};
+        const bool named = db_fd_ >= 0 && fstat(db_fd_, &st) == 0 && st.st_nlink > 0;
+        find(Finding::gone, named ? "was renamed or moved away (the path names no file; the file "
+                                    "lives on under another name)"
+                                  : "was deleted");
+        return true;
+    }
+    if (now.device != opened_.device || now.inode != opened_.inode) {
+        find(Finding::gone, "was replaced by another file");
+        return true;
+    }
+    if (bytes || !(now == last_)) {
+        if (!settle()) return false;
+        if (look_at_bytes()) return true;
+    }
+    // The quick check after a change, once its turn comes.
+    if (check_due_ && steady_ms() >= next_check_ms_) {
+        const int64_t began = steady_ms();
+        const DatabaseFault fault = database_quick_check(path_, [this] { return stopping_.load(); });
+        const int64_t ended = steady_ms();
+        next_check_ms_ = ended + kCheckSpacing * (ended - began);
+        check_due_ = stopping_;
+        if (fault == DatabaseFault::damaged) {
+            find(Finding::damaged, "is damaged (SQLite finds it malformed)");
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FileGuard::look_at_bytes() {
+    last_ = shape_now();
+    const DatabaseFileSize size = database_file_size(db_);
+    if (size.bytes == 0) {
+        find(Finding::damaged, "was emptied (truncated to 0 bytes)");
+        return true;
+    }
+    if (size.bytes > 0 && size.header > size.bytes) {
+        find(Finding::damaged, "was cut short (truncated to " + std::to_string(size.bytes) +
+                                   " bytes; its header says " + std::to_string(size.header) +
+                                   ")");
+        return true;
+    }
+    if (!database_identity_mark_holds(db_, &mark_)) {
+        find(Finding::copied_over, "was overwritten in place (another file's bytes were copied "
+                                   "over it)");
+        return true;
+    }
+    if (token_kept_) {
+        const long long token = database_token_in_file(db_, token_page_);
+        if (token >= 0 && token < token_seen_) {
+            find(Finding::copied_over, "was put back in place from an earlier copy of itself (a "
+                                       "backup copied over it)");
+            return true;
+        }
+        token_seen_ = std::max(token_seen_, token);
+        // The last token reached the file: the next one tells the file as
+        // it is now from any copy of it made before.
+        // (A write that fails leaves token_written_ as it was: it is tried
+        // again at the next look at the bytes.)
+        if (token >= token_written_) database_write_token(db_, &token_written_);
+    }
+    check_due_ = true;
+    return false;
+}

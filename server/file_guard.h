@@ -1,0 +1,118 @@
+// serve's guard of its database file: a thread of its own that looks, four
+// times a second, at what the path names and, when the file itself has
+// changed, at what its bytes hold; it tells the loop when serve must end
+// before it writes anything more into the file.
+//
+// What it finds:
+// - gone: the path names no file (deleted, or renamed or moved away) or
+//   another file (replaced). serve ends: records queued under that name
+//   would reach none of its nodes.
+// - copied_over: the file's bytes are another database's (its identity
+//   mark is not there) or an earlier copy of this one (its serve token is
+//   smaller than one already seen there: a backup put back in place).
+//   serve ends, and neither it nor its engine copies the old log into the
+//   copy, which then opens as it was copied (server.h).
+// - damaged: the file is cut short (emptied, or shorter than its header
+//   says) or SQLite finds it malformed (its quick check). serve ends and
+//   writes nothing more into it.
+//
+// The file itself changes only when a log is copied into it (a checkpoint,
+// by any program on it) or when something outside SQLite writes it; the
+// guard reads its bytes only after its size or change time moved (or when
+// the loop met a read or write that failed), once the writes have settled
+// (no change for a tenth of a second, a second at most), so that a copy
+// under way (`cp` empties the file first) is judged whole. The quick check
+// reads the whole file: after a change it waits ten times its own last
+// duration after the last one, so that a busy server's checkpoints do not
+// keep it reading.
+//
+// The serve token (database_file.h) is written at the start and copied
+// into the file at once, so that an earlier copy of the file is told apart
+// from then on, and written anew each time the guard finds the last one in
+// the file's bytes.
+//
+// Threads: start, stop and verdict on one thread (the loop's, or its
+// owner's); poke from any thread.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/database_file.h"
+
+class FileGuard {
+  public:
+    enum class Finding { none, gone, copied_over, damaged };
+    struct Verdict {
+        Finding finding = Finding::none;
+        std::string what;  // what became of the file: "was deleted", "is damaged (...)"
+    };
+
+    FileGuard() = default;
+    ~FileGuard();
+    FileGuard(const FileGuard&) = delete;
+    FileGuard& operator=(const FileGuard&) = delete;
+
+    // Opens a connection of its own to the database, writes the serve
+    // token and starts the thread. db_fd: a descriptor of the file serve
+    // opened (-1 when there is none), which tells a file renamed away from
+    // one deleted; notify_fd: an eventfd counted once a verdict is reached.
+    // False with a reason.
+    bool start(const std::string& db, int db_fd, int notify_fd, std::string* error);
+    // A read or write of the file failed: the guard looks at its bytes at
+    // once.
+    void poke();
+    // Ends the thread and closes the connection (for after
+    // database_keep_log_out when the file was copied over or damaged).
+    void stop();
+    // What the guard found (none until it found something).
+    Verdict verdict();
+
+  private:
+    // The first look: the mark and the token into the file's bytes.
+    void begin();
+    // One look; true when it reached a verdict.
+    bool look(bool bytes);
+    bool look_at_bytes();
+    // Waits up to ms for the stop or a poke; false at the stop.
+    bool pause(int ms);
+    // Waits until the file's size and change time stay as they are for a
+    // tenth of a second (a second at most); false at the stop.
+    bool settle();
+    void find(Finding finding, const std::string& what);
+
+    struct Shape {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        long long size = 0;
+        int64_t changed_ns = 0;  // the later of the change and modification times
+        bool operator==(const Shape&) const = default;
+    };
+    Shape shape_now() const;
+
+    std::string path_;
+    int db_fd_ = -1;
+    int notify_fd_ = -1;
+    int wake_fd_ = -1;  // the stop and the pokes
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> poked_{false};
+    sqlite3* db_ = nullptr;
+    DatabaseIdentityMark mark_;
+    DatabaseTokenPage token_page_;
+    bool token_kept_ = false;   // the file has a token page
+    long long token_written_ = 0;  // the last token this serve wrote
+    long long token_seen_ = 0;     // the greatest token seen in the file's bytes
+    Shape opened_;                 // the file serve opened, as it was at the start
+    Shape last_;                   // as it was at the last look at its bytes
+    bool check_due_ = false;       // a quick check waits for its turn
+    int64_t next_check_ms_ = 0;    // the steady clock's ms before which none runs
+    std::mutex mutex_;
+    Verdict verdict_;
+    std::thread thread_;
+};

@@ -1,0 +1,326 @@
+// The database file of a running serve, from the operator's commands, with
+// a desk (node DESK1: its engine here, a recording desktop in place of its
+// windows) connected through the whole of each case.
+//
+// One serve per database file, whatever names it: a second serve given the
+// file by another path (a symlink, a hard link), after its lock file was
+// deleted, or on the same path and the same or another port, is refused at
+// once, naming the serve that holds the file; a serve that meets the
+// previous release's flock on the lock file is refused too, and so is a
+// second engine. The holder's desk stays connected (in `nodes`), cannot be
+// removed from under its client, the file's bytes stay as they were, and
+// the desk still gets its alerts. A command given a hard link of the
+// served file is refused and leaves no log beside it.
+//
+// A file that stops being the served database while serve runs (an earlier
+// copy of it put in place, 200 bytes written over the work queue's pages,
+// the file cut to half its length) ends serve at once with its own line:
+// the desk shows the lost-server notice, and `queue` names the damage.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/road/node_road_fixture.h"
+#include "tests/road/road_fixture.h"
+#include "tests/server/root_page.h"
+#include "tests/support/eventually.h"
+
+namespace {
+
+using servertest::root_page;
+using servertest::run_tool;
+using Strings = std::vector<std::string>;
+
+// "At once" as the operator sees it: a second here, three in a sanitizer
+// build, which runs several times slower.
+constexpr std::chrono::milliseconds kAtOnce = testsupport::kWaitLimit / 60;
+
+std::string bytes_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class ServedFile : public roadtest::NodeRoad {
+  protected:
+    void SetUp() override {
+        NodeRoad::SetUp();
+        // The node shows the server's lost-connection notice when it loses
+        // the server (the sync gives it), and tries again a second later.
+        enginetest::write_config("LOST_CONNECTION_NOTIFY 1\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
+        roadtest::record_desktop();
+        tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+        // Three alerts wait for a desk that is not connected.
+        tool({"node", "add", "--db", db_, "DESK2"});
+        tool({"device", "add", "--db", db_, "--node", "DESK2", "--kind", "VIRTL SIGN"});
+        for (const char* text : {"Evacuate hall \xc3\xa9" "tage 2", "Shelter in place",
+                                 "Lockdown: stay in the rooms"})
+            tool({"alert", "--db", db_, "--node", "DESK2", "--text", text});
+    }
+    // Whether the desk shows the text on its virtual sign (a display whose
+    // lines hold it).
+    static bool desk_shows(const std::string& text) {
+        for (size_t i = 0; i < roadtest::shown_count(); ++i)
+            for (const std::string& line : roadtest::shown(i).lines)
+                if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string nodes() { return run_tool({"nodes", "--db", db_}).out; }
+    // The server's view of the desk: connected, and not to be removed.
+    void expect_desk_kept(const std::string& nodes_before) {
+        EXPECT_EQ(nodes(), nodes_before);
+        const auto remove = run_tool({"node", "remove", "--db", db_, "DESK1"});
+        EXPECT_EQ(remove.status, 1);
+        EXPECT_NE(remove.err.find("node remove: node DESK1 is connected"), std::string::npos)
+            << remove.err;
+    }
+};
+
+// Each other name of the served file, and each second serve on its own
+// name, is refused at once naming the serve that holds the file; nothing of
+// the file or of the holder's desk changes.
+TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnected) {
+    ASSERT_NO_FATAL_FAILURE(serve_and_sync());
+    ASSERT_TRUE(testsupport::eventually([&] { return nodes().find("127.0.0.1") != std::string::npos; }));
+    const std::string nodes_before = nodes();
+    const std::string holder = "by tgserver pid " + std::to_string(server_.pid()) +
+                               " listening on 127.0.0.1:" + std::to_string(server_.port());
+    const std::string whole = std::filesystem::path(db_).lexically_normal().string();
+    std::filesystem::create_directories(root.file("other"));
+    struct Alias {
+        const char* what;
+        std::function<std::string()> name;  // makes the name, gives it
+        std::string port;
+        std::string named;  // how the refusal names the holder
+    };
+    const std::vector<Alias> aliases = {
+        {"the same name, another port", [&] { return db_; }, "0", holder + ";"},
+        {"the same name and port", [&] { return db_; }, std::to_string(server_.port()),
+         holder + ";"},
+        {"a symlink",
+         [&] {
+             const std::string link = root.file("other/link.db");
+             std::filesystem::create_symlink(db_, link);
+             return link;
+         },
+         "0", holder + " (as " + whole + ");"},
+        {"a hard link",
+         [&] {
+             const std::string link = root.file("other/hard.db");
+             std::filesystem::create_hard_link(db_, link);
+             return link;
+         },
+         "0", holder + " (as " + whole + ");"},
+        {"the lock file deleted (a stale-lock clean-up)",
+         [&] {
+             std::filesystem::remove(db_ + ".serve.lock");
+             return db_;
+         },
+         "0", "by tgserver pid " + std::to_string(server_.pid()) + ";"},
+    };
+    for (const Alias& alias : aliases) {
+        SCOPED_TRACE(alias.what);
+        const std::string name = alias.name();
+        const std::string file = bytes_of(db_), log = bytes_of(db_ + "-wal");
+        const int64_t began = now_ms();
+        const auto second = run_tool({"serve", "--db", name, "--port", alias.port});
+        const int64_t took = now_ms() - began;
+        EXPECT_EQ(second.status, 1);
+        EXPECT_NE(second.err.find("serve: " + name + " is served already " + alias.named),
+                  std::string::npos)
+            << second.err;
+        EXPECT_NE(second.err.find("one serve per database"), std::string::npos) << second.err;
+        EXPECT_LT(took, kAtOnce.count()) << second.err;
+        EXPECT_EQ(second.out, "");  // it never listened (no port printed)
+        EXPECT_TRUE(bytes_of(db_) == file);
+        EXPECT_TRUE(bytes_of(db_ + "-wal") == log);
+        expect_desk_kept(nodes_before);
+    }
+    // The serve's engine holds the file in the same way: a second engine,
+    // under the file's own name or a symlink, is refused at once.
+    for (const std::string& name : {db_, root.file("other/link.db")}) {
+        SCOPED_TRACE(name);
+        const std::string file = bytes_of(db_);
+        const auto engine = run_tool({"engine", "--db", name});
+        EXPECT_EQ(engine.status, 1);
+        EXPECT_NE(engine.err.find("engine: an engine already runs on " + name), std::string::npos)
+            << engine.err;
+        EXPECT_TRUE(bytes_of(db_) == file);
+    }
+    // A command given the hard link would write a second log beside it,
+    // which serve never reads: refused, and nothing is made beside it.
+    const std::string hard = root.file("other/hard.db");
+    const auto queued = run_tool({"alert", "--db", hard, "--node", "DESK1", "--text", "Lost?"});
+    EXPECT_EQ(queued.status, 2);
+    EXPECT_NE(queued.err.find(hard + " is another name (a hard link) of the database served as " +
+                              whole),
+              std::string::npos)
+        << queued.err;
+    EXPECT_FALSE(std::filesystem::exists(hard + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(hard + "-shm"));
+    // The holder still serves its desk.
+    tool({"alert", "--db", db_, "--node", "DESK1", "--text", "Still covered"});
+    EXPECT_TRUE(testsupport::eventually([] { return desk_shows("Still covered"); }))
+        << server_.log();
+    EXPECT_FALSE(desk_shows("Lost?"));
+}
+
+// The previous release's serve holds only the lock file, with flock (an
+// upgrade while it runs): a serve of this release on the same path is
+// refused at once naming it, leaves its rows of who is connected alone and
+// never removes the lock file it holds.
+TEST_F(ServedFile, AServeOfThePreviousReleaseIsSeenByItsFlock) {
+    const std::string lock_file = db_ + ".serve.lock";
+    const int held = open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const std::string note = "pid " + std::to_string(getpid()) + " listening on 127.0.0.1:6520";
+    ASSERT_EQ(write(held, note.data(), note.size()), ssize_t(note.size()));
+    // Its desk's row, as that serve writes it (its own pid: it runs).
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &h), SQLITE_OK);
+        const std::string row =
+            "INSERT INTO tg_sessions(session, server_pid, node, ip, user, since, reached) "
+            "VALUES(1, " + std::to_string(getpid()) + ", 'DESK1', '127.0.0.1:40000', 'desk', 0, "
+            "'127.0.0.1')";
+        EXPECT_EQ(sqlite3_exec(h, row.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+    }
+    const std::string nodes_before = nodes();
+    ASSERT_NE(nodes_before.find("127.0.0.1:40000"), std::string::npos) << nodes_before;
+    const std::string file = bytes_of(db_);
+    const int64_t began = now_ms();
+    const auto second = run_tool({"serve", "--db", db_, "--port", "0"});
+    const int64_t took = now_ms() - began;
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("serve: " + db_ + " is served already by tgserver " + note +
+                              "; one serve per database"),
+              std::string::npos)
+        << second.err;
+    EXPECT_LT(took, kAtOnce.count()) << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_TRUE(bytes_of(db_) == file);
+    expect_desk_kept(nodes_before);
+    // The lock file is the older serve's still.
+    EXPECT_EQ(bytes_of(lock_file), note);
+    const int other = open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    if (other >= 0) close(other);
+    struct stat named {}, ours{};
+    EXPECT_EQ(stat(lock_file.c_str(), &named), 0);
+    EXPECT_EQ(fstat(held, &ours), 0);
+    EXPECT_EQ(named.st_ino, ours.st_ino);
+    close(held);
+}
+
+// What becomes of the served file, and what `queue` says of it after.
+struct Fault {
+    const char* name;
+    // Done to the file while serve runs; the backup is a copy of the file
+    // made before serve started.
+    void (*apply)(const std::string& db, const std::string& backup);
+    const char* line;   // serve's own line
+    bool damaged;       // `queue` names damage (else it lists the copy)
+};
+
+const Fault kFaults[] = {
+    {"backup",
+     [](const std::string& db, const std::string& backup) {
+         std::filesystem::copy_file(backup, db, std::filesystem::copy_options::overwrite_existing);
+     },
+     "was put back in place from an earlier copy of itself (a backup copied over it) while the "
+     "server ran: the server stops",
+     false},
+    {"damage",
+     [](const std::string& db, const std::string&) {
+         const long page = root_page(db, "t_WTCISAM");
+         std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp((page - 1) * 4096);
+         f << std::string(200, '\xAB');
+     },
+     "is damaged (SQLite finds it malformed) while the server ran: the server stops and writes "
+     "nothing more to it",
+     true},
+    {"half",
+     [](const std::string& db, const std::string&) {
+         std::filesystem::resize_file(db, std::filesystem::file_size(db) / 2);
+     },
+     "was cut short (truncated to ", true},
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class ServedFileFault : public ServedFile, public ::testing::WithParamInterface<Fault> {};
+
+// The fault is made while serve runs with the desk connected; serve ends
+// at once with its own line, the desk shows the server lost, and the file
+// is what the fault made of it: the copy as it was copied (the old log not
+// written into it), or damage that `queue` names, exiting non-zero.
+TEST_P(ServedFileFault, ServeEndsAtOnceAndTheDeskShowsTheServerLost) {
+    const Fault& fault = GetParam();
+    const std::string backup = root.file("backup.db");
+    std::filesystem::copy_file(db_, backup);
+    // Without an engine serve answers the desk's sync itself: nothing is
+    // written into the work queue while it runs, so the damage made to its
+    // pages in the file is what every read of them meets (a page that
+    // serve's own log held anew would be read from the log instead).
+    ASSERT_NO_FATAL_FAILURE(serve_and_sync({"--no-engine"}));
+    ASSERT_TRUE(testsupport::eventually([&] { return nodes().find("127.0.0.1") != std::string::npos; }));
+    ASSERT_FALSE(desk_shows("Connection to the server lost"));
+    const long damaged_page = root_page(db_, "t_WTCISAM");
+    ASSERT_GT(damaged_page, 1);
+    const int64_t began = now_ms();
+    fault.apply(db_, backup);
+    int status = 0;
+    ASSERT_TRUE(server_.wait_exit(&status, 60000)) << server_.log();
+    const int64_t took = now_ms() - began;
+    EXPECT_LE(took, 2 * kAtOnce.count()) << server_.log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(server_.log().find("the database " + db_ + " " + fault.line), std::string::npos)
+        << server_.log();
+    EXPECT_TRUE(testsupport::eventually([] { return desk_shows("Connection to the server lost"); }))
+        << node_log();
+    const auto queue = run_tool({"queue", "--db", db_});
+    if (fault.damaged) {
+        EXPECT_EQ(queue.status, 1);
+        EXPECT_NE(queue.err.find(db_ + " is damaged (SQLite finds it malformed)"),
+                  std::string::npos)
+            << queue.err << queue.out;
+        EXPECT_EQ(queue.out.find("record(s) queued"), std::string::npos) << queue.out;
+    } else {
+        // The copy as it was copied: its three alerts, none of serve's log.
+        EXPECT_TRUE(bytes_of(db_) == bytes_of(backup));
+        EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
+        EXPECT_EQ(queue.status, 0) << queue.err;
+        EXPECT_NE(queue.out.find("\n3 record(s) queued"), std::string::npos) << queue.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ServedFileFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
