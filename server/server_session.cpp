@@ -186,8 +186,7 @@ void Session::uninstall() {
 // kilobyte each was taken and touched at every connection.
 void Session::send_room() {
     std::string& room = core_.answer_room;
-    const size_t end =
-        record_at_ != kNoRecord && awaiting_ > core_.committed() ? record_at_ : room.size();
+    const size_t end = sendable_end(room.size());
     size_t at = 0;
     while (at < end) {
         const ssize_t n = send(fd_, room.data() + at, end - at, MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -234,12 +233,12 @@ bool Session::greet() {
 // add, a table's answer) puts nothing more at risk and goes out at once: a
 // fan-out's ten thousand removals, committed in a few writes, no longer hold
 // every node's keep-alive behind them.
-size_t Session::sendable_end() const {
-    return record_at_ != kNoRecord && awaiting_ > core_.committed() ? record_at_ : out_.size();
+size_t Session::sendable_end(size_t size) const {
+    return record_at_ != kNoRecord && awaiting_ > core_.committed() ? record_at_ : size;
 }
 
 bool Session::flush() {
-    const size_t end = sendable_end();
+    const size_t end = sendable_end(out_.size());
     while (out_at_ < end) {
         const ssize_t n =
             send(fd_, out_.data() + out_at_, end - out_at_, MSG_DONTWAIT | MSG_NOSIGNAL);

@@ -90,7 +90,7 @@ class Session {
     // Whether bytes wait that may go now: all that waits, but an answer
     // that carries a record while the removal of the node's last confirmed
     // record is not committed (see flush).
-    bool can_send() const { return out_at_ < sendable_end(); }
+    bool can_send() const { return out_at_ < sendable_end(out_.size()); }
     int64_t last_heard() const { return last_heard_; }
     int64_t last_sent() const { return last_sent_; }
     int64_t accepted_at() const { return accepted_at_; }
@@ -185,7 +185,9 @@ class Session {
     // out without waiting for that commit.
     static constexpr size_t kNoRecord = ~size_t(0);
     size_t record_at_ = kNoRecord;
-    size_t sendable_end() const;
+    // Where the bytes that may go now end, of `size` bytes of output: at
+    // record_at_ while the removal it waits for is not committed.
+    size_t sendable_end(size_t size) const;
     // A node's add waits for its record's commit: the request's command and
     // transfer mode, for the answer.
     bool pending_ = false;

@@ -318,7 +318,6 @@ void StoreWriter::restart_log(int log, int copied) {
     }
 }
 
-
 bool StoreWriter::commit(std::vector<std::unique_ptr<WriteBatch>>& group) {
     bool ok = exec("BEGIN IMMEDIATE");
     for (auto& b : group) ok = ok && write_batch(*b);
