@@ -38,7 +38,9 @@
 // transaction on against their lateness before it (goal: within 2x), and
 // the operator's alert for one node 0.3 s after the commit against its
 // usual time before the fan-out (goal: within 2x its p99); the last node
-// within 0.5 s of the commit. Quiet and beside the fixed load.
+// within 0.5 s of the commit; the log file's largest size (what the
+// fan-out's adds and removals put through it). Quiet and beside the fixed
+// load.
 //
 // Handshakes: 10,000 nodes (TG_HANDSHAKE_CLIENTS) connect and identify at
 // once; the server's CPU for each handshake and the memory each admitted
@@ -1112,8 +1114,8 @@ void BM_FanOut(benchmark::State& state) {
     serverbench::FixedLoad beside(loaded ? serverbench::FixedLoad::configured(4) : 0);
     const double load = load_average();
     std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_last, commit_ms,
-        checkpoint_ms, received, before_late_p99, during_late_p99, server_mb, usual_exit_p99,
-        usual_record_p99, after_exit, after_record, fan_cpu_ms;
+        checkpoint_ms, received, before_late_p99, during_late_p99, server_mb, log_mb,
+        usual_exit_p99, usual_record_p99, after_exit, after_record, fan_cpu_ms;
     int alerts_failed = 0;
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
@@ -1193,6 +1195,11 @@ void BM_FanOut(benchmark::State& state) {
                                         ms_between(quiet_from, quiet_to)));
             Figures f = crowd.finish();
             server_mb.push_back(double(process_rss_kb(server)) / 1024.0);
+            // The log file keeps its largest size when it starts over: what
+            // the fan-out's adds and their removals wrote through it at most.
+            std::error_code no_log;
+            const auto log_bytes = std::filesystem::file_size(db + "-wal", no_log);
+            log_mb.push_back(no_log ? 0.0 : double(log_bytes) / (1024.0 * 1024.0));
             std::vector<double> from_begin, from_commit;
             for (Clock::time_point t : f.alert_at) {
                 from_begin.push_back(ms_between(begun, t));
@@ -1255,6 +1262,7 @@ void BM_FanOut(benchmark::State& state) {
     std::printf("  %-40s %9d\n", "operator's alerts failed or not shown", alerts_failed);
     row("serve's CPU for the fan-out ms", fan_cpu_ms);
     row("tgserver's memory afterwards MB", server_mb);
+    row("the log file at its largest MB", log_mb);
     std::printf("  %-40s %9.3f %9.3f\n", "share of the nodes that had it", median_of(received),
                 *std::min_element(received.begin(), received.end()));
     std::fflush(stdout);
