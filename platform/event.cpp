@@ -24,9 +24,12 @@ struct Registry {
     std::unordered_map<int, EventKind> kinds;
 };
 
+// Never destroyed: a thread that has not ended by the program's exit (a stop
+// that waited its limit in vain) may still set or take its events while the
+// exit runs the destructors of statics.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* const r = new Registry;
+    return *r;
 }
 
 }  // namespace

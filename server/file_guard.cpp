@@ -22,7 +22,15 @@ namespace {
 
 constexpr int kLookMs = 250;        // how often the path is looked at
 constexpr int kSettleMs = 100;      // how long the file must stay as it is
+// How long the start's token is copied into the file again while readers
+// hold it back, and the step between two tries.
+constexpr int kTokenCopyMs = 500;
+constexpr int kTokenCopyStepMs = 20;
 constexpr int kSettleMostMs = 1000;  // the longest wait for that
+// A file that looks emptied or cut short must hold still this long (at most
+// the second figure) before it is judged so.
+constexpr int kShortQuietMs = 400;
+constexpr int kShortMostMs = 1200;
 // A quick check waits this many times the last one's length after it: it
 // takes at most a tenth of a core while the checkpoints of a storm of syncs
 // keep changing the file (measured in a storm of 5,000 syncs, a spacing of
@@ -88,16 +96,29 @@ void FileGuard::begin() {
     // the file made before this start is told apart from now on. (On the
     // guard's thread: the token's write may wait for another program's
     // write lock, which the server's start does not.)
+    // The shape before anything is written: whatever comes after it (the
+    // copies below, or a file put in place meanwhile) is read at the first
+    // look.
+    last_ = shape_now();
     mark_ = database_identity_mark(db_);
     if (database_write_token(db_, &token_written_) != DatabaseFault::none)
         server_log("guard: the serve token of %s could not be written; an earlier copy of the "
                    "file put in its place is seen only by its damage",
                    path_.c_str());
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    token_started_ = token_written_;
     database_identity_mark_holds(db_, &mark_);
     token_kept_ = database_token_page(db_, &token_page_);
-    if (token_kept_) token_seen_ = std::max<long long>(0, database_token_in_file(db_, token_page_));
-    last_ = shape_now();
+    // The token into the file's bytes: a reader of an older state (a
+    // command's look, the loop's first read) holds back the copy of the
+    // pages after it, so the copy is tried again for a while.
+    const int64_t until = steady_ms() + kTokenCopyMs;
+    for (;;) {
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (token_kept_) token_seen_ = std::max<long long>(0, database_token_in_file(db_, token_page_));
+        if (!token_kept_ || token_seen_ >= token_started_ || steady_ms() >= until ||
+            !pause(kTokenCopyStepMs))
+            break;
+    }
 }
 
 void FileGuard::poke() {
@@ -145,11 +166,11 @@ bool FileGuard::pause(int ms) {
     return !stopping_;
 }
 
-bool FileGuard::settle() {
-    const int64_t until = steady_ms() + kSettleMostMs;
+bool FileGuard::settle(int quiet_ms, int most_ms) {
+    const int64_t until = steady_ms() + most_ms;
     Shape before = shape_now();
     while (steady_ms() < until) {
-        if (!pause(kSettleMs)) return false;
+        if (!pause(quiet_ms)) return false;
         const Shape now = shape_now();
         if (now == before) return true;
         before = now;
@@ -173,8 +194,18 @@ bool FileGuard::look(bool bytes) {
         return true;
     }
     if (bytes || !(now == last_)) {
-        if (!settle()) return false;
+        if (!settle(kSettleMs, kSettleMostMs)) return false;
         if (look_at_bytes()) return true;
+    } else if (token_kept_ && token_seen_ < token_started_) {
+        // The start's token has not reached the file's bytes yet (a reader
+        // held its copy back longer than the start tried): until it does,
+        // a backup made just before this start is not told from the file.
+        // Copied on at each look while the file is as the last look left it;
+        // only this serve's token is that great, so no earlier copy holds
+        // it. (The next look reads the bytes the copy changed.)
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        const long long token = database_token_in_file(db_, token_page_);
+        if (token >= token_started_) token_seen_ = std::max(token_seen_, token);
     }
     // The quick check after a change, once its turn comes.
     if (check_due_ && steady_ms() >= next_check_ms_) {
@@ -184,6 +215,11 @@ bool FileGuard::look(bool bytes) {
         next_check_ms_ = ended + kCheckSpacing * (ended - began);
         check_due_ = stopping_;
         if (fault == DatabaseFault::damaged) {
+            // A file cut short or copied over while the check read it is
+            // malformed to it too: the bytes, once settled, name the cause
+            // where they can.
+            if (!settle(kSettleMs, kSettleMostMs)) return false;
+            if (look_at_bytes(false)) return true;
             find(Finding::damaged, "is damaged (SQLite finds it malformed)");
             return true;
         }
@@ -191,9 +227,18 @@ bool FileGuard::look(bool bytes) {
     return false;
 }
 
-bool FileGuard::look_at_bytes() {
+bool FileGuard::look_at_bytes(bool write_token) {
     last_ = shape_now();
-    const DatabaseFileSize size = database_file_size(db_);
+    DatabaseFileSize size = database_file_size(db_);
+    // A file copied over this one is empty, then short, until the copy
+    // ends, and a copy on a busy machine may pause longer than a settle:
+    // a file that looks emptied or cut short is judged once it has held
+    // still for longer.
+    if (size.bytes == 0 || (size.bytes > 0 && size.header > size.bytes)) {
+        if (!settle(kShortQuietMs, kShortMostMs)) return false;
+        last_ = shape_now();
+        size = database_file_size(db_);
+    }
     if (size.bytes == 0) {
         find(Finding::damaged, "was emptied (truncated to 0 bytes)");
         return true;
@@ -221,7 +266,7 @@ bool FileGuard::look_at_bytes() {
         // it is now from any copy of it made before.
         // (A write that fails leaves token_written_ as it was: it is tried
         // again at the next look at the bytes.)
-        if (token >= token_written_) database_write_token(db_, &token_written_);
+        if (write_token && token >= token_written_) database_write_token(db_, &token_written_);
     }
     check_due_ = true;
     return false;

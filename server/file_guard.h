@@ -78,12 +78,16 @@ class FileGuard {
     void begin();
     // One look; true when it reached a verdict.
     bool look(bool bytes);
-    bool look_at_bytes();
+    // One look at the bytes: true when it reached a verdict. `write_token`:
+    // whether a token found in the file may be followed by the next one.
+    bool look_at_bytes(bool write_token = true);
     // Waits up to ms for the stop or a poke; false at the stop.
     bool pause(int ms);
     // Waits until the file's size and change time stay as they are for a
     // tenth of a second (a second at most); false at the stop.
-    bool settle();
+    // Waits until the file's shape held still for quiet_ms (at most most_ms);
+    // false when the stop came.
+    bool settle(int quiet_ms, int most_ms);
     void find(Finding finding, const std::string& what);
 
     struct Shape {
@@ -107,6 +111,7 @@ class FileGuard {
     DatabaseTokenPage token_page_;
     bool token_kept_ = false;   // the file has a token page
     long long token_written_ = 0;  // the last token this serve wrote
+    long long token_started_ = 0;  // the token this serve wrote at its start
     long long token_seen_ = 0;     // the greatest token seen in the file's bytes
     Shape opened_;                 // the file serve opened, as it was at the start
     Shape last_;                   // as it was at the last look at its bytes

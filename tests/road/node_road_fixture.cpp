@@ -103,7 +103,15 @@ void NodeRoad::start_node() {
 }
 
 void NodeRoad::stop_node() {
-    if (BannerThreadExists()) RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
+    // A stop waits ten seconds on the node's clock; on the fake clock they can
+    // pass before the thread has had the machine's time to end, and a thread
+    // left running would go on using what the test and the program's exit
+    // tear down. So ask again until it has ended, for the machine's time.
+    const bool ended = testsupport::eventually([] {
+        return !BannerThreadExists() ||
+               RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr) == 1;
+    });
+    EXPECT_TRUE(ended && !BannerThreadExists()) << "the node's thread did not end";
 }
 
 int NodeRoad::alarm_status(const std::string& node, const std::string& device_id) {

@@ -25,12 +25,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/road/node_road_fixture.h"
@@ -53,6 +55,21 @@ std::string bytes_of(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Whether the served file and its log hold still for twice "at once":
+// the serve writes at its start and after the desk's sync (its token, the
+// desk's session rows, the log copied into the file, the token again after
+// that copy), and a test that compares the bytes before and after another
+// program's try begins once those are done.
+bool holds_still(const std::string& db) {
+    const std::string file = bytes_of(db), log = bytes_of(db + "-wal");
+    const auto until = std::chrono::steady_clock::now() + 2 * kAtOnce;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (bytes_of(db) != file || bytes_of(db + "-wal") != log) return false;
+    }
+    return true;
 }
 
 int64_t now_ms() {
@@ -102,6 +119,7 @@ class ServedFile : public roadtest::NodeRoad {
 TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnected) {
     ASSERT_NO_FATAL_FAILURE(serve_and_sync());
     ASSERT_TRUE(testsupport::eventually([&] { return nodes().find("127.0.0.1") != std::string::npos; }));
+    ASSERT_TRUE(testsupport::eventually([&] { return holds_still(db_); }));
     const std::string nodes_before = nodes();
     const std::string holder = "by tgserver pid " + std::to_string(server_.pid()) +
                                " listening on 127.0.0.1:" + std::to_string(server_.port());
@@ -274,6 +292,43 @@ void PrintTo(const Fault& fault, std::ostream* out) {
     *out << fault.name;
 }
 
+// The greatest serve token in the file's own bytes (its log beside it not
+// read): 0 where the file holds none.
+long long token_in_bytes(const std::string& db) {
+    const std::string bytes = bytes_of(db);
+    const std::string tag = "TGLRSEQ";
+    long long greatest = 0;
+    for (size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1)) {
+        const std::string digits = bytes.substr(at + tag.size(), 19);
+        if (digits.size() == 19 && digits.find_first_not_of("0123456789") == std::string::npos)
+            greatest = std::max(greatest, std::stoll(digits));
+    }
+    return greatest;
+}
+
+// The serve token as the database holds it (its log read too).
+long long token_in_database(const std::string& db) {
+    sqlite3* file = nullptr;
+    sqlite3_stmt* q = nullptr;
+    long long token = 0;
+    if (sqlite3_open_v2(db.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(file, "SELECT CAST(substr(token, 8) AS INTEGER) FROM tg_serve_token",
+                           -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW)
+        token = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    sqlite3_close(file);
+    return token;
+}
+
+// Whether serve's guard has found the token of its start in the file's
+// bytes: it then writes the next one, which the database shows. Until then
+// a copy made before the start holds the file's own token, and is not told
+// from it.
+bool guard_saw_its_token(const std::string& db, const std::string& copy) {
+    return token_in_database(db) >= token_in_bytes(copy) + 2;
+}
+
 class ServedFileFault : public ServedFile, public ::testing::WithParamInterface<Fault> {};
 
 // The fault is made while serve runs with the desk connected; serve ends
@@ -293,6 +348,8 @@ TEST_P(ServedFileFault, ServeEndsAtOnceAndTheDeskShowsTheServerLost) {
     ASSERT_FALSE(desk_shows("Connection to the server lost"));
     const long damaged_page = root_page(db_, "t_WTCISAM");
     ASSERT_GT(damaged_page, 1);
+    ASSERT_TRUE(testsupport::eventually([&] { return guard_saw_its_token(db_, backup); }))
+        << server_.log();
     const int64_t began = now_ms();
     fault.apply(db_, backup);
     int status = 0;
@@ -318,6 +375,44 @@ TEST_P(ServedFileFault, ServeEndsAtOnceAndTheDeskShowsTheServerLost) {
         EXPECT_EQ(queue.status, 0) << queue.err;
         EXPECT_NE(queue.out.find("\n3 record(s) queued"), std::string::npos) << queue.out;
     }
+}
+
+// A backup made just before serve started is told from the served file even
+// when a reader held back the copy of serve's first token into the file (a
+// command looking at the file as serve started) longer than the start tries
+// it: the token reaches the file's bytes once the reader is done, though no
+// desk connects and nothing else writes, and the backup put in place is
+// found, not taken for damage.
+TEST_F(ServedFile, ABackupPutBackIsToldWhenAReaderHeldBackTheStartsToken) {
+    const std::string backup = root.file("backup.db");
+    std::filesystem::copy_file(db_, backup);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(server_.start(db_, root.file("server.log"), {"--no-engine"}));
+    // The start's token is in the log beside the file, the reader's older
+    // state keeps it out of the file's bytes; held on past the start's own
+    // tries (half a second), which only makes the case this test is about
+    // sure to happen: it cannot make the test fail.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return token_in_database(db_) > token_in_bytes(backup); }))
+        << server_.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(token_in_bytes(db_), token_in_bytes(backup));
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    ASSERT_TRUE(testsupport::eventually([&] { return guard_saw_its_token(db_, backup); }))
+        << token_in_database(db_) << " " << token_in_bytes(backup) << server_.log();
+    std::filesystem::copy_file(backup, db_, std::filesystem::copy_options::overwrite_existing);
+    int status = 0;
+    ASSERT_TRUE(server_.wait_exit(&status, 60000)) << server_.log();
+    EXPECT_NE(server_.log().find("the database " + db_ + " was put back in place from an earlier "
+                                 "copy of itself"),
+              std::string::npos)
+        << server_.log();
+    EXPECT_TRUE(bytes_of(db_) == bytes_of(backup));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ServedFileFault, ::testing::ValuesIn(kFaults),
