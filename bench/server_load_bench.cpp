@@ -76,6 +76,11 @@
 // TG_BENCH_LOAD (4).
 // Everything is bounded: the handshakes (60 s), the run, and the wait for the
 // last replies.
+//
+// Divisions, in order: the servers under load (tgserver's start, the echo
+// server); the simulated nodes (Crowd); printing, median and worst over the
+// runs, with the held polls and the fan-out; the sync storm; lost clients;
+// the cost of a handshake; the cases' registration.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>

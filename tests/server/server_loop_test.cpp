@@ -4,6 +4,14 @@
 // the loop leaves to its writer thread (a read record's removal, a node's
 // add) held back or lost as a slow disk or a killed server would. Clients are
 // raw sockets speaking the text mode.
+//
+// Divisions, in order: the helpers (requests, packets, queued records); the
+// ServerLoop fixture; the packed records and batches; held polls and what
+// answers them, time-outs and the connection cap; fan-outs, the answers
+// that wait for a removal's commit and those that do not, the log's copies
+// beside an operator's alert, slow readers; a node's adds; the engine's
+// syncs (EngineSyncLoop, TakenSyncLoop, FullDiskClaimLoop) and a sync that
+// cannot be queued.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
