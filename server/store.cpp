@@ -38,6 +38,7 @@
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
+#include "server/file_lock.h"
 
 bool server_node_name_valid(const std::string& name) {
     if (name.empty() || name.size() > 15) return false;
@@ -127,20 +128,36 @@ void give_log_files_write_rights(const std::string& db, bool log_was_there,
     }
 }
 
-// The name the database is served under, when the path is another name of
-// that file (a hard link: a symlink leads SQLite to the file's own name);
-// empty when it is the same name, or the file has one name or no serve.
-std::string other_name_served(const std::string& path) {
+// Whether the path is another name of a served file (a hard link: a symlink
+// leads SQLite to the file's own name), and the name it is served under
+// where the file tells it (empty when it does not). Not another name when
+// it is the same name, or the file has one name or no serve.
+struct OtherName {
+    bool other = false;
+    std::string served_as;
+};
+
+OtherName other_name_served(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || st.st_nlink < 2) return "";
+    if (stat(path.c_str(), &st) != 0 || st.st_nlink < 2) return {};
     DatabaseServeHolder holder;
-    if (!database_serve_holder(path, &holder) || holder.db.empty()) return "";
-    char* own = realpath(path.c_str(), nullptr);
-    char* served = realpath(holder.db.c_str(), nullptr);
-    const bool other = own && served && std::strcmp(own, served) != 0;
-    std::free(own);
-    std::free(served);
-    return other ? holder.db : "";
+    if (database_serve_holder(path, &holder) && !holder.db.empty()) {
+        char* own = realpath(path.c_str(), nullptr);
+        char* served = realpath(holder.db.c_str(), nullptr);
+        const bool both = own && served;
+        const bool other = both && std::strcmp(own, served) != 0;
+        std::free(own);
+        std::free(served);
+        if (both) return {other, other ? holder.db : ""};
+    }
+    // The holder's row is read from the file's own bytes, where it is only
+    // once the log has been copied in (a reader of an older state can hold
+    // that back). A serve that holds the file by its identity keeps its log
+    // beside the name it opened it by: none beside this name, and this name
+    // is another.
+    if (database_lock_held(path, DatabaseRole::serve) && !file_there(path + "-wal"))
+        return {true, ""};
+    return {};
 }
 
 }  // namespace
@@ -359,10 +376,13 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
     const DatabaseFault at_path = database_path_fault(path);
     const bool make = how == Open::make_or_open && at_path == DatabaseFault::missing;
     if (at_path != DatabaseFault::none && !make) return fault_of(at_path);
-    if (const std::string other = other_name_served(path); !other.empty())
-        return fail(path + " is another name (a hard link) of the database served as " + other +
+    if (const OtherName other = other_name_served(path); other.other)
+        return fail(path + " is another name (a hard link) of the database served " +
+                    (other.served_as.empty() ? "under another name"
+                                             : "as " + other.served_as) +
                     ": SQLite keeps the log of a file beside the name it is opened by, so what "
-                    "is written under one name is not seen under the other; use " + other);
+                    "is written under one name is not seen under the other; use " +
+                    (other.served_as.empty() ? "the name it is served under" : other.served_as));
     // A look at a file this process may not write, beside which no log
     // lies (no program has it open), reads it as it stands, and so makes no
     // log files beside it: SQLite would make them with the file's own mode,
@@ -1293,7 +1313,23 @@ DatabaseFault ServerStore::take_over(const ServeHolder& holder) {
         ok = d_->side_step_all(st);
     }
     sqlite3_finalize(st);
-    if (ok && d_->side_exec("COMMIT")) return DatabaseFault::none;
+    if (ok && d_->side_exec("COMMIT")) {
+        // The row into the file's own bytes: a refused serve, or a command
+        // under another name of the file, reads it there (never the log,
+        // which lies beside the name serve uses). A reader of an older state
+        // holds the copy back: tried again for a while, then left to the
+        // log's later copies.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            int log = 0, copied = 0;
+            const int rc = sqlite3_wal_checkpoint_v2(d_->side, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                     &log, &copied);
+            if ((rc == SQLITE_OK && copied >= log) || std::chrono::steady_clock::now() >= until)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return DatabaseFault::none;
+    }
     const DatabaseFault fault = d_->fault == DatabaseFault::none ? DatabaseFault::io : d_->fault;
     if (!sqlite3_get_autocommit(d_->side))
         sqlite3_exec(d_->side, "ROLLBACK", nullptr, nullptr, nullptr);

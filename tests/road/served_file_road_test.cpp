@@ -203,6 +203,45 @@ TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnecte
     EXPECT_FALSE(desk_shows("Lost?"));
 }
 
+// The file names its holder in its own bytes, where the row is only once
+// the log has been copied in: while a reader of an older state holds that
+// copy back, a command given a hard link is still refused (the serve holds
+// the file, and keeps no log beside that name), nothing is made beside the
+// link, and the alert the desk was sent through the served name still
+// reaches it.
+TEST_F(ServedFile, AHardLinkIsRefusedWhileTheHoldersRowIsNotInTheFileYet) {
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(serve_and_sync());
+    const std::string hard = root.file("hard.db");
+    std::filesystem::create_hard_link(db_, hard);
+    for (const Strings& command :
+         {Strings{"alert", "--db", hard, "--node", "DESK1", "--text", "Lost?"},
+          Strings{"queue", "--db", hard}}) {
+        SCOPED_TRACE(command[0]);
+        const auto r = run_tool(command);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(hard + " is another name (a hard link) of the database served"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(hard + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(hard + "-shm"));
+    }
+    const auto second = run_tool({"serve", "--db", hard, "--port", "0"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("serve: " + hard + " is served already"), std::string::npos)
+        << second.err;
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    tool({"alert", "--db", db_, "--node", "DESK1", "--text", "Still covered"});
+    EXPECT_TRUE(testsupport::eventually([] { return desk_shows("Still covered"); }))
+        << server_.log();
+    EXPECT_FALSE(desk_shows("Lost?"));
+}
+
 // The previous release's serve holds only the lock file, with flock (an
 // upgrade while it runs): a serve of this release on the same path is
 // refused at once naming it, leaves its rows of who is connected alone and
