@@ -34,7 +34,13 @@
 //
 // Fan-out: the nodes connect and poll, then one alert for each node is queued
 // in one transaction; timed from the start of the transaction (and from its
-// commit) until each node has its record.
+// commit) until each node has its record; the held polls' lateness from the
+// transaction on against their lateness before it (goal: within 2x), and
+// the operator's alert for one node 0.3 s after the commit against its
+// usual time before the fan-out (goal: within 2x its p99); the last node
+// within 0.5 s of the commit; the log file's largest size (what the
+// fan-out's adds and removals put through it). Quiet and beside the fixed
+// load.
 //
 // Handshakes: 10,000 nodes (TG_HANDSHAKE_CLIENTS) connect and identify at
 // once; the server's CPU for each handshake and the memory each admitted
@@ -70,6 +76,11 @@
 // TG_BENCH_LOAD (4).
 // Everything is bounded: the handshakes (60 s), the run, and the wait for the
 // last replies.
+//
+// Divisions, in order: the servers under load (tgserver's start, the echo
+// server); the simulated nodes (Crowd); printing, median and worst over the
+// runs, with the held polls and the fan-out; the sync storm; lost clients;
+// the cost of a handshake; the cases' registration.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -111,6 +122,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kHoldMs = 1000;
+// The text of the records a fan-out (and a sync storm) queues: a display
+// record without it is another's (the operator's alert after a fan-out).
+constexpr const char* kFanOutText = "1Evacuate now";
 
 int env_int(const char* name, int fallback) {
     const char* v = std::getenv(name);
@@ -443,6 +457,7 @@ struct Figures {
     int failures = 0;  // connections that failed or dropped
     std::vector<double> answered_ms;
     std::vector<double> late_ms;  // held polls: reply time minus the hold
+    std::vector<Clock::time_point> late_at;  // and when each came
     long polls_sent = 0;
     long polls_lost = 0;
     long held_bytes = 0;  // the bytes of the held polls' answers (late_ms's)
@@ -455,6 +470,7 @@ struct Figures {
         failures += o.failures;
         answered_ms.insert(answered_ms.end(), o.answered_ms.begin(), o.answered_ms.end());
         late_ms.insert(late_ms.end(), o.late_ms.begin(), o.late_ms.end());
+        late_at.insert(late_at.end(), o.late_at.begin(), o.late_at.end());
         polls_sent += o.polls_sent;
         polls_lost += o.polls_lost;
         held_bytes += o.held_bytes;
@@ -468,6 +484,11 @@ struct Figures {
 struct Window {
     std::atomic<int64_t> from{0}, to{0};
     std::atomic<bool> polling{true};
+    // One node's display records other than the fan-out's (an operator's
+    // alert): the node's number and when the last came (nanoseconds of the
+    // steady clock, 0 before one came).
+    std::atomic<int> watched{-1};
+    mutable std::atomic<int64_t> watched_at{0};
 
     bool counts(Clock::time_point t) const {
         const int64_t ns = t.time_since_epoch().count();
@@ -619,10 +640,15 @@ class Shard {
                             ++synced_;
                         }
                     } else if (message.find(" dwc_rec_type=\"VB") != std::string::npos) {
-                        f_.alert_at.push_back(now);
-                        n.alert_at = now;
+                        if (message.find(kFanOutText) != std::string::npos) {
+                            f_.alert_at.push_back(now);
+                            n.alert_at = now;
+                        } else if (indexes_[events[k].data.u32] == window_.watched) {
+                            window_.watched_at = now.time_since_epoch().count();
+                        }
                     } else if (window_.counts(now) && n.held) {
                         f_.late_ms.push_back(took - kHoldMs);
+                        f_.late_at.push_back(now);
                         f_.held_bytes += long(wire);
                     }
                     else if (window_.counts(now))
@@ -730,6 +756,13 @@ class Crowd {
         window_.to = to.time_since_epoch().count();
         window_.from = from.time_since_epoch().count();
     }
+    // The node whose other display records (an operator's alert) are
+    // watched, and when the last came (the epoch of the clock before one).
+    void watch(int index) { window_.watched = index; }
+    Clock::time_point watched_at() const {
+        return Clock::time_point(Clock::duration(window_.watched_at.load()));
+    }
+
     // Stops polling, waits for the last replies; the figures of all threads.
     Figures finish() {
         window_.polling = false;
@@ -1038,21 +1071,65 @@ struct CommitClock {
     }
 };
 
-// One alert for each of the nodes, queued in one transaction while they poll.
+// The operator's alert for one node of the crowd, as an operator runs it:
+// the command's time from its start to its exit, and to the record in the
+// node's hands (the crowd watches the node).
+struct AlertTimes {
+    double exit_ms = 0, record_ms = 0;
+    bool ok = false;
+};
+
+AlertTimes operator_alert(const std::string& db, const Crowd& crowd, int index) {
+    AlertTimes t;
+    const auto start = Clock::now();
+    const pid_t pid = serverbench::spawn_tool(
+        {"alert", "--db", db, "--node", node_name(index), "--text", "Shelter in place"});
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return t;
+    t.exit_ms = ms_between(start, Clock::now());
+    const auto bound = start + std::chrono::seconds(10);
+    while (crowd.watched_at() <= start && Clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && crowd.watched_at() > start;
+    t.record_ms = ms_between(start, crowd.watched_at());
+    return t;
+}
+
+// The held polls' lateness of the replies that came within [from, to).
+std::vector<double> late_between(const Figures& f, Clock::time_point from, Clock::time_point to) {
+    std::vector<double> out;
+    for (size_t i = 0; i < f.late_ms.size(); ++i)
+        if (f.late_at[i] >= from && f.late_at[i] < to) out.push_back(f.late_ms[i]);
+    return out;
+}
+
+// One alert for each of the nodes, queued in one transaction while they
+// poll, quiet or beside the fixed load (the case's argument). Before it, in
+// the same run: the held polls' lateness for two holds, and the operator's
+// alert for node 0 (which has a virtual sign) 20 times, its usual time;
+// after it: the held polls for three holds from the transaction's start,
+// and the operator's alert 0.3 s after the commit.
 void BM_FanOut(benchmark::State& state) {
+    const bool loaded = state.range(0) != 0;
     const int clients = env_int("TG_FANOUT_CLIENTS", 10000);
     const int runs = env_int("TG_LOAD_RUNS", 3);
     const int threads = env_int("TG_LOAD_THREADS", 4);
+    constexpr int kUsualAlerts = 20;
     if (!nodes_fit(state, clients)) return;
+    serverbench::FixedLoad beside(loaded ? serverbench::FixedLoad::configured(4) : 0);
     const double load = load_average();
     std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_last, commit_ms,
-        checkpoint_ms, received, after_late_p99, server_mb;
+        checkpoint_ms, received, before_late_p99, during_late_p99, server_mb, log_mb,
+        usual_exit_p99, usual_record_p99, after_exit, after_record, fan_cpu_ms;
+    int alerts_failed = 0;
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
             // A database of its own for each run: alerts a run's server left
             // unconfirmed when it stopped would be delivered in the next run
             // too, and counted there twice.
             const std::string db = make_database(clients);
+            serverbench::run_tool(
+                {"device", "add", "--db", db, "--node", node_name(0), "--kind", "VIRTL SIGN"});
             int port = 0;
             const pid_t server = serverbench::start_server(db, db + ".log", &port);
             if (port <= 0) {
@@ -1061,8 +1138,24 @@ void BM_FanOut(benchmark::State& state) {
             }
             Crowd crowd(port, clients, true, threads);
             const size_t polling = crowd.connected();
+            crowd.watch(0);
             crowd.start(false);
             std::this_thread::sleep_for(std::chrono::milliseconds(2 * kHoldMs));
+            // The held polls before the fan-out, then the operator's usual alert.
+            const auto quiet_from = Clock::now();
+            const double quiet_cpu0 = serverbench::process_cpu_seconds(server);
+            crowd.count_from(quiet_from, quiet_from + std::chrono::seconds(60));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * kHoldMs));
+            const auto quiet_to = Clock::now();
+            const double quiet_cpu = serverbench::process_cpu_seconds(server) - quiet_cpu0;
+            std::vector<double> usual_exit, usual_record;
+            for (int i = 0; i < kUsualAlerts; ++i) {
+                const AlertTimes t = operator_alert(db, crowd, 0);
+                if (!t.ok) ++alerts_failed;
+                usual_exit.push_back(t.exit_ms);
+                usual_record.push_back(t.record_ms);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
             std::vector<_wtc> alerts(static_cast<size_t>(clients));
             for (int i = 0; i < clients; ++i) {
                 _wtc& w = alerts[size_t(i)];
@@ -1071,16 +1164,14 @@ void BM_FanOut(benchmark::State& state) {
                 std::memcpy(w.dwc_rec_type, "VB", 3);
                 std::memcpy(w.dwc_priority, "998", 4);
                 server_pad_name(w.dwc_node_name, node_name(i));
-                std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1Evacuate now");
+                std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "%s", kFanOutText);
             }
             ServerStore store;
             std::string error;
             store.open(db, &error);
-            // The polls answered from the transaction's start on: how late
-            // the held ones are while the delivered records are removed.
-            crowd.count_from(Clock::now(), Clock::now() + std::chrono::milliseconds(3 * kHoldMs));
             CommitClock commit_clock;
             if (sqlite3* conn = isam_sqlite_connection()) commit_clock.watch(conn);
+            const double fan_cpu0 = serverbench::process_cpu_seconds(server);
             const auto begun = Clock::now();
             const int queued = store.queue_all(alerts);
             const auto returned = Clock::now();
@@ -1089,11 +1180,31 @@ void BM_FanOut(benchmark::State& state) {
             store.close();
             checkpoint_ms.push_back(ms_between(committed, returned));
             if (queued != clients) std::fprintf(stderr, "fan-out: %d queued\n", queued);
-            // Every node has its alert within the hold after the commit and
+            // The operator's alert 0.3 s after the commit, while the nodes
+            // take and confirm the fan-out's records.
+            std::this_thread::sleep_until(committed + std::chrono::milliseconds(300));
+            const AlertTimes after = operator_alert(db, crowd, 0);
+            if (!after.ok) ++alerts_failed;
+            after_exit.push_back(after.exit_ms);
+            after_record.push_back(after.record_ms);
+            // Every node has its record within the hold after the commit and
             // polls on; a bounded wait covers a slow one.
-            std::this_thread::sleep_for(std::chrono::milliseconds(3 * kHoldMs));
+            std::this_thread::sleep_until(begun + std::chrono::milliseconds(3 * kHoldMs));
+            const auto during_to = Clock::now();
+            // serve's CPU for the fan-out: its CPU over the three holds from
+            // the transaction's start, less what the polls alone took in as
+            // long before it.
+            const double fan_cpu = serverbench::process_cpu_seconds(server) - fan_cpu0;
+            fan_cpu_ms.push_back(
+                1000.0 * (fan_cpu - quiet_cpu * ms_between(begun, during_to) /
+                                        ms_between(quiet_from, quiet_to)));
             Figures f = crowd.finish();
             server_mb.push_back(double(process_rss_kb(server)) / 1024.0);
+            // The log file keeps its largest size when it starts over: what
+            // the fan-out's adds and their removals wrote through it at most.
+            std::error_code no_log;
+            const auto log_bytes = std::filesystem::file_size(db + "-wal", no_log);
+            log_mb.push_back(no_log ? 0.0 : double(log_bytes) / (1024.0 * 1024.0));
             std::vector<double> from_begin, from_commit;
             for (Clock::time_point t : f.alert_at) {
                 from_begin.push_back(ms_between(begun, t));
@@ -1107,18 +1218,34 @@ void BM_FanOut(benchmark::State& state) {
             begin_last.push_back(serverbench::percentile(from_begin, 100));
             commit_p99.push_back(serverbench::percentile(from_commit, 99));
             commit_last.push_back(serverbench::percentile(from_commit, 100));
-            after_late_p99.push_back(serverbench::percentile(f.late_ms, 99));
+            before_late_p99.push_back(
+                serverbench::percentile(late_between(f, quiet_from, quiet_to), 99));
+            during_late_p99.push_back(
+                serverbench::percentile(late_between(f, begun, during_to), 99));
+            usual_exit_p99.push_back(serverbench::percentile(usual_exit, 99));
+            usual_record_p99.push_back(serverbench::percentile(usual_record, 99));
             commit_ms.push_back(ms_between(begun, committed));
             received.push_back(double(f.alert_at.size()) / double(std::max<size_t>(1, polling)));
         }
     }
+    const int spinning = beside.size();
+    beside.stop();
     std::printf(
-        "\nfan-out of one alert to each of %d nodes, one transaction; %d runs; load average "
-        "%.1f at the start\n",
-        clients, runs, load);
-    std::printf("  %-34s %9s %9s\n", "", "median", "worst");
-    auto row = [](const char* what, const std::vector<double>& v) {
-        std::printf("  %-34s %9.1f %9.1f\n", what, median_of(v), worst_of(v));
+        "\nfan-out of one alert to each of %d nodes, one transaction; %d runs; %s; load "
+        "average %.1f at the start\n",
+        clients, runs,
+        spinning ? (std::to_string(spinning) + " spinning processes beside").c_str()
+                 : "quiet (nothing beside)",
+        load);
+    std::printf("  %-40s %9s %9s   %s\n", "", "median", "worst", "goal (medians)");
+    auto row = [](const char* what, const std::vector<double>& v, const std::string& goal = "") {
+        std::printf("  %-40s %9.1f %9.1f   %s\n", what, median_of(v), worst_of(v), goal.c_str());
+    };
+    auto within = [](double ours, double bound, const char* what) {
+        char text[96];
+        std::snprintf(text, sizeof text, "<= %.1f (%s): %s", bound, what,
+                      ours <= bound ? "met" : "NOT met");
+        return std::string(text);
     };
     row("transaction (start to commit) ms", commit_ms);
     row("from its start: p50 ms", begin_p50);
@@ -1126,16 +1253,30 @@ void BM_FanOut(benchmark::State& state) {
     row("from its start: last node ms", begin_last);
     row("commit to queue_all's return ms", checkpoint_ms);
     row("from the commit: p99 ms", commit_p99);
-    row("from the commit: last node ms", commit_last);
-    row("held polls meanwhile, late p99 ms", after_late_p99);
+    row("from the commit: last node ms", commit_last,
+        within(median_of(commit_last), 500, "0.5 s"));
+    row("held polls before, late p99 ms", before_late_p99);
+    row("held polls from its start, late p99 ms", during_late_p99,
+        within(median_of(during_late_p99), 2 * median_of(before_late_p99), "2x before"));
+    row("operator's alert usually: exit p99 ms", usual_exit_p99);
+    row("operator's alert 0.3 s after: exit ms", after_exit,
+        within(median_of(after_exit), 2 * median_of(usual_exit_p99), "2x usual p99"));
+    row("operator's alert usually: record p99 ms", usual_record_p99);
+    row("operator's alert 0.3 s after: record ms", after_record,
+        within(median_of(after_record), 2 * median_of(usual_record_p99), "2x usual p99"));
+    std::printf("  %-40s %9d\n", "operator's alerts failed or not shown", alerts_failed);
+    row("serve's CPU for the fan-out ms", fan_cpu_ms);
     row("tgserver's memory afterwards MB", server_mb);
-    std::printf("  %-34s %9.3f %9.3f\n", "share of the nodes that had it", median_of(received),
+    row("the log file at its largest MB", log_mb);
+    std::printf("  %-40s %9.3f %9.3f\n", "share of the nodes that had it", median_of(received),
                 *std::min_element(received.begin(), received.end()));
     std::fflush(stdout);
     state.counters["start_p99_ms"] = median_of(begin_p99);
     state.counters["start_last_ms"] = median_of(begin_last);
     state.counters["commit_ms"] = median_of(commit_ms);
     state.counters["commit_last_ms"] = median_of(commit_last);
+    state.counters["late_p99_ms"] = median_of(during_late_p99);
+    state.counters["alert_after_ms"] = median_of(after_record);
 }
 
 // ---- the sync storm ----
@@ -1258,7 +1399,7 @@ StormFigures run_storm(const std::string& db, int clients, int threads) {
         std::memcpy(w.dwc_rec_type, "VB", 3);
         std::memcpy(w.dwc_priority, "998", 4);
         server_pad_name(w.dwc_node_name, node_name(i));
-        std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1Evacuate now");
+        std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "%s", kFanOutText);
         alerts.push_back(w);
         alerted.push_back(i);
     }
@@ -1556,7 +1697,13 @@ BENCHMARK(BM_HeldPolls)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
-BENCHMARK(BM_FanOut)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FanOut)
+    ->ArgNames({"loaded"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_Handshakes)
     ->Apply([](benchmark::internal::Benchmark* b) {
         for (int n : env_list("TG_HANDSHAKE_CLIENTS", "10000")) b->Arg(n);

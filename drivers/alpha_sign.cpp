@@ -408,11 +408,12 @@ void betabrite_sign_show(_hardware* device, int slot, int flags, int sound_code)
 
 void adaptive_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    const int flags = record.flags & ~kDeliverPageOnly;
-    if (flags != kDeliverSequence) sign_writers().send_to_banb(device, record.message, record.slot, flags);
-    // A file alone: a record after it runs the files (and sounds, if it does).
-    if (!(record.flags & kDeliverPageOnly))
-        adaptive_frames(device, record.sequence, flags, record.sound);
+    if (record.flags != kDeliverSequence)
+        sign_writers().send_to_banb(device, record.message, record.slot, record.flags);
+    // A text alone leaves the run sequence ("E.SL") to a record after it;
+    // its sound still goes with it.
+    const int runs = record.text_alone ? record.flags & ~kDeliverMessage : record.flags;
+    adaptive_frames(device, record.sequence, runs, record.sound);
 }
 
 void alpha_sign_clear(_hardware* device, const SignClear& clear) {
@@ -577,6 +578,7 @@ constexpr SignFamily adaptive_row(int (*is)(int), decltype(SignFamily::show) sho
                       .speed = 9600,
                       .serial_mode = kSerial7E2,
                       .monitored = true,
+                      .texts_alone = true,
                       .text = text,
                       .set_clock = adaptive_sign_set_clock,
                       .run_sequence = adaptive_sign_run_sequence,

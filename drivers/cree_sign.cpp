@@ -203,14 +203,15 @@ std::string command_frame(_hardware* device, const std::string& body) {
 }
 
 // The frames of one delivery (see cree_delivery_frames); with `alone` a
-// text's run sequence is its own pages alone, whatever the work queue holds.
+// text's run sequence is its own pages alone, whatever the work queue holds;
+// without `run` a text's pages are written and nothing runs them (a record
+// after them does).
 std::vector<std::string> text_frames(_hardware* device, const char* text, int slot, int type,
-                                     bool alone) {
+                                     bool alone, bool run = true) {
     Built b;
     build(device, text, b, int(kHeadSize) + kCreeTextLimit + 1, slot, type);
     if (!b.result) return {};
-    // A page alone (kDeliverPageOnly) leaves its run to a record after it.
-    const bool runs = (type & (kDeliverClear | kDeliverMessage)) && !(type & kDeliverPageOnly);
+    const bool runs = run && (type & (kDeliverClear | kDeliverMessage));
     if (b.frame[4] != kTextCommand) {
         // The run sequence, or the clock, which takes a run sequence behind
         // it as a text would.
@@ -338,8 +339,12 @@ void send_to_cree_device(_hardware* device, const char* text, int slot, int flag
     static const char* const kName = "send_to_cree_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device || signdriver::port_closed(device, kName)) return;
+    const int type = record_type(flags);
+    // A text alone is written without its run sequence.
     const std::vector<std::string> frames =
-        cree_delivery_frames(device, text, slot, record_type(flags) | (flags & kDeliverPageOnly));
+        (flags & kDeliverTextAlone) && (type & kDeliverMessage)
+            ? text_frames(device, text, slot, type, false, false)
+            : cree_delivery_frames(device, text, slot, type);
     if (frames.empty() || !write_frames(device, frames)) return;
     signdriver::trace_return(kName, 0);
 }
@@ -353,7 +358,8 @@ void send_to_daktronics_device(_hardware* device, const char* text, int slot, in
 }
 
 void rcd_sign_record(_hardware* device, const SignRecordText& record) {
-    send_to_cree_device(device, record.message, record.slot, record.flags);
+    send_to_cree_device(device, record.message, record.slot,
+                        record.flags | (record.text_alone ? kDeliverTextAlone : 0));
 }
 
 void daktronics_sign_record(_hardware* device, const SignRecordText& record) {
@@ -378,6 +384,7 @@ constexpr SignFamily rcd_sign_family = [] {
     row.lost_connection = rcd_sign_lost_connection;
     row.speed = 38400;
     row.serial_mode = kSerial8N2;
+    row.texts_alone = true;
     return row;
 }();
 

@@ -62,8 +62,7 @@ void CreeSetAddressByte(_hardware* device, std::string& frame);
 // (logged): a frame is never cut.
 std::string cree_finish_frame(_hardware* device, std::string frame);
 // The frames of one delivery as they go on the wire, in order: a text's
-// pages and its run sequence (see above; the pages alone when the type holds
-// kDeliverPageOnly), a run sequence, or the clock.
+// pages and its run sequence (see above), a run sequence, or the clock.
 // Empty when nothing is to be sent (ESC c). Records the pages written.
 std::vector<std::string> cree_delivery_frames(_hardware* device, const char* text, int slot,
                                               int type);

@@ -285,7 +285,6 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     discard_waiting(device);
     const std::string sequence = signdriver::current_sequence(device);
     int result = 0;
-    bool page_taken = true;
     std::string body;
     if (flags & kDeliverMessage) {
         if (slot < 0 || slot >= HARDWARE_SLOT_COUNT || !hx_page_body(device, slot, text, body)) {
@@ -297,15 +296,15 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
         // alert is not shown: in report mode 2 the port is closed (the sign
         // reported not connected) and its system alert raised, and the run
         // frame below then finds the port closed and the delivery fails.
-        page_taken = write_body(device, body, flags, report_mode) &&
-                     send_data_to_hx(device, frame.c_str(), 0, report_mode) == 0;
+        if (write_body(device, body, flags, report_mode))
+            send_data_to_hx(device, frame.c_str(), 0, report_mode);
     }
-    if (flags & kDeliverPageOnly) {
-        // The page alone: a record after it runs the pages.
-        result = page_taken ? 0 : -1;
-    } else if (flags & (kDeliverMessage | kDeliverSequence)) {
-        device_wait(device, 0);
-        result = write_body(device, run_sequence_body(sequence), flags, report_mode) ? 0 : -1;
+    if (flags & (kDeliverMessage | kDeliverSequence)) {
+        // A text alone leaves its run sequence to a record after it.
+        if (!((flags & kDeliverTextAlone) && (flags & kDeliverMessage))) {
+            device_wait(device, 0);
+            result = write_body(device, run_sequence_body(sequence), flags, report_mode) ? 0 : -1;
+        }
     } else if (flags & kDeliverClear) {
         if (!hx_page_body(device, 0, text, body)) {
             signdriver::trace_return(kName, -1);
@@ -329,7 +328,8 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
 
 void hx_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    sign_writers().send_to_hx(device, record.message, record.slot, record.flags, 2);
+    sign_writers().send_to_hx(device, record.message, record.slot,
+                              record.flags | (record.text_alone ? kDeliverTextAlone : 0), 2);
 }
 
 // The node's own work on an HX sign (see SignFamily). The notice goes as
@@ -367,5 +367,6 @@ constexpr SignFamily hx_sign_family = [] {
     row.serial_mode = kSerial8N2;
     row.keeps_lines = true;
     row.monitored = true;
+    row.texts_alone = true;
     return row;
 }();

@@ -331,11 +331,9 @@ void phoenix_encode(const SignTextItems& items, char* buffer, int width, Phoenix
 
 void phoenix_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    const int flags = record.flags & ~kDeliverPageOnly;
-    if (flags != kDeliverSequence)
-        sign_writers().send_to_phoenix(device, record.message, record.slot, flags);
-    // A file alone: a record after it runs the files.
-    if (!(record.flags & kDeliverPageOnly)) phoenix_frame(device, record.sequence, flags);
+    if (record.flags != kDeliverSequence)
+        sign_writers().send_to_phoenix(device, record.message, record.slot, record.flags);
+    phoenix_frame(device, record.sequence, record.flags);
 }
 
 void phoenix_sign_clear(_hardware* device, const SignClear& clear) {

@@ -440,24 +440,19 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
     };
     std::string frame;
     if (flags & (kDeliverMessage | kDeliverSequence)) {
-        // A page alone: a record after it runs the pages (a page of the
-        // chained pages is written with its run, as it names the next).
-        const bool runs = !(flags & kDeliverPageOnly);
         if (group) {
             if (flags & kDeliverMessage) {
                 frame = page_letter_frame("P", slot_page);
                 if (!ProliteConvertText(device, text, frame, kFrameSize)) return fail();
                 result = write_frame(device, frame, flags, report_mode);
             }
-            if (runs) {
-                frame = "<ID00><RG>";
-                if (sound >= 1 && sound <= 3) frame += 'Y';
-                for (char d : sequence) frame += char(d + 17);
-                result = write_frame(device, frame, flags, report_mode);
-            }
+            frame = "<ID00><RG>";
+            if (sound >= 1 && sound <= 3) frame += 'Y';
+            for (char d : sequence) frame += char(d + 17);
+            result = write_frame(device, frame, flags, report_mode);
         } else {
             if (flags & kDeliverMessage) signdriver::store_slot_line(device, slot, text);
-            for (size_t i = 0; runs && i < sequence.size(); ++i) {
+            for (size_t i = 0; i < sequence.size(); ++i) {
                 const char next = sequence[i + 1 < sequence.size() ? i + 1 : 0];
                 frame = page_letter_frame("P", char(sequence[i] + 17));
                 if (!ProliteConvertText(device, slot_line(device, sequence[i] - '0'), frame,
@@ -467,7 +462,7 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
                 frame += char(next + 17);
                 result = write_frame(device, frame, flags, report_mode);
             }
-            if (runs && !sequence.empty())
+            if (!sequence.empty())
                 result = write_frame(device, page_letter_frame("RP", char(sequence[0] + 17)),
                                      flags, report_mode);
         }

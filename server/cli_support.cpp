@@ -18,6 +18,7 @@
 #include "server/operator_text.h"
 #include "server/server.h"
 #include "server/store.h"
+#include "server/store_writer.h"
 
 bool parse(int argc, char** argv, int first, const std::vector<std::string>& known, Args* out,
            std::string* error) {
@@ -141,6 +142,14 @@ bool open_store(ServerStore& store, const Args& a, std::string* error, bool read
         *error = "--db FILE is required";
         return false;
     }
+    // An operator's command copies the log into the file only past the size
+    // at which serve's writer starts it over: while serve runs, its writer
+    // keeps the log copied, holding no writer back; a command that copied it
+    // at the table engine's 4,000 pages did so after its own commit, before
+    // it could say its alert was queued, and after a fan-out the copy of
+    // the fan-out's log held the alert 100 to 400 ms. Without serve, the
+    // last connection to close copies the whole log.
+    isam_sqlite_set_log_copy_pages(StoreWriter::kDefaultRestartPages);
     return store.open(it->second, error,
                       read_only ? ServerStore::Open::read_only : ServerStore::Open::existing);
 }

@@ -12,9 +12,10 @@
 // The protocol itself is the library's: for each request the loop installs
 // the session's own link state (its connection head, request numbers and the
 // byte reader loaded with exactly the request's bytes) and runs the library's
-// server halves; what they write is captured (tio_output_capture) and sent
-// without blocking at the end of the round, whole in one send as a rule.
-// Nothing else ever waits on a client.
+// server halves; what they write is captured (tio_output_capture) in a room
+// the loop shares and sent at once without blocking, whole in one send as a
+// rule; what the socket does not take, or what waits for a commit, stays
+// with the session. Nothing else ever waits on a client.
 //
 // A poll for the node's next record that finds nothing is held for about a
 // second and then answered with a keep-alive "BK". Held polls are timers: the

@@ -18,6 +18,7 @@ struct ServerStats {
     std::atomic<long> file_checks{0};    // the loop's reads of the records queued since its last
     std::atomic<long> polls_held{0};     // polls held for a record or their hold's end
     std::atomic<long> most_holds_a_round{0};  // the most holds the loop ended in one round
+    std::atomic<long> most_wakes_a_round{0};  // the most nodes the loop woke in one round
 };
 
 struct ServerSettings {

@@ -79,10 +79,12 @@ void Core::start_queue() {
     woken_.clear();
 }
 
-std::unordered_set<std::string> Core::take_woken() {
-    std::unordered_set<std::string> w;
-    w.swap(woken_);
-    return w;
+std::vector<std::string> Core::take_woken(size_t most) {
+    std::vector<std::string> out;
+    for (auto it = woken_.begin(); it != woken_.end() && out.size() < most;) {
+        out.push_back(std::move(woken_.extract(it++).value()));
+    }
+    return out;
 }
 
 // ---- delivery ----

@@ -66,6 +66,11 @@ class Core {
     // address, where each connection's socket is asked.
     std::string own_address;
     std::string scratch;  // one request's message text, reused
+    // What a session reads from its socket, and the answers it makes, while
+    // it has nothing of its own left over (Session::on_readable,
+    // Session::install): one room each for every session.
+    std::string read_room;
+    std::string answer_room;
 
     // ---- the records of the request being served ----
     // The loop serves one request at a time: its records are shared by
@@ -77,6 +82,10 @@ class Core {
         std::vector<unsigned char> other;  // a table the server answers with fields only
     };
     Records& records() { return *records_; }
+    // Where a delivery finds the node's next record (take_next), kept for
+    // every delivery: each made a 6 kB record of its own, zeroed, and copied
+    // the record found into it.
+    ServerQueued& found() { return *found_; }
     // The system-parameter record a session starts with: read from the file
     // when first needed after another connection committed.
     const _syspa& syspa();
@@ -106,7 +115,9 @@ class Core {
     bool check_again() const { return check_again_; }
     void start_queue();
     bool has_woken() const { return !woken_.empty(); }
-    std::unordered_set<std::string> take_woken();
+    // Up to `most` of the nodes whose held polls a record may answer; the
+    // others stay for the next rounds.
+    std::vector<std::string> take_woken(size_t most);
 
     // ---- delivery ----
     // The node's next record not already in flight, marked in flight; with
@@ -186,9 +197,10 @@ class Core {
 
     long next_session() { return ++session_counter_; }
 
-    // Replies wait for the end of the round, and a reply that follows a
-    // confirmed record for that record's commit: a server killed after
-    // answering never hands a confirmed record out again.
+    // What a session could not send when it made it goes out at the end of
+    // the round or once its socket takes more, and a record that follows a
+    // confirmed one once that one's removal is committed: a server killed
+    // after answering has at most one record of a node out and queued.
     void want_flush(long session) { to_flush_.push_back(session); }
     std::vector<long> take_flushes();
     // A session whose answer waits for a commit; flushed when one is over.
@@ -205,6 +217,7 @@ class Core {
 
   private:
     std::unique_ptr<Records> records_ = std::make_unique<Records>();
+    std::unique_ptr<ServerQueued> found_ = std::make_unique<ServerQueued>();
     std::unordered_set<std::string> nodes_;
     int64_t nodes_count_ = -1;      // the change count nodes_ was read after (-1: not read)
     uint64_t round_ = 0;            // counted by commit_round

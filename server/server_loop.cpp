@@ -25,10 +25,17 @@
 
 namespace server_detail {
 
+// What a round of the loop does at most (see Loop::run): the events it
+// takes, the due holds it answers and the nodes whose held polls it wakes.
+constexpr int kRoundEvents = 128;
+constexpr size_t kRoundHolds = 128;
+constexpr size_t kRoundWakes = 32;
+
 // EPOLLOUT only while bytes wait that may go: an answer is normally sent
-// whole at the end of its round, so most answers cost no change of the watch.
+// whole when it is made (Session::send_room), so most answers cost no change
+// of the watch.
 void Loop::watch_writes(Session* s) {
-    const bool want = s->wants_write() && s->awaiting() <= core_.committed();
+    const bool want = s->can_send();
     if (want == s->writing) return;
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u);
@@ -104,19 +111,28 @@ void Loop::accept_clients() {
     }
 }
 
+// The held polls of the nodes a record came for, kRoundWakes nodes a round
+// (see Loop::run): the others wait for the next rounds, which wait for
+// nothing (timeout_ms).
 void Loop::wake_nodes() {
-    const std::unordered_set<std::string> woken = core_.take_woken();
+    const std::vector<std::string> woken = core_.take_woken(kRoundWakes);
     if (woken.empty()) return;
     // The round's deliveries in one read of the file (ServerStore::ReadScope).
     const ServerStore::ReadScope reads(core_.store);
+    long answered = 0;  // held polls woken (a record, or the sync's time limits)
     for (const std::string& node : woken) {
         const std::vector<Session*>* list = core_.sessions_of(node);
         if (!list) continue;
         // A copy: answering a poll can end its session.
         const std::vector<Session*> held(list->begin(), list->end());
-        for (Session* s : held)
-            if (s->held() && !s->on_wake()) end(s, nullptr);
+        for (Session* s : held) {
+            if (!s->held()) continue;
+            ++answered;
+            if (!s->on_wake()) end(s, nullptr);
+        }
     }
+    if (ServerStats* stats = core_.settings.stats; stats && answered > stats->most_wakes_a_round)
+        stats->most_wakes_a_round = answered;
 }
 
 // The engine came or went: every node hears of it (see on_engine_change).
@@ -249,9 +265,12 @@ int Loop::timeout_ms(int64_t now) const {
 // them), which then came late and made the next tick's pile, second after
 // second. The holds left due stay at the front of the queue, in deadline
 // order, for the next round, which waits for nothing (timeout_ms): reading
-// and answering take turns, and no hold waits behind a later one.
-constexpr int kRoundEvents = 128;
-constexpr size_t kRoundHolds = 128;
+// and answering take turns, and no hold waits behind a later one. The held
+// polls a record answers are woken kRoundWakes nodes a round likewise: a
+// fan-out to ten thousand nodes answered in one round kept the loop from
+// its sockets for a third of a second, the nodes' next polls (each
+// confirming its record) waited unread behind it, and each of them came
+// back that much late a hold later.
 
 void Loop::run() {
     std::vector<epoll_event> events(kRoundEvents);

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "database/link/binary_request.h"
 #include "database/link/handshake.h"
@@ -54,12 +55,6 @@ constexpr size_t kMaxRequestBytes = 60000;
 static_assert(kMaxRequestBytes <= size_t(kTioReadBufferSize));
 // Answers a client may leave unread before it is dropped.
 constexpr size_t kMaxUnreadBytes = 1 << 20;
-// The room for answers a session keeps from its first on: a keep-alive's
-// 785 bytes sized it before, and the next answer a little longer (an
-// alert's) grew it in fresh memory, ten thousand times in a fan-out's round
-// and each with a page fault at the heap's top. What is sent whole leaves
-// this room in place (flush).
-constexpr size_t kAnswerRoom = 1024;
 
 // Commands whose request carries a record in the binary and compressed modes.
 bool request_carries_record(int command) {
@@ -113,7 +108,7 @@ int compressed_head(const std::string& m) {
 // -2 when the message's data grow past the longest message. The data bytes
 // are appended to data when it is given. The checksums are the library's to
 // check when it reads the packets.
-long frame_end(const std::string& in, size_t at, bool one_packet, std::string* data) {
+long frame_end(std::string_view in, size_t at, bool one_packet, std::string* data) {
     size_t total = 0;
     for (;;) {
         if (in.size() < at + 5) return 0;
@@ -152,14 +147,17 @@ Session::Session(Core& core, int fd, std::string peer, long id)
 
 // The link state of this thread becomes the session's: its head, its request
 // numbers, a reader holding exactly the given bytes (no read can reach the
-// socket) and the output captured for the session.
+// socket) and the output captured for the session: in the loop's answer
+// room, which uninstall sends at once, or behind what the session still has
+// to send (out_), in order.
 void Session::install(const char* bytes, size_t count) {
     talvik_link_mode = 0;
     talvik_current_head = &head_;
     tio_stdin_fd = -1;
     tio_stdout_fd = -1;
-    if (out_.capacity() < kAnswerRoom) out_.reserve(kAnswerRoom);
-    tio_output_capture = &out_;
+    capture_ = out_.empty() ? &core_.answer_room : &out_;
+    if (capture_ == &core_.answer_room) core_.answer_room.clear();
+    tio_output_capture = capture_;
     tio_clear_link_failed();
     TioReader& r = tio_reader();
     if (count > 0) {
@@ -177,6 +175,40 @@ void Session::uninstall() {
     tio_output_capture = nullptr;
     talvik_current_head = nullptr;
     tio_reader_reset();
+    if (capture_ == &core_.answer_room) send_room();
+    capture_ = nullptr;
+}
+
+// The answers made in the loop's room go out now, as far as the socket takes
+// them without waiting and none waits for a commit (sendable_end); the rest
+// becomes the session's own output, which flush sends. A session keeps no
+// room of its own for the answers that go out whole, nearly all of them: a
+// kilobyte each was taken and touched at every connection.
+void Session::send_room() {
+    std::string& room = core_.answer_room;
+    const size_t end = sendable_end(room.size());
+    size_t at = 0;
+    while (at < end) {
+        const ssize_t n = send(fd_, room.data() + at, end - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a full socket or a failure: flush sees to either
+        at += size_t(n);
+        last_sent_ = platform::clock_monotonic_ms();
+    }
+    if (at < room.size()) {
+        out_.assign(room, at, std::string::npos);
+        out_at_ = 0;
+        // A record that went out in part goes on whole (its commit is over).
+        if (record_at_ != kNoRecord) record_at_ = record_at_ >= at ? record_at_ - at : kNoRecord;
+        core_.want_flush(id_);
+    } else {
+        record_at_ = kNoRecord;
+    }
+    room.clear();
+}
+
+size_t Session::output_size() const {
+    return capture_ ? capture_->size() : out_.size();
 }
 
 bool Session::greet() {
@@ -193,16 +225,23 @@ bool Session::greet() {
     return true;
 }
 
+// A record the node confirmed leaves the queue with a commit of the writer;
+// the next record goes out only once that commit is over, so that a server
+// killed or stopped by a failed disk has at most one record of a node out and
+// not removed, which it hands out again (the node skips the repeat). An
+// answer that carries no record (a held poll's keep-alive, the result of an
+// add, a table's answer) puts nothing more at risk and goes out at once: a
+// fan-out's ten thousand removals, committed in a few writes, no longer hold
+// every node's keep-alive behind them.
+size_t Session::sendable_end(size_t size) const {
+    return record_at_ != kNoRecord && awaiting_ > core_.committed() ? record_at_ : size;
+}
+
 bool Session::flush() {
-    // An answer after a confirmed record goes out once that record's removal
-    // is committed.
-    if (awaiting_ > core_.committed() && out_at_ < out_.size()) {
-        core_.wait_for_commit(id_);
-        return true;
-    }
-    while (out_at_ < out_.size()) {
+    const size_t end = sendable_end(out_.size());
+    while (out_at_ < end) {
         const ssize_t n =
-            send(fd_, out_.data() + out_at_, out_.size() - out_at_, MSG_DONTWAIT | MSG_NOSIGNAL);
+            send(fd_, out_.data() + out_at_, end - out_at_, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         if (n <= 0) {
@@ -214,23 +253,32 @@ bool Session::flush() {
         out_at_ += size_t(n);
         last_sent_ = platform::clock_monotonic_ms();
     }
-    // All sent: an idle session keeps no large buffer.
+    if (out_at_ < out_.size()) {
+        // A record waits for the commit (sendable_end).
+        core_.wait_for_commit(id_);
+        return true;
+    }
+    // All sent: the session keeps no output room (see send_room).
     out_at_ = 0;
-    if (out_.capacity() > 4096)
-        std::string().swap(out_);
-    else
-        out_.clear();
+    record_at_ = kNoRecord;
+    std::string().swap(out_);
     return true;
 }
 
+// What the socket holds is read into the loop's room, or behind the bytes of
+// an unfinished request the session kept (in_); the whole requests are
+// served, and what is left unserved is kept in in_ until the next read.
 bool Session::on_readable() {
+    const bool own = !in_.empty();
+    std::string& in = own ? in_ : core_.read_room;
+    if (!own) in.clear();
     for (;;) {
         char chunk[16384];
         const ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n == 0) {
-            if (stage_ == Stage::serving && !in_.empty()) {
+            if (stage_ == Stage::serving && !in.empty()) {
                 server_log(
                     "session %ld node %s: dropped, the connection closed in the middle "
                     "of a message",
@@ -249,18 +297,18 @@ bool Session::on_readable() {
                        std::strerror(errno));
             return false;
         }
-        in_.append(chunk, size_t(n));
+        in.append(chunk, size_t(n));
         last_heard_ = platform::clock_monotonic_ms();
         // What is read stays bounded: more than a whole request without one
         // is refused below, the rest waits in the socket.
-        if (size_t(n) < sizeof chunk || in_.size() > kMaxRequestBytes) break;
+        if (size_t(n) < sizeof chunk || in.size() > kMaxRequestBytes) break;
     }
     // A client sends its next request only after the answer: bytes piling
     // up behind a held poll, or answers it does not read, are a broken or
     // hostile client.
-    if ((held_ || pending_) && in_.size() > kMaxRequestBytes) {
+    if ((held_ || pending_) && in.size() > kMaxRequestBytes) {
         server_log("session %ld node %s: dropped, %zu bytes sent while its %s", id_,
-                   node_.c_str(), in_.size(),
+                   node_.c_str(), in.size(),
                    held_ ? "poll was held" : "record was being written");
         return false;
     }
@@ -271,8 +319,10 @@ bool Session::on_readable() {
     }
     // Whole requests are served in order; a held poll or a pending add waits
     // for its answer before the next request is read.
-    while (!held_ && !pending_ && !in_.empty()) {
-        const long bytes = request_bytes();
+    size_t at = 0;
+    while (!held_ && !pending_ && at < in.size()) {
+        const std::string_view rest(in.data() + at, in.size() - at);
+        const long bytes = request_bytes(rest);
         if (bytes == -2) {
             server_log("session %ld %s node %s: dropped, message longer than %d bytes", id_,
                        peer_.c_str(), node_.c_str(), kTioTextMessageSize);
@@ -290,7 +340,7 @@ bool Session::on_readable() {
             return false;
         }
         if (bytes == 0) {
-            if (in_.size() > kMaxRequestBytes) {
+            if (rest.size() > kMaxRequestBytes) {
                 server_log("session %ld node %s: dropped, message longer than %d bytes", id_,
                            node_.c_str(), kTioTextMessageSize);
                 return false;
@@ -302,23 +352,29 @@ bool Session::on_readable() {
                        node_.c_str(), kTioTextMessageSize);
             return false;
         }
-        if (!serve_request(size_t(bytes))) return false;
+        if (!serve_request(rest.data(), size_t(bytes))) return false;
+        at += size_t(bytes);
     }
-    if (in_.empty() && in_.capacity() > 4096) std::string().swap(in_);
+    if (own) {
+        in_.erase(0, at);
+        if (in_.empty()) std::string().swap(in_);
+    } else if (at < in.size()) {
+        in_.assign(in, at, std::string::npos);
+    }
     if (wants_write()) core_.want_flush(id_);
     return true;
 }
 
 // Bytes of the next whole request at the front of the input: 0 while it is
 // incomplete, -1 when its framing is broken.
-long Session::request_bytes() {
-    if (stage_ == Stage::identify) return frame_end(in_, 0, true, nullptr);
+long Session::request_bytes(std::string_view in) const {
+    if (stage_ == Stage::identify) return frame_end(in, 0, true, nullptr);
     // A text-mode client sends an add whose record holds bytes in the binary
     // mode: its first data byte is a digit, never the blank a text begins with.
-    const bool binary_on_text = mode_ == 2 && in_.size() > 5 && in_[5] >= '0' && in_[5] <= '9';
-    if (mode_ == 2 && !binary_on_text) return frame_end(in_, 0, false, nullptr);
+    const bool binary_on_text = mode_ == 2 && in.size() > 5 && in[5] >= '0' && in[5] <= '9';
+    if (mode_ == 2 && !binary_on_text) return frame_end(in, 0, false, nullptr);
     std::string header;
-    long end = frame_end(in_, 0, false, &header);
+    long end = frame_end(in, 0, false, &header);
     if (end <= 0) return end;
     int database = 0, command = 0, key = 0;
     long record = 0;
@@ -331,14 +387,14 @@ long Session::request_bytes() {
     // The record follows: a result packet and the record (binary), or one
     // message (compressed).
     for (int i = 0; i < (mode_ == 1 ? 1 : 2); ++i) {
-        end = frame_end(in_, size_t(end), false, nullptr);
+        end = frame_end(in, size_t(end), false, nullptr);
         if (end <= 0) return end;
     }
     return end;
 }
 
-bool Session::serve_request(size_t bytes) {
-    install(in_.data(), bytes);
+bool Session::serve_request(const char* bytes, size_t count) {
+    install(bytes, count);
     bool ok;
     if (stage_ == Stage::identify) {
         ok = identify();
@@ -375,7 +431,6 @@ bool Session::serve_request(size_t bytes) {
         }
     }
     uninstall();
-    in_.erase(0, bytes);
     return ok;
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "database/link/request.h"
 #include "database/records/hardware_record.h"
@@ -86,9 +87,10 @@ class Session {
     Stage stage() const { return stage_; }
     bool held() const { return held_; }
     bool wants_write() const { return out_at_ < out_.size(); }
-    // The answer that follows a confirmed record waits for the commit of
-    // that record's removal (this batch number).
-    uint64_t awaiting() const { return awaiting_; }
+    // Whether bytes wait that may go now: all that waits, but an answer
+    // that carries a record while the removal of the node's last confirmed
+    // record is not committed (see flush).
+    bool can_send() const { return out_at_ < sendable_end(out_.size()); }
     int64_t last_heard() const { return last_heard_; }
     int64_t last_sent() const { return last_sent_; }
     int64_t accepted_at() const { return accepted_at_; }
@@ -111,8 +113,11 @@ class Session {
 
     void install(const char* bytes, size_t count);
     void uninstall();
-    long request_bytes();
-    bool serve_request(size_t bytes);
+    void send_room();
+    // The bytes of output so far, where the answer being made begins.
+    size_t output_size() const;
+    long request_bytes(std::string_view in) const;
+    bool serve_request(const char* bytes, size_t count);
     bool identify();
     bool read_message(std::string& out);
     Outcome serve_text(const std::string& message);
@@ -136,7 +141,10 @@ class Session {
     // Answers a request that waited (a held poll, a pending add) in the
     // transfer mode it came in, then serves what came meanwhile.
     bool answer_later(int command, int mode, const Reply& reply);
+    // The node's next record for the answer (the sync's first), false when
+    // none is due; the answer's place is marked (record_at_).
     bool deliver(const char* code, Reply* reply);
+    bool deliver_record(const char* code, Reply* reply);
     void fill_keep_alive();
     void queue_sync();
     void stamp(_wtc& w);
@@ -153,9 +161,13 @@ class Session {
     std::string peer_;
     long id_;
     Stage stage_ = Stage::identify;
+    // Bytes of requests not yet served, and answers not yet sent, kept by
+    // the session only while there are any (the loop's rooms serve the
+    // rest: Core::read_room, Core::answer_room).
     std::string in_;
     std::string out_;
     size_t out_at_ = 0;
+    std::string* capture_ = nullptr;  // where the installed output goes
     int64_t accepted_at_ = 0, last_heard_ = 0, last_sent_ = 0;
     _talvik_head head_{};
     Request request_;
@@ -165,7 +177,17 @@ class Session {
     std::string node_;
     int mode_ = 2;
     long inflight_ = 0;  // record delivered, removed at the next request
-    uint64_t awaiting_ = 0;  // see awaiting()
+    // The batch that removes the node's last confirmed record: the next
+    // answer that carries a record goes out once it is committed.
+    uint64_t awaiting_ = 0;
+    // Where in out_ the first answer that carries a record begins (kNoRecord:
+    // none waits there); the bytes before it, a keep-alive among them, go
+    // out without waiting for that commit.
+    static constexpr size_t kNoRecord = ~size_t(0);
+    size_t record_at_ = kNoRecord;
+    // Where the bytes that may go now end, of `size` bytes of output: at
+    // record_at_ while the removal it waits for is not committed.
+    size_t sendable_end(size_t size) const;
     // A node's add waits for its record's commit: the request's command and
     // transfer mode, for the answer.
     bool pending_ = false;

@@ -428,6 +428,14 @@ void Session::stamp(_wtc& w) {
 }
 
 bool Session::deliver(const char* code, Reply* reply) {
+    if (!deliver_record(code, reply)) return false;
+    // The answer carrying it begins where the output ends now: it waits for
+    // the commit that removes the node's last confirmed record (flush).
+    if (record_at_ == kNoRecord) record_at_ = output_size();
+    return true;
+}
+
+bool Session::deliver_record(const char* code, Reply* reply) {
     bool any = code[0] == ' ' || code[0] == '\0';
     if (sync_hold_) {
         const int64_t held_ms = platform::clock_monotonic_ms() - sync_hold_since_;
@@ -476,7 +484,7 @@ bool Session::deliver(const char* code, Reply* reply) {
         wtc_format_pid(own.pid, sizeof own.pid, long(int32_t(pid_)));
         wtc_format_pid(own.windows_pid, sizeof own.windows_pid, long(int32_t(wpid_)));
     }
-    ServerQueued q;
+    ServerQueued& q = core_.found();
     if (!core_.take_next(node_, any ? "" : code, &q, sync_hold_ ? &own : nullptr)) return false;
     // The engine's closing "HS": the node has its device list again.
     if (sync_hold_ && code_is(q.rec.dwc_rec_type, "HS") && q.rec.dwc_flag == 0) {

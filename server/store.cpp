@@ -29,6 +29,7 @@
 
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
+#include "database/isam/sqlite_text_key.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/records/sign_record.h"
@@ -177,9 +178,12 @@ struct ServerStore::Impl {
     sqlite3_stmt* queued_since = nullptr;
     sqlite3_stmt* node_changes = nullptr;
     // The work queue's look-ups, made for every delivery: their 6 kB
-    // records kept, not allocated anew each time.
+    // records and the numbers found kept, not allocated anew each time.
+    // next_for alone writes `want`, and only its node and destination: the
+    // rest of it stays zero.
     std::unique_ptr<_wtc> want = std::make_unique<_wtc>();
     std::unique_ptr<_wtc> found = std::make_unique<_wtc>();
+    std::vector<long> numbers = std::vector<long>(64);
     long records_read = 0;  // see records_read()
 
     // The prepared statement, prepared on first use; null when it cannot be.
@@ -881,19 +885,11 @@ std::vector<std::string> ServerStore::visual_groups(const std::string& node) {
 
 namespace {
 
-// How many bytes of the record come before the zero bytes that end it.
+// How many bytes of the record come before the zero bytes that end it (none
+// of a record all zero), as the table engine stores it.
 size_t packed_size(const _wtc& rec) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
-    size_t n = sizeof rec;
-    // Eight bytes a step while whole words are zero, then byte by byte.
-    while (n >= 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + n - 8, 8);
-        if (word != 0) break;
-        n -= 8;
-    }
-    while (n > 0 && bytes[n - 1] == 0) --n;
-    return n;
+    const size_t n = size_t(tg_record_stored_size(&rec, int(sizeof rec)));
+    return n == 1 && reinterpret_cast<const unsigned char*>(&rec)[0] == 0 ? 0 : n;
 }
 
 // The record from its first `size` bytes, the rest zero.
@@ -981,7 +977,6 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
                            const ServerRecordCopies* copies) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     _wtc* const want = d_->want.get();
-    std::memset(want, 0, sizeof *want);
     server_pad_name(want->dwc_node_name, node);
     std::memcpy(want->dwc_msg_destin, "BB", 3);
     const bool any = !code || !code[0] || (code[0] == ' ' && code[1] == ' ');
@@ -995,7 +990,7 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
     // addressed to "BB" on its node whoever queued it, as the library's own
     // find does; a request queued through command_wtc carries the device's
     // ids ("%10ld"), one from the operator none.
-    std::vector<long> numbers(64);
+    std::vector<long>& numbers = d_->numbers;
     int n;
     for (;;) {
         n = retry([&] {
@@ -1009,7 +1004,8 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
     // the one found and any found gone.
     int others = 0;
     for (int i = 0; i < n; ++i) others += skip.count(numbers[size_t(i)]) == 0;
-    _wtc* const rec = d_->found.get();
+    // Read straight into the caller's record: nothing is copied twice.
+    _wtc* const rec = &out->rec;
     for (int i = 0; i < n; ++i) {
         const long r = numbers[size_t(i)];
         if (skip.count(r)) continue;
@@ -1028,7 +1024,6 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
         if (!any && !same(rec->dwc_rec_type, code, 2)) continue;
         if (ids && names_others(*rec, *ids)) continue;
         out->recno = r;
-        out->rec = *rec;
         if (more) *more = others > 1;
         return true;
     }

@@ -223,7 +223,8 @@ class ServerStore {
     // than the one found and those in skip (false: the index showed none).
     // A record found in `copies` (read whole by queued_since an instant
     // before) is taken from there: the index shows it still queued, and
-    // the file is not read for it again.
+    // the file is not read for it again. out->rec is written also when none
+    // is found.
     bool next_for(const std::string& node, const char* code, const std::set<long>& skip,
                   ServerQueued* out, const ServerProcessIds* ids = nullptr,
                   bool* more = nullptr, const ServerRecordCopies* copies = nullptr);

@@ -29,6 +29,16 @@ namespace {
 constexpr int kAttempts = 5;
 constexpr int kBusyWaitMs = 2000;
 constexpr int kRetryPauseMs = 100;
+// Between two commits that follow back to back (batches were handed over
+// while the first ran) the writer leaves the file's write lock free this
+// long. Another program waits for the lock by looking again every
+// millisecond (the operator's alert, the engine's run of syncs): with the
+// lock let go for microseconds between commits, such a look seldom found
+// it free while serve removed a fan-out's delivered records, and the alert
+// queued 0.3 s after a fan-out to 10,000 nodes waited 100 to 700 ms for
+// its turn. The batches that come meanwhile go in the next commit
+// together.
+constexpr int kYieldMs = 2;
 
 sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* st = nullptr;
@@ -47,23 +57,31 @@ int step_once(sqlite3_stmt* st) {
 
 // The log's copies. The log is copied into the file every checkpoint_pages_
 // pages (StoreWriter::kDefaultCheckpointPages unless set), as by the table
-// engine's connection, without waiting for anyone. That alone never
-// brings the log back to its start while the file is busy: a log starts
-// over only once every page of it is in the file and no reader still reads
-// from it, and in a sync storm some connection (the engine, the loop, the
-// watcher) always reads while another writes. The log grew to 480 MB in a
-// storm of 10,000 nodes: every write extended the file, and every read
-// looked through a larger index of it. Past the writer's restart size
-// (StoreWriter::kDefaultRestartPages unless set) it waits for the readers
-// instead (a restart: the next write starts the log over), as it waits for
-// another program's lock.
+// engine's connection, without waiting for anyone: a passive copy takes no
+// lock that a writer needs, so a program that queues meanwhile (the
+// operator's alert, the engine) writes on while the copy runs. A passive
+// copy alone never brings the log back to its start while the file is busy:
+// a log starts over only once every page of it is in the file and no
+// reader still reads from it, and in a sync storm some connection (the
+// engine, the loop, the watcher) always reads while another writes. The log
+// grew to 480 MB in a storm of 10,000 nodes: every write extended the file,
+// and every read looked through a larger index of it. Past the writer's
+// restart size (StoreWriter::kDefaultRestartPages unless set) the writer
+// therefore starts the log over (see restart_log), but never at a writer's
+// cost: it waits, holding nothing, for the readers to end and copies again
+// until the whole log is in the file, and then takes the write lock only
+// for the moment the restart needs, when no one holds it. A restart that
+// waited for the readers (and for the write lock) as long as for another
+// program's lock, and copied the log under the write lock, held every
+// other writer for seconds after a large fan-out: the next operator's
+// alert waited 1.5 s, and failed at its own limit when the copy was slow.
 //
 // The copy is made once the loop has heard of the commit (StoreWriter::run),
 // not inside it: SQLite's own hook runs before COMMIT returns, and the
 // answers that wait for the commit (a node's next record after a confirmed
 // one) waited for the copy and for the readers as well. A copy that finds
-// batches handed over meanwhile is left for a commit after which none wait
-// (see copy_log); the restart is not.
+// batches handed over meanwhile is left for a commit after which none wait,
+// short of the restart size (see copy_log).
 
 // The log's size in pages after the last commit, noted for run().
 int note_log_pages(void* pages_out, sqlite3*, const char*, int pages) {
@@ -84,6 +102,8 @@ int note_log_pages(void* pages_out, sqlite3*, const char*, int pages) {
 int StoreWriter::wait_for_lock(void* self, int tries) {
     auto* w = static_cast<StoreWriter*>(self);
     const auto now = std::chrono::steady_clock::now();
+    // A restart of the log waits for nothing here (see restart_log).
+    if (w->restarting_) return 0;
     if (tries == 0) w->wait_began_ = now;
     if (now - w->wait_began_ >= std::chrono::milliseconds(kBusyWaitMs)) return 0;
     ++w->lock_waits_;
@@ -140,6 +160,8 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
     }
     done_fd_ = done_fd;
     hook_ = hook;
+    if (hook && hook->checkpoint_pages > 0) checkpoint_pages_ = hook->checkpoint_pages;
+    if (hook && hook->restart_pages > 0) restart_pages_ = hook->restart_pages;
     path_ = db_path;
     server_pid_ = long(getpid());
     stopping_ = false;
@@ -233,6 +255,9 @@ void StoreWriter::run() {
             batches_wait = !todo_.empty();
         }
         copy_log(batches_wait);
+        // Commits that follow back to back leave the write lock free a
+        // moment between them (see kYieldMs).
+        if (batches_wait) std::this_thread::sleep_for(std::chrono::milliseconds(kYieldMs));
     }
 }
 
@@ -244,19 +269,53 @@ void StoreWriter::run() {
 // among them), and a copy before it made them wait 13 to 280 ms longer
 // (timed in a storm). The table engine's connection copies the log as well
 // after its own commits, and so does this one after a commit that no batch
-// follows at once. Past the restart size the log is started over whatever
-// waits, so that it stays bounded.
+// follows at once. Past the restart size the log is copied and started
+// over whatever waits, so that it stays bounded in a sync storm, where
+// batches always wait; the batches wait for that at most restart_wait_ms_.
 void StoreWriter::copy_log(bool batches_wait) {
-    const int pages = log_pages_;
-    if (pages >= restart_pages_) {
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-    } else if (pages < checkpoint_pages_ || batches_wait) {
-        return;  // the log's size is noted again at the next commit
-    } else {
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    }
-    log_pages_ = 0;
+    const bool restart = log_pages_ >= restart_pages_;
+    if (!restart && (batches_wait || log_pages_ < checkpoint_pages_)) return;
+    int log = -1, copied = -1;
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    log_pages_ = 0;  // noted again at the next commit
     ++log_copies_;
+    if (log >= restart_pages_) restart_log(log, copied);
+}
+
+// The log past its restart size starts over (see "The log's copies"), within
+// restart_wait_ms_; nothing is waited for with the write lock held. Once the
+// passive copies have put the whole log in the file, SQLite's restart is
+// tried: it takes the write lock only if it is free (the busy handler gives
+// up at once), copies what was committed since (nothing, or a commit just
+// made), and starts the log over if no reader still reads from it, else
+// lets the lock go at once. Between tries the writer sleeps a millisecond,
+// holding nothing: the readers of older states of the file end meanwhile,
+// and a reader that begins after the whole log is in the file reads the
+// file alone. SQLite's own wait for the readers, in its restart, held the
+// write lock the while, and a restart that waited for the write lock took
+// it after another program's commit, whose pages it then copied under the
+// lock: the next writer waited for that copy.
+void StoreWriter::restart_log(int log, int copied) {
+    using std::chrono::steady_clock;
+    const auto until = steady_clock::now() + std::chrono::milliseconds(restart_wait_ms_);
+    for (;;) {
+        if (copied >= log) {
+            restarting_ = true;
+            const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART,
+                                                     nullptr, nullptr);
+            restarting_ = false;
+            if (rc == SQLITE_OK) {
+                ++log_restarts_;
+                return;
+            }
+        }
+        if (steady_clock::now() >= until) return;
+        ++restart_waits_;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) !=
+            SQLITE_OK)
+            return;
+    }
 }
 
 bool StoreWriter::commit(std::vector<std::unique_ptr<WriteBatch>>& group) {
@@ -297,7 +356,10 @@ bool StoreWriter::write_batch(WriteBatch& b) {
     _wtc& rec = *scratch_;
     for (size_t i = 0; i < b.adds.size(); ++i) {
         b.adds[i].unpack(&rec);
-        sqlite3_bind_blob(insert_, 1, &rec, int(sizeof(_wtc)), SQLITE_STATIC);
+        // Stored as the table engine stores a record: without the zero
+        // bytes that end it (tg_record_stored_size).
+        sqlite3_bind_blob(insert_, 1, &rec, tg_record_stored_size(&rec, int(sizeof(_wtc))),
+                          SQLITE_STATIC);
         if (const int rc = step_once(insert_); rc != SQLITE_DONE) return fault(rc);
         b.recnos[i] = long(sqlite3_last_insert_rowid(db_));
     }

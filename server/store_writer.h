@@ -31,10 +31,15 @@ struct sqlite3_stmt;
 
 // A test's hold on the writer: while `hold` is set it commits nothing (the
 // batches wait); while `lose` is set it throws them away unwritten and says
-// nothing, as a server killed before its commit would.
+// nothing, as a server killed before its commit would. The sizes of the
+// log past which the writer copies it and starts it over (pages; 0: the
+// writer's own) are read at its start: a test sets them low to see serve
+// copy the log after a few commits.
 struct StoreWriterHook {
     std::atomic<bool> hold{false};
     std::atomic<bool> lose{false};
+    int checkpoint_pages = 0;
+    int restart_pages = 0;
 };
 
 // One round's writes, and what became of them.
@@ -88,19 +93,27 @@ class StoreWriter {
     // False with a reason.
     bool start(const std::string& db_path, int done_fd, StoreWriterHook* hook, std::string* error);
     // The log's size, in pages, past which the writer, once the loop has
-    // heard of a commit, waits for the readers and starts the log over (see
-    // "The log's copies" in store_writer.cpp); set
-    // before start. A test sets it low to see the restart in a few commits.
+    // heard of a commit, starts the log over when the readers let it (see
+    // "The log's copies" in store_writer.cpp); set before start. A test sets
+    // it low to see the restart in a few commits.
     static constexpr int kDefaultRestartPages = 16000;
     void set_restart_pages(int pages) { restart_pages_ = pages; }
+    // How long a restart of the log waits at most for the readers, in ms
+    // (holding no lock meanwhile), after a commit; set before start. A test
+    // sets it long to drive the wait by its reader.
+    static constexpr int kDefaultRestartWaitMs = 10;
+    void set_restart_wait_ms(int ms) { restart_wait_ms_ = ms; }
     // The log's size, in pages, past which the writer copies it into the
     // file after a commit that no batch waits behind (see "The log's
     // copies" in store_writer.cpp); set before start. A test sets it low.
     static constexpr int kDefaultCheckpointPages = 4000;
     void set_checkpoint_pages(int pages) { checkpoint_pages_ = pages; }
-    // The copies of the log into the file the writer made so far (a
-    // restart counts as one), for tests.
+    // The copies of the log into the file the writer made so far, the
+    // times it started the log over after one, and the steps its restarts
+    // waited for the readers (1 ms each, holding nothing), for tests.
     long log_copies() const { return log_copies_; }
+    long log_restarts() const { return log_restarts_; }
+    long restart_waits() const { return restart_waits_; }
     // An eventfd the command engine counts on each time a write of its own
     // lets go of the file's write lock (EngineState::lock_free_fd): a
     // commit that meets the lock waits on it instead of looking again
@@ -132,6 +145,7 @@ class StoreWriter {
     bool write_batch(WriteBatch& b);
     bool exec(const char* sql);
     void copy_log(bool batches_wait);
+    void restart_log(int log, int copied);
     // Keeps the cause of a failed commit (SQLite's result code) in the one
     // wording of its fault, for the log; false.
     bool fault(int rc);
@@ -147,7 +161,11 @@ class StoreWriter {
     int done_fd_ = -1;
     int restart_pages_ = kDefaultRestartPages;
     int checkpoint_pages_ = kDefaultCheckpointPages;
+    int restart_wait_ms_ = kDefaultRestartWaitMs;
     std::atomic<long> log_copies_{0};
+    std::atomic<long> log_restarts_{0};
+    std::atomic<long> restart_waits_{0};
+    bool restarting_ = false;  // SQLite's restart runs (the writer's thread)
     int lock_free_fd_ = -1;
     int untold_step_ms_ = 1;
     std::atomic<long> lock_waits_{0};

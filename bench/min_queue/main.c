@@ -1,8 +1,8 @@
 /* The least a program can do to queue a record: open the SQLite file, insert
  * one row into the work queue, exit. The baseline of the operator command
  * bench: its record (a display record the bench made) is read from a file,
- * and it registers the table engine's key function, as every connection that
- * writes the tables must.
+ * and it registers the table engine's key function and stores the record as
+ * the engine does, as every connection that writes the tables must.
  *
  *   min_queue DATABASE RECORD_FILE */
 #include <sqlite3.h>
@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
     sqlite3_stmt* st = NULL;
     int rc = sqlite3_prepare_v2(db, "INSERT INTO t_WTCISAM(rec) VALUES(?1)", -1, &st, NULL);
     if (rc == SQLITE_OK) {
-        sqlite3_bind_blob(st, 1, record, (int)size, SQLITE_STATIC);
+        /* Stored as the table engine stores a record: without the zero
+         * bytes that end it. */
+        sqlite3_bind_blob(st, 1, record, tg_record_stored_size(record, (int)size), SQLITE_STATIC);
         rc = sqlite3_step(st);
     }
     sqlite3_finalize(st);

@@ -6,12 +6,15 @@
 // table on other engines, so an odd base name ("/x/wtcisam" configured for the
 // archive) can never put one table's records into another's. Each table is an
 // SQL table of (recno, rec): the record number, assigned in increasing order
-// and never reused (AUTOINCREMENT), and the fixed-size record as a blob. Each
-// key of the table is an expression index on tg_text_key(rec, offset, width,
-// ...), a function of ours that joins the key's fields of the record into one
-// blob. Every key field is a text, and a text ends at its first NUL: the
-// bytes after it count as zero, so a field whose first byte a look-up
-// cleared finds its records whatever the buffer held behind that byte.
+// and never reused (AUTOINCREMENT), and the fixed-size record as a blob,
+// stored without the zero bytes that end it (tg_record_stored_size: a
+// record read back has them again, as has a record an older program stored
+// whole). Each key of the table is an expression index on tg_text_key(rec,
+// offset, width, ...), a function of ours that joins the key's fields of the
+// record into one blob. Every key field is a text, and a text ends at its
+// first NUL: the bytes after it count as zero, so a field whose first byte a
+// look-up cleared finds its records whatever the buffer held behind that
+// byte.
 // Blobs compare with memcmp, which gives unsigned byte order, and the
 // index's implicit rowid breaks ties by record number. The layout sits in the
 // index expression itself, so the function needs no other knowledge; any
@@ -100,6 +103,13 @@ std::string g_path_setting;
 int g_cache_kb = 0;  // see isam_sqlite_set_cache_kb; 0: kDefaultCacheKb
 bool g_create = true;  // see isam_sqlite_set_create
 constexpr int kDefaultCacheKb = 32768;
+int g_log_copy_pages = 0;  // see isam_sqlite_set_log_copy_pages; 0: kDefaultLogCopyPages
+constexpr int kDefaultLogCopyPages = 4000;
+
+std::string log_copy_pragma() {
+    return "PRAGMA wal_autocheckpoint=" +
+           std::to_string(g_log_copy_pages > 0 ? g_log_copy_pages : kDefaultLogCopyPages);
+}
 std::string g_path_in_use;
 int g_inject_error = 0;
 int g_inject_count = 0;
@@ -224,9 +234,10 @@ bool connect() {
     tg_sqlite_register_text_key(g_db);
     // The first reads of the file: a file that is cut short or is no
     // database at all shows here. The log is copied into the file every
-    // 4,000 pages (16 MB) instead of every 1,000: the records a storm of
-    // node syncs adds and removes again (each two overflow pages and seven
-    // index entries) touch the same pages, which one copy writes once.
+    // 4,000 pages (16 MB) instead of every 1,000, unless the program sets
+    // another size: the records a storm of node syncs adds and removes
+    // again (each a share of a page and seven index entries) touch the same
+    // pages, which one copy writes once.
     // The page cache holds up to 32 MB (SQLite's default is 2 MB): a run of
     // hundreds of syncs in one transaction touches more pages than that, and
     // a cache that is full spills its changed pages into the log before the
@@ -241,7 +252,7 @@ bool connect() {
     if (!exec("PRAGMA journal_mode=WAL", "isam_open()") ||
         !exec("PRAGMA synchronous=FULL", "isam_open()") ||
         !exec("PRAGMA secure_delete=FAST", "isam_open()") ||
-        !exec("PRAGMA wal_autocheckpoint=4000", "isam_open()") ||
+        !exec(log_copy_pragma(), "isam_open()") ||
         !exec("PRAGMA cache_size=-" + std::to_string(g_cache_kb > 0 ? g_cache_kb : kDefaultCacheKb),
               "isam_open()")) {
         const int system_error = errno;
@@ -528,6 +539,11 @@ void note_shared_path(const char* path, const char* table_key) {
 
 }  // namespace
 
+void isam_sqlite_set_log_copy_pages(int pages) {
+    g_log_copy_pages = pages > 0 ? pages : 0;
+    if (g_db) exec(log_copy_pragma(), "isam_sqlite_set_log_copy_pages()");
+}
+
 void isam_sqlite_set_cache_kb(int kb) {
     g_cache_kb = kb > 0 ? kb : 0;
     if (g_db)
@@ -665,7 +681,8 @@ int isam_lockmode(isam_table* table, int mode) {
 int isam_add(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record || !prepare_rows(*t, "isam_add()")) return -1;
-    sqlite3_bind_blob(t->insert, 1, record, t->def->record_size, SQLITE_STATIC);
+    sqlite3_bind_blob(t->insert, 1, record, tg_record_stored_size(record, t->def->record_size),
+                      SQLITE_STATIC);
     int rc = sqlite3_step(t->insert);
     sqlite3_reset(t->insert);
     sqlite3_clear_bindings(t->insert);
@@ -703,7 +720,8 @@ int isam_write(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record || !prepare_rows(*t, "isam_write()")) return -1;
     if (!t->current) return fail(ISAM_ERR_NOCURRENT);
-    sqlite3_bind_blob(t->update, 1, record, t->def->record_size, SQLITE_STATIC);
+    sqlite3_bind_blob(t->update, 1, record, tg_record_stored_size(record, t->def->record_size),
+                      SQLITE_STATIC);
     sqlite3_bind_int64(t->update, 2, t->recno);
     int rc = sqlite3_step(t->update);
     sqlite3_reset(t->update);

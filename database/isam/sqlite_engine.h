@@ -25,6 +25,15 @@ void isam_sqlite_set_create(int allowed);
 // open connection, else at the next open.
 void isam_sqlite_set_cache_kb(int kb);
 
+// The log's size in pages past which the connection copies it into the file
+// after a commit of its own (SQLite's automatic checkpoint); 0 (the default)
+// keeps the engine's own size, 4,000 pages. The copy runs inside the write
+// that crossed the size, so the program that made it waits for it: a
+// program whose writes must return at once (an operator's command, while
+// another program keeps the log copied) sets a larger one. Takes effect at
+// once on an open connection, else at the next open.
+void isam_sqlite_set_log_copy_pages(int pages);
+
 // Called after each write of the connection that let go of the file's write
 // lock (a commit of a locked run, or a write outside one; a failed one
 // too), on the thread that wrote; null calls nothing. A program whose

@@ -1,6 +1,9 @@
 // The SQLite engine's key function (see sqlite_text_key.h).
 #include "database/isam/sqlite_text_key.h"
 
+#include <cstdint>
+#include <cstring>
+
 void tg_text_key_part(unsigned char* out, const unsigned char* rec, int size, int offset,
                       int width) {
     bool ended = false;
@@ -10,6 +13,21 @@ void tg_text_key_part(unsigned char* out, const unsigned char* rec, int size, in
         ended = ended || c == 0;
         out[j] = ended ? 0 : c;
     }
+}
+
+int tg_record_stored_size(const void* rec, int size) {
+    const auto* bytes = static_cast<const unsigned char*>(rec);
+    int n = size;
+    // Eight bytes a step while whole words are zero, then byte by byte.
+    while (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + n - 8, 8);
+        if (word != 0) break;
+        n -= 8;
+    }
+    while (n > 0 && bytes[n - 1] == 0) --n;
+    // One byte at least: a blob of none reads back as no blob at all.
+    return n > 0 ? n : (size > 0 ? 1 : 0);
 }
 
 namespace {

@@ -3,7 +3,11 @@
 // sqlite_engine.cpp for the keys). SQLite computes the tables' index keys
 // with it, so every connection that writes the engine's tables must have it:
 // the engine's own, the server's writer thread, a plain program that queues
-// a record. C linkage and no C++ runtime, so that a C program can take it.
+// a record. Such a connection stores a record as the engine does, without
+// the zero bytes that end it (tg_record_stored_size). C linkage and no C++
+// runtime, so that a C program can take it.
+//
+// Threads: any; the functions keep no state.
 #pragma once
 
 #include <sqlite3.h>
@@ -20,6 +24,16 @@ int tg_sqlite_register_text_key(sqlite3* db);
 // and zeros for bytes beyond the record.
 void tg_text_key_part(unsigned char* out, const unsigned char* rec, int size, int offset,
                       int width);
+// How many bytes of a record (size bytes long) the engine stores: the record
+// up to its last byte that is not zero, at least one byte. Most of a record
+// is unused room (a work-queue record's 6,000-byte text holds an alert's few
+// words): stored whole, each queued record took an overflow page of the file
+// besides its share of a page, and each removal read it back whole to
+// compute its seven keys. Every reader counts the bytes a stored record
+// lacks as zero, and so does the key function, so the short record has the
+// keys and the contents of the whole one; a record stored whole (by an
+// older program) reads the same.
+int tg_record_stored_size(const void* rec, int size);
 
 #ifdef __cplusplus
 }

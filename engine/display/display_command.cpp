@@ -15,6 +15,7 @@
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/shown_slots.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/banner_config.h"
@@ -244,14 +245,33 @@ void banner_display_command() {
     const bool page_alone = banner_page_alone(device, w);
     const SignFamily* family = sign_family_of(record_kind);
     if (!family || !family->by_record_kind) return;
+    // Written with the sign's other records queued now, or after those
+    // taken before it.
+    // A page alone goes at once, behind what waits for the sign: the batch
+    // would let the last record it holds run it.
+    if (!page_alone && display_batch_take(device, family)) return;
+    display_batch_flush_device(device->record_number);
+    banner_write_display_record(device, page_alone);
+}
+
+void banner_write_display_record(_hardware* device, bool text_alone) {
+    _wtc* record = db_wtc_record();
+    if (!record || !device) return;
+    _wtc& w = *record;
+    char kind_code[11] = {};
+    const int record_kind =
+        int(HardwareKindIndexOfField(w.dwc_return_node, sizeof w.dwc_return_node, kind_code));
+    const SignFamily* family = sign_family_of(record_kind);
+    if (!family || !family->by_record_kind) return;
     // A family that writes the record through its own text (Color Cell)
     // replaces the formatting's, which it has first.
     sign_text_run_encode_family(family);
     char sequence[32] = {};
     std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);
     sequence[31] = '\0';
-    family->by_record_kind(device, SignRecordText{w.dwc_msg_buffer, sequence, kind_code,
-                                                  w.dwc_operation,
-                                                  flags | (page_alone ? kDeliverPageOnly : 0),
-                                                  w.dwc_sound_with_message});
+    family->by_record_kind(
+        device, SignRecordText{w.dwc_msg_buffer, sequence, kind_code, w.dwc_operation,
+                               w.dwc_message_type, w.dwc_sound_with_message,
+                               text_alone && family->texts_alone &&
+                                   (w.dwc_message_type & kDeliverMessage) != 0});
 }

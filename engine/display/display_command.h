@@ -7,8 +7,14 @@
 struct _hardware;
 
 // Carries out the "VB" record in the work-queue record buffer. The caller
-// has checked that the device list is not empty.
+// has checked that the device list is not empty. A sign's slot text or run
+// sequence may be taken into the sign's batch and written later with the
+// records after it (display_batch.h).
 void banner_display_command();
+// The family of the record's kind code writes the "VB" record in the
+// work-queue buffer to the sign, now; with text_alone a slot text goes
+// without its run sequence (for a family that can, SignFamily::texts_alone).
+void banner_write_display_record(_hardware* device, bool text_alone);
 
 // A write to a control unit or line printer that failed: the system alert is
 // raised, the port closed with a report and opened again.

@@ -26,6 +26,7 @@
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/bridge/gui_bridge.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/display_command.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/device_drivers.h"
@@ -270,6 +271,8 @@ int banner_run_waiting() {
         log_printf(3, 1, "", "The run of %s waited for pages that did not come: carried out now.",
                    device_id_of(d).c_str());
         carry_out(*w, {it->second.records.back(), false});
+        // Run now, not with a later record of the sign's batch.
+        display_batch_flush_device(d->record_number);
         ++carried;
     }
     // A sign the list no longer holds runs nothing later by surprise.

@@ -33,6 +33,7 @@
 #include "engine/sign/message_slots.h"
 #include "engine/sign/node_delivery.h"
 #include "engine/sign/sign_format.h"
+#include "engine/sign/slot_display.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/sign_text_run.h"
 #include "engine/state/server_message_fields.h"
@@ -130,22 +131,6 @@ bool device_shows(const _hardware* d, long record) {
 // The sign group last handed to the file-transfer devices.
 char last_transfer_group[31];
 
-// Hands the slot's text to the device through its family's row: the family
-// chooses the buffer written in its own protocol and the writer (an Alpha
-// frame inside an HX or Prolite frame would end that frame early on the wire).
-// Its encoder has the formatting's sequences first, once per formatting.
-void deliver(_hardware* d, int slot, int flag, int sound_code) {
-    const int kind = int(d->kind);
-    // These hear of a message through their own routes.
-    if (TypeIsACU(kind) || TypeIsEaCapOutput(kind) || TypeIsMutualink(kind) ||
-        TypeIsRapidResponse(kind))
-        return;
-    if (const SignFamily* family = sign_family_of(kind); family && family->show) {
-        sign_text_run_encode_family(family);
-        family->show(d, slot, flag, sound_code);
-    }
-}
-
 // The display plays a video of this message (option 2483, a ticker or media
 // display whose media text names the message's directory) while neither this
 // server nor the device has a video player of its own: the video is stopped.
@@ -161,38 +146,6 @@ bool plays_video_here(const _hardware* d) {
     std::string media(d->input_directory, strnlen(d->input_directory, sizeof d->input_directory));
     while (!media.empty() && media.back() == ' ') media.pop_back();
     return !media.empty() && media == bann_field_text(&_bann::dbn_directory);
-}
-
-void log_screen_control(const _hardware* d, const char* what) {
-    if (diagnostic_label_enabled("screen_control"))
-        log_printf(3, 0, "",
-                   "display_message() %s screen control for device='%s' due to dir='%s' msg='%s'",
-                   what, d->device_id, bann_field_text(&_bann::dbn_directory).c_str(),
-                   bann_field_text(&_bann::dbn_name).c_str());
-}
-
-// After the slot step: the speaker image of a desktop ticker, and the screen
-// control of a media player that shows multimedia while the server switches
-// the screens' power.
-void after_slot(_hardware* d) {
-    const int kind = int(d->kind);
-    const BannerEngineTexts& engine = banner_engine_texts();
-    if (BannerFlagLetter(bann_field(&_bann::dbn_ticker_option)) == 'Y' &&
-        TypeIsTickerDisplay(kind) && kind != kinds::magicinfo_ticker &&
-        kind != kinds::lumicaster_ticker && engine.speaker_image[0]) {
-        engine_services().send_to_banner_node(d, engine.speaker_image, -1, 0x81);
-        d->display_done[1] = 1;
-    }
-    if (!TypeIsLumicaster(kind) || engine.test || !db_bann_record() ||
-        db_bann_record()->dbn_display_code != 26)
-        return;
-    std::string media = banner_media_text();
-    for (char& c : media) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (SystemFileSize("/etc/tollgar/use_multimedia_power", nullptr) >= 0 &&
-        media.find("poweron") == std::string::npos) {
-        d->screen_control = 1;
-        log_screen_control(d, "setting");
-    }
 }
 
 }  // namespace
@@ -240,7 +193,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         if (redisplay && device_shows(d, record)) continue;
         if (!find_address(d, group, -1, 0, 0, 0, 0) && !force) continue;
         if (d->screen_control) {
-            log_screen_control(d, "clearing");
+            display_log_screen_control(d, "clearing");
             d->screen_control = 0;
         }
         BannerRememberAcu(d);
@@ -257,7 +210,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         const bool hidden = redisplay && TypeIsTickerDisplay(kind) &&
                             db_date_message_hidden(record, d->record_number) > 0;
         if (fifo || hidden || (redisplay && BannerExpireIntervalIndex() > 0)) {
-            assign_fifo_seq_num_and_load_data(d, hidden ? 2 : 1, 0);
+            assign_fifo_seq_num_and_load_data(d, hidden ? kFifoHiddenOnScreen : kFifoWaiting, 0);
             d->display_done[1] = 1;
             continue;
         }
@@ -270,7 +223,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
             slot = assign_seq_number(d, priority);
             if (slot < 0) {
                 // No free slot: the message waits in the fifo.
-                assign_fifo_seq_num_and_load_data(d, 1, 0);
+                assign_fifo_seq_num_and_load_data(d, kFifoWaiting, 0);
                 d->display_done[1] = 1;
                 continue;
             }
@@ -280,27 +233,9 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         // A message shown again in the slot it already has counts as a
         // restart only on a device with a restart window; no device record
         // carries one, so nothing is counted.
-        // The sign texts name this slot (their file label).
-        char digits[12];
-        init_text_slot_codes(d, digits, slot);
-        BannerSetDeviceUpdate(d);
         if (displayed) *displayed = 1;
-        int flag = 4;
-        if (bann_field(&_bann::dbn_flash) == 'Y' && !TypeIsLumicaster(kind)) {
-            flag |= 0x4000;
-            d->extra_file_end = std::int32_t(banner_current_time() + 20);
-        }
-        _board& s = d->display_slots[slot];
-        s.start_time = std::int32_t(banner_current_time());
-        s.sort_key = std::int32_t(1999999999 - banner_current_time());
-        for (std::int32_t& g : s.groups)
-            if (g == 0 || g == group) {
-                g = group;
-                break;
-            }
-        deliver(d, slot, flag, sound_code);
+        display_slot_step(d, slot, group, true, sound_code);
         d->display_done[1] = 1;
-        after_slot(d);
     }
     if (sequence < 0) BannerExternalStrobe(sound_code, sign_group ? sign_group : "", group);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard_lookups.h"
@@ -135,9 +136,10 @@ bool skip_clear_on_power_off(_hardware* d, int media_kind) {
     return std::atoi(string_skip_blanks(text)) == 11;
 }
 
-// Clears every slot of the device that shows the record; marks it for update.
-void clear_device_slots(_hardware* d, long record, const std::string& owner, bool ticker_option) {
-    bool pin_update = false;
+// Clears every slot of the device that shows the record; marks it for
+// update. Whether a slot was cleared.
+bool clear_device_slots(_hardware* d, long record, const std::string& owner, bool ticker_option) {
+    bool pin_update = false, cleared = false;
     for (int n = 0; n < d->slot_count && n < HARDWARE_SLOT_COUNT; ++n) {
         _board& s = d->display_slots[n];
         if (s.record == record || (s.linked > 0 && s.linked == record)) {
@@ -152,6 +154,7 @@ void clear_device_slots(_hardware* d, long record, const std::string& owner, boo
             if (ticker_option && TypeIsTickerDisplay(kind)) queue_ticker_clear(d, record);
             BannerSetDeviceUpdate(d);
             std::memset(&s, 0, sizeof s);
+            cleared = true;
             if (TypeIsLumicaster(kind)) {
                 if (skip_clear_on_power_off(d, media_kind)) {
                     log_printf(3, 0, "",
@@ -169,6 +172,7 @@ void clear_device_slots(_hardware* d, long record, const std::string& owner, boo
             pin_update = true;
     }
     if (pin_update) BannerSetDeviceUpdate(d);
+    return cleared;
 }
 
 }  // namespace
@@ -296,9 +300,10 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
     banner_add_message_event(3, hot_key_value);
     const std::string owner = bann_field_text(&_bann::dbn_pin);
     const bool ticker_option = BannerFlagLetter(bann_field(&_bann::dbn_ticker_option)) == 'Y';
+    std::vector<_hardware*> freed;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (d->display_slots) {
-            clear_device_slots(d, r, owner, ticker_option);
+            if (clear_device_slots(d, r, owner, ticker_option)) freed.push_back(d);
         } else if (d->kind == kinds::push_inbox && !owner.empty() &&
                    field_text(d->owner, 11) == owner) {
             d->update = 1;
@@ -332,6 +337,11 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
     IPSpeakerAudioOnly(nullptr, 3, db_bann_getcur());
     db_date_unhide_message(db_bann_getcur(), 0);
     check_pop_fifo(1);
+    // A slot the message freed takes back the message that waits for it
+    // first: an alert pushed off a full sign is shown again as soon as
+    // there is room, not left on no sign while it is active. The message
+    // itself has left every fifo by now.
+    for (_hardware* d : freed) PriorityPopHigherPriorityMessages(d);
     if (label("function_return")) log_printf(4, 0, "stop_message", "%d", result);
     return result;
 }

@@ -1,7 +1,8 @@
 // Stopping a message on the database node: its record is ended or deleted,
 // every display slot that shows it is cleared and its device marked for
-// re-display, its fifo entries go, and the side systems that may still act
-// for it are told. Also the routines that end a message record, the
+// re-display, its fifo entries go, each slot it freed takes back a message
+// that waits in its device's fifo (device_fifo.h), and the side systems that
+// may still act for it are told. Also the routines that end a message record, the
 // replacement of an updateable message's earlier launch and the refresh of
 // the operator consoles.
 //

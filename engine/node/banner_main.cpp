@@ -29,6 +29,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "engine/bridge/gui_bridge.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/shown_slots.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
@@ -441,6 +442,9 @@ int tgbanner_main(int argc, const char* const* argv) {
     // once this run's sync is done, as after a lost connection: an alert the
     // server keeps no message of would be gone from the desk otherwise.
     banner_load_virtual_shown();
+    // Records of a run that ended (its thread stopped mid-batch) are not
+    // written by the next.
+    display_batch_reset();
     for (;;) {
         if (c.state >= 4 && !tio_link_failed()) break;
 

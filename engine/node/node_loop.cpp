@@ -13,6 +13,7 @@
 #include "database/tables/queue/wtc_request.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list_build.h"
+#include "engine/display/display_batch.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/inputs/device_monitors.h"
 #include "engine/media/sound_queue.h"
@@ -84,8 +85,10 @@ bool node_busy() {
             log_printf(3, 1, "", "BannerMonitorCamera for %s waiting on connect.", d->device_id);
         BannerMonitorCamera(d);
     }
+    // A sign's batch of display records is written once nothing more waits
+    // on the server: the next find must not be held there.
     return busy || node_loop_state.contact_devices > 0 || node_loop_state.serial_input > 0 ||
-           node_loop_state.receiver > 0 || sound_queue_playing();
+           node_loop_state.receiver > 0 || sound_queue_playing() || display_batch_pending();
 }
 
 // The record a look-up inside a command reached and left for the next pass.
@@ -118,6 +121,12 @@ int find_next(const char* own_pid, const char* own_wpid) {
     WtcKeyScope key(2);
     command_wtc(WtcAction::find, WtcCommand::Busy, WtcProcess::Blank, WtcProcess::Blank, pid, wpid);
     return 1;
+}
+
+// A display or page delivery of this node's: one device's, which leaves
+// the other signs' batches where they are.
+bool delivery_record(const _wtc& w) {
+    return std::strncmp(w.dwc_rec_type, "VB", 2) == 0 || std::strncmp(w.dwc_rec_type, "VP", 2) == 0;
 }
 
 // A fixed-width record field as a C text (the buffer holds the field and a NUL).
@@ -178,6 +187,9 @@ int check_banner_node_commands() {
                        command, destin, source, long(w->dwc_parent_recno), long(w->dwc_hard_recno));
         }
 
+        // A sign's batch goes before any other kind of command: a sync, a
+        // clock, a reset or a notice finds the signs as the records left them.
+        if (!tio_link_failed() && !delivery_record(*w)) display_batch_flush();
         if (tio_link_failed()) {
             log_printf(3, 1, "", "TalvikDataErrorStatus caught error.");
             result = -1;
@@ -206,14 +218,24 @@ int check_banner_node_commands() {
             status = kStatusRepeat;
         } else {
             const NodeDispatch d = banner_dispatch_node_command(find_mode);
-            if (d.kind == NodeDispatch::end_with) return d.value;
-            if (d.kind == NodeDispatch::end_with_result) return result;
+            if (d.kind == NodeDispatch::end_with) {
+                display_batch_flush();
+                return d.value;
+            }
+            if (d.kind == NodeDispatch::end_with_result) {
+                display_batch_flush();
+                return result;
+            }
             status = d.value;
         }
+        // Nothing more waits for the node (or its link failed): what the
+        // signs' batches hold is written now.
+        if (status <= 0) display_batch_flush();
         // The node's own device care follows the pass's command.
         if (result == 0) banner_periodic_device_checks(status);
         if (status <= 0) return result;
         quick = status & 1;
     }
+    display_batch_flush();
     return result;
 }

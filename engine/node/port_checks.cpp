@@ -15,6 +15,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
 #include "engine/hardware/node_sync.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/shown_slots.h"
 #include "engine/node/node_loop.h"
 #include "engine/paging/kept_pages.h"
@@ -64,6 +65,7 @@ struct State {
     long quick_until = 0;        // seconds (engine clock) until which the walk comes quickly
     std::set<long> open_seen;    // watched devices whose line was open at the last look
     std::set<long> untried;      // devices a sync left closed for their first open
+    long rewrite_time = 0;       // dtsec of the next rewrite of the one-way signs; 0: not set
 };
 State g_state;
 
@@ -152,6 +154,9 @@ void banner_port_now_active(_hardware* d) {
     banner_page_again(d);
     if (!RecordHasMessageSlots(d)) return;
     banner_show_again(d);
+    // What the replay took into the sign's batch goes now, before the walk
+    // judges the line.
+    display_batch_flush_device(d->record_number);
     banner_client_sync(d->record_number, 11);
 }
 
@@ -185,6 +190,30 @@ void banner_retry_closed_ports() {
             g_state.cursor = d->next ? d->next->record_number : 0;
         }
     }
+}
+
+namespace {
+
+// A sign the node cannot ask whether it still holds its pages (its family
+// has no check question), whose family writes a page without running it:
+// its line may stay up through a power blip that emptied it.
+bool one_way_sign(const _hardware* d) {
+    if (!RecordHasMessageSlots(d) || passed_over(d) || own_connection(d)) return false;
+    const SignFamily* family = sign_family_of(int(d->kind));
+    return family && family->texts_alone && !family->check_ask;
+}
+
+}  // namespace
+
+void banner_rewrite_one_way_signs() {
+    const long interval = banner_config.sign_rewrite_seconds;
+    if (interval <= 0) return;
+    const long now = banner_update_current_time();
+    if (g_state.rewrite_time == 0) g_state.rewrite_time = now + interval;
+    if (g_state.rewrite_time > now) return;
+    g_state.rewrite_time = now + interval;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (d->port_handle >= 0 && one_way_sign(d)) display_batch_rewrite(d);
 }
 
 void banner_retry_ports_soon() {
@@ -321,6 +350,7 @@ void banner_periodic_device_checks(int pass_status) {
         g_state.passes = 0;
         banner_reconnect_strobes();
         banner_retry_closed_ports();
+        banner_rewrite_one_way_signs();
     }
     banner_tnpp_link_checks();
     // Contact modules are polled on every pass: a pause keeps the polling

@@ -1,6 +1,7 @@
 // Device checks at the end of a node-loop pass, for devices whose connections
 // need care without any command: the media player's USB camera is checked
-// every five minutes, external strobes are reconnected every hour, devices
+// every five minutes, external strobes are reconnected every hour, signs
+// that cannot answer are rewritten every two minutes (a setting), devices
 // whose port is closed (a failed open, a line that hung up, or a port a
 // driver disabled after a failure) are opened again once a minute, every
 // few seconds for a while after a line dropped or a sync loaded devices, and
@@ -18,7 +19,8 @@ struct _hardware;
 
 // Called after each pass of the node loop with the pass's status. The camera
 // check, the TNPP link checks and the contact pacing run on every pass; the
-// strobe reconnect and the port walk when the pass found nothing to do
+// strobe reconnect, the port walk and the rewrite of the one-way signs when
+// the pass found nothing to do
 // (status 0), after 160 busy passes, or on every pass while the engine serves
 // one synced device record.
 void banner_periodic_device_checks(int pass_status);
@@ -42,6 +44,18 @@ void banner_tnpp_link_checks();
 // device opened again is shown what it missed; its alert, raised when its
 // line failed, is cleared once that went well.
 void banner_retry_closed_ports();
+
+// Every TGBANNER_SIGN_REWRITE_SECONDS on the engine clock (0: never): each
+// sign on an open port that cannot answer (its family has no check
+// question) and whose family writes a page without running it (today the
+// RCD signs) is given again what the node keeps of it, each page first, then
+// its run sequence, without sounds (display_batch_rewrite): a sign that
+// lost its memory with its line up (a power blip) shows its alerts again
+// within the interval. A family that cannot write a page alone is left
+// out: each kept text would run the sequence it came with, which may name
+// pages of alerts stopped since, still in the sign's memory. The first
+// rewrite comes an interval after the first call.
+void banner_rewrite_one_way_signs();
 
 // Open device lines watched on every pass: a line whose other end hung up
 // (POLLHUP, POLLRDHUP: a pty or USB-serial device gone, a terminal server

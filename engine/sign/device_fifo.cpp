@@ -14,11 +14,13 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/small_tables.h"
 #include "database/tables/system/syspa.h"
+#include "devices/type_predicates.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/fifo_records.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/message_slots.h"
+#include "engine/sign/slot_display.h"
 #include "engine/state/banner_config.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
@@ -89,6 +91,67 @@ int oldest_of_lowest_priority(const _hardware* device) {
             candidate = i;
     }
     return candidate;
+}
+
+// A media display plays one slot at a time by rules of its own, and a
+// printer prints each message once: the fifo brings nothing back to them.
+bool shows_slots_together(const _hardware* device) {
+    const int kind = int(device->kind);
+    return !TypeIsLumicaster(kind) && !TypeIsLinePrinter(kind);
+}
+
+// A priority of 0 or less counts as 1, as a new message's does when a slot
+// is chosen for it: a message filed without one is of the lowest priority,
+// not below every device's minimum.
+int effective_priority(const _board& b) {
+    return std::max<int>(b.priority, 1);
+}
+
+// Whether the waiting entry may take a free slot now: shown alone it would
+// not be pushed back by the rebalancing (PriorityPushLowerPriorityMessages).
+// It waits while its priority is below the device's minimum, and while it
+// is below the level the device shows unless the display limits leave room
+// beside the slots already taken.
+bool may_come_back(const _hardware* device, const _board& e) {
+    // Hidden, by the person whose sign it is (display state 2) or, at a
+    // redisplay, on that person's screen by the date table (display code 2):
+    // a freed slot must not show what its owner hid.
+    if (e.record <= 0 || e.display_state != 0 || e.display_code == kFifoHiddenOnScreen)
+        return false;
+    const int priority = effective_priority(e);
+    if (priority < device->min_priority) return false;
+    int level = device->priority_level, taken = 0, limit = e.display_limit;
+    for (int i = 0; i < slot_count(device); ++i) {
+        const _board& s = device->display_slots[i];
+        if (s.record <= 0) continue;
+        ++taken;
+        if (!shown(s)) continue;
+        level = std::max(level, effective_priority(s));
+        limit = std::min<int>(limit, s.display_limit);
+    }
+    return priority >= level || taken + 1 <= limit;
+}
+
+// The fifo position of the waiting message that comes back first: the
+// highest priority, then the newest (the reverse of the order in which
+// shown messages give way), -1 when none may come back now.
+int first_to_come_back(const _hardware* device) {
+    int best = -1;
+    for (int i = kTop; i >= 0 && device->fifo[i].record != 0; --i) {
+        const _board& e = device->fifo[i];
+        if (!may_come_back(device, e)) continue;
+        if (best < 0) {
+            best = i;
+            continue;
+        }
+        const _board& b = device->fifo[best];
+        if (effective_priority(e) != effective_priority(b)
+                ? effective_priority(e) > effective_priority(b)
+            : e.start_time != b.start_time ? e.start_time > b.start_time
+                                            : e.record > b.record)
+            best = i;
+    }
+    return best;
 }
 
 }  // namespace
@@ -200,8 +263,27 @@ int PriorityHighestWaiting(_hardware* device) {
     return top;
 }
 
-int PriorityPopOneWaitingMessage(_hardware*, int, int) {
-    return 0;
+int PriorityPopOneWaitingMessage(_hardware* device, int slot, int) {
+    if (!has_slots(device) || slot >= slot_count(device) || !shows_slots_together(device))
+        return -1;
+    if (slot < 0)
+        for (int i = 0; i < slot_count(device) && slot < 0; ++i)
+            if (device->display_slots[i].record == 0) slot = i;
+    if (slot < 0 || device->display_slots[slot].record != 0) return -1;
+    const int position = first_to_come_back(device);
+    if (position < 0) return -1;
+    _board& s = device->display_slots[slot];
+    s = device->fifo[position];
+    fifo_remove_entry(device, position);
+    if (device->sound_option > 0 && s.sound_index != 0) ++device->sounding_count;
+    log_printf(5, 1, "tgbanner", "POPPING FIFO[%d] = %ld INTO %d", position, long(s.record), slot);
+    // A message whose record cannot be read goes back to wait: a slot the
+    // sign was never given must not be named in its run sequence.
+    if (!display_slot_again(device, slot)) {
+        push_and_clear(device, slot);
+        return -1;
+    }
+    return slot;
 }
 
 void PriorityPopHigherPriorityMessages(_hardware* device) {
@@ -214,18 +296,10 @@ void PriorityPopHigherPriorityMessages(_hardware* device) {
                    "PriorityPopHigherPriorityMessages() %s highest_dispayed=%d highest_fifo=%d.",
                    d->device_id, displayed, waiting);
         if (waiting >= displayed) d->priority_level = waiting;
-        const int keep = d->priority_level;
-        int limit = 0;
-        PriorityLowestDisplayLimit(d, &limit, nullptr);
-        if (limit > 0) {
-            const int popped = PriorityPopOneWaitingMessage(d, -1, 0);
-            for (int n = 0; n < limit; ++n) {
-                d->priority_level = PriorityHighestWaiting(d);
-                PriorityLowestDisplayLimit(d, &limit, nullptr);
-                if (popped < 0) break;
-            }
-        }
-        d->priority_level = keep;
+        // Every free slot takes back the waiting message that comes first,
+        // while one may be shown.
+        for (int n = 0; n < slot_count(d); ++n)
+            if (PriorityPopOneWaitingMessage(d, -1, 0) < 0) break;
     }
 }
 
@@ -246,8 +320,8 @@ void PriorityPushLowerPriorityMessages(_hardware* device, int limit_override, in
             if (s.record <= 0) continue;
             ++n;
             const bool hidden = s.display_state == 1 || s.display_state == 2;
-            const bool beyond = s.priority < d->priority_level && n > allowed;
-            if (hidden || s.priority < d->min_priority || beyond) {
+            const bool beyond = effective_priority(s) < d->priority_level && n > allowed;
+            if (hidden || effective_priority(s) < d->min_priority || beyond) {
                 push_and_clear(d, i);
                 BannerSetDeviceUpdate(d);
             }

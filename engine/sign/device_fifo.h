@@ -39,14 +39,29 @@ void fifo_remove_entry(_hardware* device, int position);
 // The highest priority shown (from the device's minimum) and waiting (from 1).
 int PriorityHighestDisplayed(_hardware* device);
 int PriorityHighestWaiting(_hardware* device);
-// Raises the device's level to the highest waiting priority when it is at
-// least the highest shown one (device null: every device).
+// Sets the device's level to the highest waiting priority when it is at
+// least the highest shown one, then fills its free display slots with the
+// waiting messages, each in turn the one that comes back first, while one
+// may be shown (device null: every device).
 void PriorityPopHigherPriorityMessages(_hardware* device);
 // Pushes to the fifo the slots that are hidden or waiting, below the device's
-// minimum, or below its level beyond its display limit (`limit_override`
+// minimum (a priority of 0 or less counting as 1), or below its level beyond
+// its display limit (`limit_override`
 // with `priority` may lower the limit; -1 and -1 for a plain rebalancing).
 void PriorityPushLowerPriorityMessages(_hardware* device, int limit_override, int priority);
-// Would bring one waiting message back to a display slot; does nothing here. 0.
+// Brings one waiting message back into display slot `slot` (-1: the first
+// free one; an occupied slot takes nothing; a Lumicaster or a line printer
+// takes nothing) and shows it there (its record
+// read, formatted and handed to the device's family, slot_display.h): of
+// the fifo entries waiting to be shown (display state 0, and not hidden on
+// that screen at a redisplay: display code kFifoHiddenOnScreen) whose priority (0
+// or less counting as 1) is at least the device's minimum, and at least the
+// level it shows unless the display limits leave room beside the slots
+// taken, the highest priority comes first, then the newest. The entry leaves
+// the fifo (in the fifo mode the device's first queue-table record comes
+// back). The slot, or -1 when nothing came back; a message whose record
+// cannot be read goes back to the fifo and the answer is -1. `mode` is not
+// used.
 int PriorityPopOneWaitingMessage(_hardware* device, int slot, int mode);
 // Moves the rebalancing countdown by the action and rebalances every device
 // when it reaches 0. Always 0.

@@ -28,6 +28,11 @@ int assign_seq_number(_hardware* device, int priority);
 // Loads the current message into the next free fifo position (making room
 // when the fifo is full) and returns the position.
 int assign_fifo_seq_num_and_load_data(_hardware* device, int display_code, long display_key);
+// The display codes of a fifo entry the server's display files: waiting for
+// room, and hidden on that screen by the date table at a redisplay (such an
+// entry never comes back to a freed slot by itself, device_fifo.h).
+inline constexpr int kFifoWaiting = 1;
+inline constexpr int kFifoHiddenOnScreen = 2;
 // Over the shown slots: the smallest display limit (from 30) and the priority
 // of the slot that has it (from 1); ties keep the earlier slot.
 void PriorityLowestDisplayLimit(_hardware* device, int* limit, int* priority);

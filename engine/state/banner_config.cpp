@@ -120,6 +120,7 @@ void banner_load_config() {
     c.en6040_raw_data_read = get_int("TGBANNER_EN6040_RAW_DATA_READ", 0);
     c.vantrel_deactivate = get_int("BANNER_VANTREL_DEACTIVATE", 0);
     c.socket_connect_timeout = get_int("TGBANNER_SOCKET_CONNECT_TIMEOUT", 5);
+    c.sign_rewrite_seconds = get_int("TGBANNER_SIGN_REWRITE_SECONDS", 120);
 
     banner_debug_level = 0;
     c.single_page_queue = 0;

@@ -49,6 +49,7 @@ struct BannerConfig {
     int en6040_raw_data_read = 0;
     int vantrel_deactivate = 0;              // BANNER_VANTREL_DEACTIVATE
     int socket_connect_timeout = 5;          // seconds
+    int sign_rewrite_seconds = 120;          // a one-way sign rewritten this often (0 never)
     int banner_debug = 0;                    // BANNER_DEBUG; counts twice in banner_debug_level
     char use_manager_api_or_file[80] = "";   // BANNER_USE_MANAGER_API_OR_FILE
     long use_manager_api_or_file_value = 0;  // the same read as a hexadecimal number

@@ -152,12 +152,12 @@ inline constexpr int kDeliverContactOff = 0x80;    // contact output off (alone:
 inline constexpr int kDeliverTitle = 0x80;         // a ticker display's title (the whole type)
 inline constexpr int kDeliverBackground = 0x81;  // background image, or a page to open (whole type)
 inline constexpr int kDeliverCheck = 0x1000;     // connection check of a speaker
-// A slot text written as its page alone: no run sequence and no sound go
-// with it, a record after it runs the pages. The node's own (a sign shown
-// again, a run that names pages not yet written), never in a record.
-inline constexpr int kDeliverPageOnly = 0x2000;
 inline constexpr int kDeliverExtraFile = 0x4000;  // the run sequence with the extra file
 inline constexpr int kDeliverTypeBits = 0xFFF;    // the bits a record's message type can hold
+// A slot's text alone: the sign keeps running what it ran, and a record of
+// its own runs the new text later (the node's batches, display_batch.h).
+// Handed to the family's writers only, never stored in a record.
+inline constexpr int kDeliverTextAlone = 0x10000;
 inline constexpr int kDeliverLostTicker = 260;    // lost-connection text of a ticker display
 
 // Takes every non-null entry; the others stay as they are.
@@ -174,9 +174,12 @@ struct SignRecordText {
     char* sequence;         // its run sequence (NUL-terminated, 32 bytes), the family's to change
     const char* kind_code;  // the record's kind code, for the log
     int slot;               // the record's operation
-    int flags;              // its message type (kDeliver... and the sequence bits), with
-                            // kDeliverPageOnly when the node writes its page alone
+    int flags;              // its message type (kDeliver... and the sequence bits)
     int sound;              // the sound that goes with the message (0 none)
+    // A slot text to be written without its run sequence, which a record
+    // carried out after it runs (only for a family whose row has
+    // texts_alone).
+    bool text_alone = false;
 };
 
 // The steps of a sign clear (sign_clear.h) a family takes part in; the
@@ -233,8 +236,7 @@ inline constexpr const char* kSerialOwnSetup = "";
 //     and a frame of another protocol would be garbage on the wire), through
 //     which writer, and whether the message's sound goes with it.
 //   by_record_kind: the node's display of a "VB" record whose kind code is
-//     the family's: the frames written to the device. A slot text whose
-//     flags hold kDeliverPageOnly writes the slot's page alone.
+//     the family's: the frames written to the device.
 //   clear: the clear steps named in clear_steps, each with what it means
 //     (SignClear); the family builds its frames. A family with a memory step
 //     has its priority level set by the clear.
@@ -267,10 +269,15 @@ struct SignFamily {
     //   keeps_lines: a display device of the family on this node keeps slot
     //     lines, the texts the engine shows on it.
     //   monitored: the server watches its devices' connections.
+    //   texts_alone: by_record_kind writes a slot text without running the
+    //     sign's sequence when the record says so (SignRecordText::
+    //     text_alone), so the node may carry the display records queued for
+    //     a sign out together: each page once, then one run sequence.
     int speed;
     const char* serial_mode;
     bool keeps_lines;
     bool monitored;
+    bool texts_alone;
 
     // Asked by the engine where it hands a family's prepared bytes on (the
     // lost-connection text of a client's sync).

@@ -110,10 +110,12 @@ TEST_F(MessageHide, HidesInTheFifoAndInASlotAndShowsTheFifoEntryAgain) {
     EXPECT_EQ(hide_records(m, theirs->record_number), 0);
     EXPECT_FALSE(enginetest::logged("found device DESK2-SIGN"));
 
-    // Show: the first hidden fifo entry is waiting again, the hide record goes.
+    // Show: the first hidden fifo entry is waiting again and, the sign's
+    // slot being free, comes back onto it; the hide record goes.
     hide(0, m, 0, "1001");
     EXPECT_TRUE(enginetest::logged("execute_message_hide() found fifo to show DESK1-SIGN"));
-    EXPECT_EQ(mine->fifo[HARDWARE_FIFO_COUNT - 1].display_state, 0);
+    EXPECT_EQ(mine->display_slots[0].record, m);
+    EXPECT_EQ(mine->display_slots[0].display_state, 0);
     EXPECT_EQ(hide_records(m, mine->record_number), 0);
 }
 

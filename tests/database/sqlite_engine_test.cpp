@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -244,6 +245,90 @@ TEST_F(EngineTest, TheConnectionLeavesFreedPagesUnwritten) {
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(st, 0), 2);
     sqlite3_finalize(st);
+}
+
+// The bytes the file holds for a record (-1 when it holds none).
+long stored_bytes(long recno) {
+    sqlite3_stmt* st = nullptr;
+    long n = -1;
+    if (sqlite3_prepare_v2(isam_sqlite_connection(),
+                           "SELECT length(rec) FROM t_WTCISAM WHERE recno=?1", -1, &st,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, recno);
+        if (sqlite3_step(st) == SQLITE_ROW) n = long(sqlite3_column_int64(st, 0));
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+// A record is stored without the zero bytes that end it (most of a
+// work-queue record is the unused rest of its text), and read back whole,
+// byte for byte, and found by its keys; a write stores the new record so.
+// A record an older program stored whole reads, finds and goes alike.
+TEST_F(EngineTest, ARecordIsStoredWithoutTheZerosThatEndItAndReadBackWhole) {
+    struct Case {
+        const char* what;
+        void (*fill)(_wtc&);
+        long stored;  // the bytes the file keeps
+    };
+    const Case cases[] = {
+        {"an alert of a few words",
+         [](_wtc& w) { std::strcpy(w.dwc_msg_buffer, "1Evacuate the east wing now"); },
+         long(offsetof(_wtc, dwc_msg_buffer)) + 27},
+        {"a text up to the record's last byte",
+         [](_wtc& w) {
+             std::memset(w.dwc_msg_buffer, 'x', sizeof w.dwc_msg_buffer - 1);
+             w.dwc_msg_buffer[sizeof w.dwc_msg_buffer - 1] = 'z';
+         },
+         long(sizeof(_wtc))},
+        {"zero bytes inside, a byte set after them",
+         [](_wtc& w) {
+             std::strcpy(w.dwc_msg_buffer, "1\xc9vacuez");  // Windows-1252
+             w.dwc_msg_buffer[4000] = 'q';
+         },
+         long(offsetof(_wtc, dwc_msg_buffer)) + 4001},
+        {"nothing but the key's fields", [](_wtc&) {}, long(offsetof(_wtc, dwc_priority)) + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _wtc w = make("ABC", "VB", "998", "        100");
+        c.fill(w);
+        const int recno = add(w);
+        ASSERT_GT(recno, 0);
+        EXPECT_EQ(stored_bytes(recno), c.stored);
+        std::memset(&r_, 0xee, sizeof r_);
+        ASSERT_EQ(isam_setcur(t_, recno, &r_), recno);
+        EXPECT_EQ(std::memcmp(&r_, &w, sizeof w), 0);
+        _wtc key = make("ABC", "VB", "998", "        100");
+        EXPECT_GT(isam_find(t_, &key), 0);
+    }
+    // A write stores the shorter record so, and the key order follows it.
+    const int written = add(make("ABC", "WR", "998", "        100"));
+    ASSERT_EQ(isam_setcur(t_, written, &r_), written);
+    std::strcpy(r_.dwc_msg_buffer, "1Short");
+    std::memcpy(r_.dwc_rec_type, "WS", 3);
+    ASSERT_EQ(isam_write(t_, &r_), written);
+    EXPECT_EQ(stored_bytes(written), long(offsetof(_wtc, dwc_msg_buffer)) + 6);
+    _wtc ws = make("ABC", "WS", "", "");
+    EXPECT_EQ(isam_find(t_, &ws), written);
+
+    // Stored whole, as a program before this one stored every record.
+    _wtc whole = make("ABC", "OL", "998", "        100");
+    std::strcpy(whole.dwc_msg_buffer, "1Stored whole");
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(isam_sqlite_connection(), "INSERT INTO t_WTCISAM(rec) VALUES(?1)",
+                                 -1, &insert, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_blob(insert, 1, &whole, int(sizeof whole), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    const long old = long(sqlite3_last_insert_rowid(isam_sqlite_connection()));
+    EXPECT_EQ(stored_bytes(old), long(sizeof(_wtc)));
+    _wtc ol = make("ABC", "OL", "", "");
+    ASSERT_EQ(isam_find(t_, &ol), old);
+    EXPECT_EQ(std::memcmp(&ol, &whole, sizeof whole), 0);
+    ASSERT_GE(isam_delete(t_), 0);
+    EXPECT_EQ(stored_bytes(old), -1);
 }
 
 TEST_F(EngineTest, OpenRefusesUnknownTablesAndLockModeTakesTheTable) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@
 #include "drivers/sunrise_sign.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/display/display_batch.h"
+#include "engine/display/display_command.h"
+#include "engine/node/port_checks.h"
+#include "engine/state/banner_config.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/serial.h"
@@ -109,6 +114,22 @@ TEST_F(SerialSigns, HXSlotTextAndRunSequenceGolden) {
     EXPECT_EQ(hx.bytes(), NUL5 + SOH + "FF1A" + STX + "AAI27F00000000HI" + ETX + "0390" + EOT +
                               NUL5 + SOH + "FF1A" + STX + "WFFA" + ETX + "0129" + EOT);
     EXPECT_EQ(HXChecksum(STX + "RF"), "009D");
+}
+
+// A text alone (the node's batches): the page goes, answered, and no run
+// sequence after it; the record that runs the set writes its own (the mark
+// means nothing to a run sequence).
+TEST_F(SerialSigns, HXTextAloneWritesThePageAndNoRunSequence) {
+    _hardware* d = sign(" HX", 0x1A);
+    FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
+    testsupport::ClockDriver clock([&] { return hx.idle(); });
+    set_work("0", 4, 0);
+    EXPECT_EQ(send_to_hx_device(d, "HI", 0, kDeliverMessage | kDeliverTextAlone, 2), 0);
+    set_work("0", 8, 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, kDeliverSequence | kDeliverTextAlone, 2), 0);
+    ASSERT_TRUE(hx.wait_frames(2));
+    EXPECT_EQ(hx.bytes(), NUL5 + SOH + "FF1A" + STX + "AAI27F00000000HI" + ETX + "0390" + EOT +
+                              NUL5 + SOH + "FF1A" + STX + "WFFA" + ETX + "0129" + EOT);
 }
 
 TEST_F(SerialSigns, HXFramesAddressesAndSequences) {
@@ -281,20 +302,6 @@ TEST_F(SerialSigns, HXClearResetRawAndConfigure) {
     EXPECT_EQ(f[4], NUL5 + " " + ETX + "0003" + EOT);
 }
 
-// A page alone (the node shows a sign again, or a run waits for the pages it
-// names) goes without its run sequence: the next frame is the next call's.
-TEST_F(SerialSigns, HXPageAloneGoesWithoutItsRun) {
-    _hardware* d = sign(" HX", 0x1A);
-    FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
-    testsupport::ClockDriver clock([&] { return hx.idle(); });
-    set_work("10", 4, 0);
-    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04 | kDeliverPageOnly, 2), 0);
-    EXPECT_EQ(send_to_hx_device(d, kClock.c_str(), 0, 0, 2), 0);
-    ASSERT_TRUE(hx.wait_frames(2));
-    EXPECT_EQ(hx.frames(), (std::vector<std::string>{NUL5 + hx_frame(d, "AAI27F00000000HI"),
-                                                     NUL5 + hx_frame(d, "WA202403091405006")}));
-}
-
 // Every control byte but CR and ESC means nothing in markup: each translator
 // drops them, so no SOH, STX, ETX or EOT of a text reaches a frame. CR keeps
 // its meaning (the RCD sign's new line; ignored by the others).
@@ -358,31 +365,6 @@ TEST_F(SerialSigns, ProlitePageChainsAndRunGroups) {
                                         "<ID00><RG>A\r\n"}));
     EXPECT_STREQ(hardware_slot_line(d, 0), "FIRST");
     EXPECT_TRUE(enginetest::logged("ProliteSetRunGroupMode 1"));
-}
-
-// A page alone: in ordinary mode the slot's line is kept and nothing goes
-// (each page names the next, so the pages go with their run); in run-group
-// mode the page goes without the group's run. The run that follows writes
-// the chain.
-TEST_F(SerialSigns, ProlitePageAloneGoesWithoutItsRun) {
-    _hardware* d = sign("PROL TCII ", -1);
-    FakeSerialSign pro(pty.device(), line_split, nullptr);
-    testsupport::ClockDriver clock([&] { return pro.idle(); });
-    hardware_set_slot_line(d, 1, "SECOND");
-    set_work("10", 4, 0);
-    EXPECT_EQ(send_to_prolite_device(d, "FIRST", 0, 0x04 | kDeliverPageOnly, 2), 0);
-    EXPECT_STREQ(hardware_slot_line(d, 0), "FIRST");
-    set_work("10", 8, 0);
-    EXPECT_EQ(send_to_prolite_device(d, "", -1, 0x08, 2), 0);
-    ProliteSetRunGroupMode(1);
-    set_work("210", 4, 0);
-    EXPECT_EQ(send_to_prolite_device(d, "NEW", 2, 0x04 | kDeliverPageOnly, 2), 0);
-    EXPECT_EQ(send_to_prolite_device(d, "GONE", 0, 0x02, 2), 0);
-    ASSERT_TRUE(pro.wait_frames(6));
-    EXPECT_EQ(pro.frames(),
-              (std::vector<std::string>{"<ID00><PB>SECOND<FZ>A\r\n", "<ID00><PA>FIRST<FZ>B\r\n",
-                                        "<ID00><RPB>\r\n", "<ID00><PC>NEW\r\n",
-                                        "<ID00><PA>GONE\r\n", "<ID00><RG>A\r\n"}));
 }
 
 TEST_F(SerialSigns, ProliteClockOfTheExtendedKinds) {
@@ -546,28 +528,21 @@ TEST_F(SerialSigns, RcdFramesGolden) {
     EXPECT_EQ(rcd.frames()[1], bytes({0xB1, 0x01, 0x80, 0x05, 0x0B, 0x48, 0x09, 0x41, 0x42, 0xDF}));
 }
 
-// A page alone goes without the run sequence behind its text, a text of
-// two pages as its two page frames; the clock that follows is the next frame.
-TEST_F(SerialSigns, RcdPageAloneGoesWithoutItsRun) {
+// A text alone: its page, one frame or one per page of a long text, with
+// no run sequence in it or after it.
+TEST_F(SerialSigns, RcdTextAloneWritesItsPagesAndNoRunSequence) {
     _hardware* d = sign("RC8196    ", 1);
-    testsupport::SignProtocol protocol(testsupport::SignProtocol::Family::rcd, 1);
-    FakeSerialSign rcd(pty.device(), protocol.splitter(), protocol.responder());
+    FakeSerialSign rcd(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
     testsupport::ClockDriver clock([&] { return rcd.idle(); });
-    set_work("10", 4, 0);
-    send_to_cree_device(d, "AB", 0, 4 | kDeliverPageOnly);
-    std::string two_pages;
-    while (two_pages.size() < size_t(kCreePageText) + 40) two_pages += "EVACUATE ";
-    send_to_cree_device(d, two_pages.c_str(), 1, 4 | kDeliverPageOnly);
-    set_work("", 0, 0);
-    send_to_cree_device(d, (ESC + "T" + "03:45 pm 1545 20240315").c_str(), 0, 0);
-    ASSERT_TRUE(rcd.wait_frames(4));
-    const auto f = rcd.frames();
-    ASSERT_EQ(f.size(), 4u);
-    EXPECT_EQ(f[0], bytes({0xB1, 0x01, 0x80, 0x05, 0x0B, 0x48, 0x09, 0x41, 0x42, 0xDF}));
-    EXPECT_EQ(f[3].substr(4, 1), "\x0F");
-    EXPECT_TRUE(protocol.runs().empty()) << testing::PrintToString(protocol.runs());
-    EXPECT_EQ(protocol.pages().size(), 3u) << testing::PrintToString(protocol.pages());
-    EXPECT_TRUE(protocol.faults().empty()) << testing::PrintToString(protocol.faults());
+    set_work("0", 4, 0);
+    send_to_cree_device(d, "AB", 0, kDeliverMessage | kDeliverTextAlone);
+    const std::string long_text(kCreePageText + 20, 'W');
+    send_to_cree_device(d, long_text.c_str(), 1, kDeliverMessage | kDeliverTextAlone);
+    ASSERT_TRUE(rcd.wait_frames(3));
+    EXPECT_EQ(rcd.frames()[0], bytes({0xB1, 0x01, 0x80, 0x05, 0x0B, 0x48, 0x09, 0x41, 0x42, 0xDF}));
+    for (size_t i = 0; i < rcd.frames().size(); ++i)
+        EXPECT_EQ(rcd.frames()[i].find('\x0C'), std::string::npos) << i;
+    EXPECT_EQ(rcd.frames().size(), 3u);
 }
 
 TEST_F(SerialSigns, RcdBuildCases) {
@@ -667,6 +642,58 @@ TEST_F(SerialSigns, RcdLongTextsGoOnPagesRunInOrder) {
     send_to_cree_device(d, (ESC + "c").c_str(), 0, 0);
     EXPECT_EQ(device_wait(d, 1), 1);
     EXPECT_EQ(rcd.bytes().size(), sent);
+}
+
+// An RCD sign cannot answer: its power may fail and come back with its line
+// up and nothing on it. The walk gives it again, every interval of the
+// setting, what the node keeps of it: each page first, then the run
+// sequence (a run naming a page not yet written would be the sign's fault),
+// so it shows its two alerts again within the interval. With the setting 0
+// nothing is rewritten.
+TEST_F(SerialSigns, AnRcdSignThatLostItsPagesIsRewrittenWithinTheInterval) {
+    _hardware* d = sign("RC8196    ", 1);
+    auto protocol = std::make_unique<testsupport::SignProtocol>(
+        testsupport::SignProtocol::Family::rcd, 1);
+    FakeSerialSign rcd(pty.device(), protocol->splitter(), protocol->responder());
+    testsupport::ClockDriver clock([&] { return rcd.idle(); });
+    const auto vb = [d](const char* kind, int flags, int slot, const char* text,
+                        const char* sequence) {
+        devicetest::fill_display_record(d->record_number, kind, flags, slot, text, sequence);
+        banner_display_command();
+    };
+    vb("RC8196", kDeliverMessage, 0, "FIRE IN THE EAST WING", "0");
+    vb("RC8196", kDeliverMessage, 1, "GAS LEAK: LEAVE BY THE GARDEN DOOR", "10");
+    vb("RC8196", kDeliverSequence, 0, "\x1bQ10", "10");
+    display_batch_flush();
+    const auto shows_both = [](const testsupport::SignProtocol& p) {
+        return p.shows("FIRE IN THE EAST WING") && p.shows("GAS LEAK: LEAVE BY THE GARDEN");
+    };
+    ASSERT_TRUE(testsupport::eventually([&] { return shows_both(*protocol); }));
+    port_checks_reset();
+    banner_config.sign_rewrite_seconds = 120;
+    banner_rewrite_one_way_signs();  // the first comes an interval later
+
+    // The power blips: the sign is empty, its line up.
+    const size_t before = rcd.frames().size();
+    protocol = std::make_unique<testsupport::SignProtocol>(testsupport::SignProtocol::Family::rcd, 1);
+    rcd.answer_with(protocol->responder());
+    platform::clock_advance_ms(119'000);
+    banner_rewrite_one_way_signs();
+    EXPECT_EQ(rcd.frames().size(), before);
+    platform::clock_advance_ms(1'000);
+    banner_rewrite_one_way_signs();
+    ASSERT_TRUE(testsupport::eventually([&] { return shows_both(*protocol); }));
+    EXPECT_TRUE(protocol->faults().empty()) << testing::PrintToString(protocol->faults());
+    EXPECT_EQ(protocol->runs().size(), 1u) << testing::PrintToString(protocol->runs());
+    EXPECT_EQ(protocol->written().size(), 2u);
+
+    // Switched off: nothing more, however long.
+    banner_config.sign_rewrite_seconds = 0;
+    const size_t now = rcd.frames().size();
+    platform::clock_advance_ms(600'000);
+    banner_rewrite_one_way_signs();
+    EXPECT_EQ(rcd.frames().size(), now);
+    banner_config.sign_rewrite_seconds = 120;
 }
 
 TEST_F(SerialSigns, DaktronicsOnlyLogsAndRaisesItsSystemAlert) {

@@ -61,6 +61,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
 #include "engine/hardware/node_sync.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/display_command.h"
 #include "engine/ports/contact_outputs.h"
 #include "engine/ports/device_ports.h"
@@ -466,9 +467,12 @@ TEST_F(WireGolden, NodeDisplayWritesTheSameBytes) {
                     std::memcpy(vb.dwc_sequence, "AB", 3);
                     if (v.flags >= 0) vb.dwc_message_type = uint8_t(v.flags);
                     if (v.sound) vb.dwc_sound_with_message = uint8_t(v.sound);
+                    // Each record as the node carries it out when nothing
+                    // follows it.
                     all += on_line(f, [&] {
                         *db_wtc_record() = vb;
                         banner_display_command();
+                        display_batch_flush();
                     });
                 }
                 g.add(std::string(f.name) + "/" + m.name + "/" + v.name, all);

@@ -272,6 +272,22 @@ TEST_F(DeviceFifo, PushingLowerPriorityMessages) {
     EXPECT_TRUE(enginetest::logged("highest_dispayed=5 highest_fifo=3."));
 }
 
+// A message filed without a priority (0) is of the lowest priority, not
+// below the minimum of every device (1 when its record gives none): a
+// rebalancing, which a device's update runs, leaves it shown.
+TEST_F(DeviceFifo, AMessageWithoutAPriorityStaysShownThroughARebalancing) {
+    _hardware* d = sign("BETA-BRITE", 1);
+    ASSERT_EQ(d->min_priority, 1);
+    show(d, 0, 10, 100, 0);
+    show(d, 1, 11, 101, 0);
+    d->display_slots[0].display_limit = d->display_slots[1].display_limit = 0;
+    PriorityPushLowerPriorityMessages(d, -1, -1);
+    PriorityPushLowerPriorityMessages(nullptr, -1, -1);
+    EXPECT_EQ(d->display_slots[0].record, 10);
+    EXPECT_EQ(d->display_slots[1].record, 11);
+    EXPECT_TRUE(fifo_records(d).empty());
+}
+
 TEST_F(DeviceFifo, DeletingAMessageFromEveryFifo) {
     _hardware* a = sign("BETA-BRITE", 1);
     _hardware* b = sign("BETA-BRITE", 2);

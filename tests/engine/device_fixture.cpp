@@ -1,6 +1,7 @@
 // The device tests' fixture (see device_fixture.h).
 #include "tests/engine/device_fixture.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -95,6 +96,19 @@ void put(char* field, int size, const char* text) {
     std::memset(field, ' ', size_t(size - 1));
     field[size - 1] = 0;
     std::memcpy(field, text, std::min<size_t>(std::strlen(text), size_t(size - 1)));
+}
+
+void fill_display_record(long record_number, const char* kind, int flags, int slot,
+                         const char* text, const char* sequence) {
+    _wtc* w = db_wtc_record();
+    std::memset(w, 0, sizeof *w);
+    std::memcpy(w->dwc_rec_type, "VB", 3);
+    w->dwc_record_num = std::int32_t(record_number);
+    put(w->dwc_return_node, 16, kind);
+    w->dwc_message_type = std::uint8_t(flags);
+    w->dwc_operation = std::uint8_t(slot);
+    std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "%s", text);
+    std::snprintf(w->dwc_sequence, sizeof w->dwc_sequence, "%s", sequence);
 }
 
 _hard record(const char* kind, const char* node, const char* id) {

@@ -29,6 +29,11 @@ std::vector<std::string> calls_of(const std::string& entry);
 // A blank-padded hardware record of a kind (code) on a node.
 _hard record(const char* kind, const char* node, const char* id);
 void put(char* field, int size, const char* text);
+// The work-queue record buffer made a display command ("VB") for the device
+// of the hardware record: the kind code of its family, its message type
+// (kDeliver...), slot, text and run sequence.
+void fill_display_record(long record_number, const char* kind, int flags, int slot,
+                         const char* text, const char* sequence);
 
 class DeviceTest : public enginetest::EngineTest {
   protected:

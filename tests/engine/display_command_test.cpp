@@ -17,6 +17,7 @@
 #include "drivers/virtual_sign.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/display_command.h"
 #include "engine/display/shown_slots.h"
 #include "engine/ports/device_ports.h"
@@ -38,6 +39,13 @@ using enginetest::count_logged;
 using enginetest::logged;
 using nodetest::desktop;
 using nodetest::fill;
+
+// The display command carried out as the node loop carries out a record
+// that nothing else follows: what it took into a sign's batch is written.
+void carry_out() {
+    banner_display_command();
+    display_batch_flush();
+}
 
 class DisplayCommand : public nodetest::NodeTest {
   protected:
@@ -90,7 +98,7 @@ class DisplayCommand : public nodetest::NodeTest {
     void show(const std::string& message, int flags = 1, const char* sequence = "1",
               char sound = 0) {
         vb(7, "VIRTL SIGN", flags, message, sequence, sound);
-        banner_display_command();
+        carry_out();
     }
     // The text as the server sends it to an encrypted device.
     static std::string scrambled(const char* text) {
@@ -130,7 +138,7 @@ TEST_F(DisplayCommand, ColoursOutsideThePaletteBecomeRedOnBlack) {
         _wtc& w = vb(7, "VIRTL SIGN", 1, "1text", "1");
         w.dwc_return_pid = int32_t(c.text);
         w.dwc_return_windows_pid = int32_t(c.background);
-        banner_display_command();
+        carry_out();
         EXPECT_EQ(desktop().text_colour, c.shown_text);
         EXPECT_EQ(desktop().background, c.shown_background);
     }
@@ -197,7 +205,7 @@ TEST_F(DisplayCommand, TitlesSetTheWindowTitlesOnly) {
 
 TEST_F(DisplayCommand, AnUnknownRecordNumberDoesNothing) {
     vb(99, "VIRTL SIGN", 1, "1lost", "1");
-    banner_display_command();
+    carry_out();
     EXPECT_TRUE(desktop().shown.empty());
     EXPECT_FALSE(logged("New message"));
     EXPECT_TRUE(drivers().calls.empty());
@@ -205,7 +213,7 @@ TEST_F(DisplayCommand, AnUnknownRecordNumberDoesNothing) {
 
 TEST_F(DisplayCommand, ASignKindSentToATickerGoesByTheRecordsKind) {
     vb(7, "BETA-BRITE", 1, "1To the sign", "1");
-    banner_display_command();
+    carry_out();
     EXPECT_EQ(calls_of("banb"), std::vector<std::string>{"1To the sign"});
     EXPECT_TRUE(desktop().shown.empty());
     EXPECT_STREQ(hardware_slot_line(sign, 1), "");
@@ -225,7 +233,7 @@ TEST_F(DisplayCommand, TextSignsReachTheirDrivers) {
         ASSERT_NE(d, nullptr);
         ASSERT_NE(d->kind, 0u);
         vb(30, c.kind, 1, "AFire drill", "A");
-        banner_display_command();
+        carry_out();
         EXPECT_EQ(calls_of(c.entry), std::vector<std::string>{"AFire drill"});
         banner_free_hardware();
     }
@@ -278,7 +286,7 @@ TEST_F(DisplayCommand, SignsGetTheirTextAndThenTheirFrames) {
         banner_forget_shown(c.kind[0] == 'B' ? 9 : 11);
         drivers().calls.clear();
         vb(c.kind[0] == 'B' ? 9 : 11, c.kind, c.flags, "AWelcome", c.sequence);
-        banner_display_command();
+        carry_out();
         EXPECT_EQ(calls_of(c.kind[0] == 'B' ? "banb" : "phoenix"), c.sent);
     }
     // The record's sound byte sends the speaker frame after the run
@@ -286,32 +294,71 @@ TEST_F(DisplayCommand, SignsGetTheirTextAndThenTheirFrames) {
     for (const char sound : {1, 2}) {
         drivers().calls.clear();
         vb(9, "BETA-BRITE", 0x04, "AWelcome", "A", sound);
-        banner_display_command();
+        carry_out();
         const std::string speaker = soh_head + "\x02" + (sound == 1 ? "E(0" : "E(1") + "\x04";
         EXPECT_EQ(calls_of("banb"),
                   (std::vector<std::string>{"AWelcome", run + "A\x04", speaker}));
     }
 }
 
-// A page alone (a sign shown again, a run that waits for the pages it
-// names): the text goes, the frames after it (run sequence, speaker,
-// blanking) do not.
-TEST_F(DisplayCommand, APageAloneGoesWithoutTheFramesAfterIt) {
-    for (const char* kind : {"BETA-BRITE", "PHOENX3035"}) {
-        SCOPED_TRACE(kind);
-        _hardware* d = add(record(kind, "ROOM101", kind), 9);
+// Records queued for two Adaptive signs, carried out as the node loop does:
+// nothing is written while they come; then each sign gets each slot's last
+// text once, without its run sequence, and the last record runs the set;
+// the two signs in turn. A text replaced in its slot gives its sound to the
+// text that replaced it; a run sequence that a later text makes obsolete
+// never goes. A record the batch does not take (a clear) writes the sign's
+// batch first, and a record of another family (the Phoenix sign's) goes at
+// once and leaves the batches alone.
+TEST_F(DisplayCommand, ASignsQueuedRecordsAreWrittenTogether) {
+    for (const int number : {9, 10}) {
+        _hardware* d = add(record("BETA-BRITE", "ROOM101", "SIGN"), number);
         ASSERT_NE(d, nullptr);
         d->slot_count = 4;
-        const SignFamily* family = sign_family_of(int(d->kind));
-        ASSERT_NE(family, nullptr);
-        drivers().calls.clear();
-        char message[] = "AWelcome", sequence[32] = "BA";
-        family->by_record_kind(d, SignRecordText{message, sequence, kind, 0,
-                                                 kDeliverMessage | kDeliverPageOnly, 1});
-        EXPECT_EQ(calls_of(kind[0] == 'B' ? "banb" : "phoenix"),
-                  std::vector<std::string>{"AWelcome"});
-        banner_free_hardware();
+        d->device_address = number;
     }
+    ASSERT_NE(add(record("PHOENX3035", "ROOM101", "PHOENIX"), 11), nullptr);
+    const auto run = [](int address, const std::string& letters) {
+        return std::string("\x01Z") + (address == 9 ? "09" : "0A") + "\x02" + "E.SL" + letters +
+               "\x04";
+    };
+    const auto text = [&](int number, int slot, const char* message, const char* sequence,
+                          char sound = 0) {
+        _wtc& w = vb(number, "BETA-BRITE", kDeliverMessage, message, sequence, sound);
+        w.dwc_operation = std::uint8_t(slot);
+        banner_display_command();
+    };
+    text(9, 0, "AFire", "A", 1);
+    vb(9, "BETA-BRITE", kDeliverSequence, "", "A");
+    banner_display_command();
+    text(10, 0, "AFlood", "A");
+    text(9, 1, "ALockdown", "BA");
+    text(9, 0, "AGas leak", "AB");  // replaces the fire in slot 0
+    vb(10, "BETA-BRITE", kDeliverSequence, "", "A");
+    banner_display_command();
+    vb(11, "PHOENX3035", kDeliverMessage, "AStorm", "A");
+    banner_display_command();
+    EXPECT_TRUE(calls_of("banb").empty());
+    EXPECT_EQ(calls_of("phoenix").size(), 2u);  // the Phoenix text and its frame
+    ASSERT_TRUE(display_batch_pending());
+
+    display_batch_flush();
+    const std::string fire_sound = "\x01Z09\x02" "E(0\x04";
+    // The run sequence of sign 10 is a record of its own: the pages it
+    // leaves out are blanked.
+    const std::string blanked = "\x01Z0A\x02" "AB\x1b" "b\t\x03\x02" "AC\x1b" "b\t\x03\x02" "AD\x1b" "b\t\x04";
+    EXPECT_EQ(calls_of("banb"),
+              (std::vector<std::string>{"ALockdown", "AFlood", "AGas leak", run(9, "AB"),
+                                        fire_sound, run(10, "A"), blanked}));
+    EXPECT_FALSE(display_batch_pending());
+
+    // A clear of the sign writes what its batch holds first.
+    drivers().calls.clear();
+    text(9, 2, "AAll clear", "C");
+    vb(9, "BETA-BRITE", kDeliverClear | kDeliverMessage, "ABlank", "A");
+    banner_display_command();
+    EXPECT_EQ(calls_of("banb"), (std::vector<std::string>{"AAll clear", run(9, "C"), "ABlank",
+                                                          run(9, "A")}));
+    EXPECT_FALSE(display_batch_pending());
 }
 
 TEST_F(DisplayCommand, BrowserSignsAndTickerAddressesOpenInTheKioskBrowser) {
@@ -320,18 +367,18 @@ TEST_F(DisplayCommand, BrowserSignsAndTickerAddressesOpenInTheKioskBrowser) {
     _wtc& w = vb(12, "BROWSSIGNF", 1, "http://example.test/a");
     fill(w.dwc_data, "kiosk");
     w.dwc_fullscreen = 1;
-    banner_display_command();
+    carry_out();
     w = vb(7, "VIRTL SIGN", 0x81, "http://example.test/b");
     fill(w.dwc_data, "kiosk");
     w.dwc_fullscreen = 1;
-    banner_display_command();
+    carry_out();
     vb(7, "VIRTL SIGN", 0x10, "http://example.test/c");
-    banner_display_command();
+    carry_out();
     vb(7, "VIRTL SIGN", 0x10, "StopVideoBroadcast");
-    banner_display_command();
+    carry_out();
     browser->decommissioned = 1;
     vb(12, "BROWSSIGNF", 1, "http://example.test/d");
-    banner_display_command();
+    carry_out();
     const std::string profile = "kiosk" + std::string(25, ' ');
     EXPECT_EQ(calls_of("browser"), (std::vector<std::string>{
                                        "http://example.test/a|" + profile + "|101",
@@ -367,7 +414,7 @@ TEST_F(PortDevices, AControlUnitGetsTheCommandOnItsPort) {
     acu->port_handle = commport_open(acu->port_number, name);
     ASSERT_GE(acu->port_handle, 0);
     vb(20, "ACU       ", 1, "RELAY 4 ON");
-    banner_display_command();
+    carry_out();
     EXPECT_EQ(received(10), "RELAY 4 ON");
     EXPECT_TRUE(logged("ACU SUCCESS 'ACU ONE"));
     EXPECT_TRUE(logged("command: 'RELAY 4 ON'"));
@@ -378,7 +425,7 @@ TEST_F(PortDevices, AControlUnitThatCannotBeReachedIsTriedFiveTimes) {
     _hardware* acu = on_com1("ACU       ", "ACU TWO", 21);
     ASSERT_NE(acu, nullptr);
     vb(21, "ACU       ", 1, "RELAY 1 OFF");
-    banner_display_command();
+    carry_out();
     EXPECT_EQ(count_logged("ACU FAILURE 'ACU TWO"), 1);
     EXPECT_FALSE(logged("ACU SUCCESS"));
     EXPECT_EQ(count_logged("OPEN ERROR "), 5);  // reopened after every failed attempt
@@ -390,7 +437,7 @@ TEST_F(PortDevices, ALinePrinterPrintsTheMessageAndALineEnd) {
     ASSERT_NE(printer, nullptr);
     ASSERT_GE(BannerOpenPort(printer, 1), 0);
     vb(22, "PRINT OUT ", 1, "Door 3 forced open");
-    banner_display_command();
+    carry_out();
     EXPECT_EQ(received(20), "Door 3 forced open\r\n");
     EXPECT_TRUE(logged("Line Printer New message: 'Door 3 forced open'"));
 }

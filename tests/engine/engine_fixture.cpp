@@ -25,6 +25,7 @@
 #include "drivers/sign_writers.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/shown_slots.h"
 #include "engine/node/banner_main.h"
 #include "engine/node/banner_options.h"
@@ -226,6 +227,7 @@ void EngineTest::SetUp() {
     (void)families;
     delivery_memory_reset();
     shown_slots_reset();
+    display_batch_reset();
     kept_pages_reset();
     hardware_status_reset_options();
     write_config("");

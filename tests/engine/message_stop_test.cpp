@@ -8,12 +8,20 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "database/tables/devices/input.h"
 #include "engine/state/engine_clock.h"
 #include "engine/ports/acu_text.h"
+#include "engine/messaging/message_display.h"
+#include "engine/sign/device_fifo.h"
+#include "engine/sign/message_slots.h"
+#include "engine/messaging/device_groups.h"
+#include "engine/hardware/device_list.h"
+#include "database/tables/core/field_util.h"
 #include "engine/messaging/directory_state.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
@@ -210,6 +218,121 @@ TEST_F(MessageStopTest, InactiveRoadKeepsTheLongList) {
     file_message("FIRE");
     BannerMarkDirectoryState("ALERTS", "FIRE", 0, 0);
     EXPECT_EQ(dir_file("directory.messages."), ("FIRE\n" + old).substr(0, 154));
+}
+
+// What a stop frees, the fifo fills: a sign of three slots holds the three
+// newest of four alerts, the first one (KEEP, still running) waiting; the
+// stop of a shown alert brings KEEP back into the freed slot and hands its
+// own text to the sign.
+TEST_F(MessageStopTest, AStoppedAlertsSlotTakesBackTheAlertPushedOff) {
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    banner_load_default_groups();
+    _hardware* d = device("VIRTL SIGN", "DESK1");
+    d->slot_count = 3;
+    std::vector<long> records;
+    for (const char* name : {"KEEP", "FIRE", "FLOOD", "GAS"}) {
+        records.push_back(file_message(name, [&](_bann& b) {
+            b.dbn_display_flag = 1;
+            put(b.dbn_text, 70, (std::string(name) + " IN THE EAST WING").c_str());
+        }));
+        int shown = 0;
+        display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+        ASSERT_EQ(shown, 1) << name;
+    }
+    ASSERT_EQ(d->fifo[59].record, records[0]);  // KEEP gave way to GAS
+    int gas = -1;
+    for (int i = 0; i < 3; ++i)
+        if (d->display_slots[i].record == records[3]) gas = i;
+    ASSERT_GE(gas, 0);
+    devicetest::drivers().calls.clear();
+    stop_message(records[3], nullptr, -1, -1, 0, 1, 0);
+    EXPECT_EQ(d->display_slots[gas].record, records[0]);
+    EXPECT_EQ(d->fifo[59].record, 0);
+    EXPECT_EQ(d->display_slots[gas].display_state, 0);
+    int keep_shown = 0;
+    for (const std::string& c : devicetest::drivers().calls)
+        keep_shown += c.find("KEEP IN THE EAST WING") != std::string::npos;
+    EXPECT_EQ(keep_shown, 1) << testing::PrintToString(devicetest::drivers().calls);
+    EXPECT_TRUE(enginetest::logged("back in slot"));
+}
+
+// Which waiting message comes back first, and which waits on: of a fifo
+// whose entries differ by priority, age, state and record, each freed slot
+// takes the highest priority, then the newest; a hidden entry, one below the
+// device's minimum, one hidden on that screen at a redisplay and one below
+// the level the device shows (with no room left by the display limits)
+// wait; an entry whose record is gone goes back to wait and nothing more
+// comes back after it. The caller's message buffer and current record are
+// as they were.
+TEST_F(MessageStopTest, TheFifoGivesBackTheHighestPriorityThenTheNewest) {
+    _hardware* d = device("VIRTL SIGN", "DESK1");
+    d->slot_count = 6;
+    d->min_priority = 2;
+    struct Entry {
+        const char* name;
+        int priority, start, state;
+        bool filed;
+        int code = kFifoWaiting;
+    };
+    const Entry entries[] = {
+        {"OLD", 3, 100, 0, true},      {"NEW", 3, 200, 0, true},   {"URGENT", 7, 50, 0, true},
+        {"HIDDEN", 9, 300, 2, true},   {"LOW", 1, 400, 0, true},   {"ZERO", 0, 500, 0, true},
+        {"GONE", 3, 150, 0, false},
+        // Hidden on this screen by the date table when the server showed
+        // its messages again: it waits, whatever its priority.
+        {"OFFSCREEN", 8, 600, 0, true, kFifoHiddenOnScreen},
+    };
+    int position = 59;
+    std::map<long, std::string> names;
+    for (const Entry& e : entries) {
+        long r = 9000 + position;  // a record that was never filed
+        if (e.filed) r = file_message(e.name, [&](_bann& b) { put(b.dbn_text, 70, e.name); });
+        names[r] = e.name;
+        _board& b = d->fifo[position--];
+        std::memset(&b, 0, sizeof b);
+        b.record = std::int32_t(r);
+        b.priority = e.priority;
+        b.start_time = b.first_start = e.start;
+        b.display_state = std::int16_t(e.state);
+        b.display_code = std::int16_t(e.code);
+        b.display_limit = 30;
+    }
+    d->priority_level = 2;
+    // The caller holds a message in its buffer, changed and not written.
+    const long caller = file_message("CALLER");
+    put(db_bann_record()->dbn_label, 31, "NOT YET WRITTEN");
+    PriorityPopHigherPriorityMessages(d);
+    EXPECT_EQ(db_bann_getcur(), int(caller));
+    EXPECT_EQ(field_text(db_bann_record()->dbn_label, 30), "NOT YET WRITTEN");
+    std::vector<std::string> shown;
+    for (int i = 0; i < d->slot_count; ++i)
+        if (d->display_slots[i].record) shown.push_back(names[d->display_slots[i].record]);
+    // GONE (3, started 150) comes before OLD (3, 100) and stops the filling.
+    EXPECT_EQ(shown, (std::vector<std::string>{"URGENT", "NEW"}));
+    std::set<std::string> waiting;
+    for (int i = 59; i >= 0 && d->fifo[i].record; --i) waiting.insert(names[d->fifo[i].record]);
+    EXPECT_EQ(waiting,
+              (std::set<std::string>{"OLD", "HIDDEN", "LOW", "ZERO", "GONE", "OFFSCREEN"}));
+
+    // Without the gone record, OLD comes back; LOW and ZERO stay below the
+    // minimum, HIDDEN hidden.
+    for (int i = 59; i >= 0 && d->fifo[i].record; --i)
+        if (names[d->fifo[i].record] == "GONE") fifo_remove_entry(d, i);
+    PriorityPopHigherPriorityMessages(d);
+    EXPECT_EQ(names[d->display_slots[2].record], "OLD");
+    EXPECT_EQ(d->display_slots[3].record, 0);
+
+    // Below the level the device shows, an entry waits unless the display
+    // limits leave room: URGENT (7) allows two beside it.
+    d->min_priority = 1;
+    d->display_slots[0].display_limit = 3;
+    PriorityPopHigherPriorityMessages(d);
+    EXPECT_EQ(d->display_slots[3].record, 0) << "three slots are taken: no room below 7";
+    d->display_slots[0].display_limit = 4;
+    PriorityPopHigherPriorityMessages(d);
+    // ZERO counts as 1, as LOW does, and is the newer.
+    EXPECT_EQ(names[d->display_slots[3].record], "ZERO");
+    EXPECT_EQ(d->display_slots[4].record, 0);
 }
 
 }  // namespace

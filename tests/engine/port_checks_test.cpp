@@ -19,6 +19,7 @@
 #include "drivers/sign_writers.h"
 #include "engine/hardware/device_status.h"
 #include "engine/state/engine_clock.h"
+#include "engine/display/display_batch.h"
 #include "engine/display/display_command.h"
 #include "engine/display/shown_slots.h"
 #include "engine/ports/device_ports.h"
@@ -77,17 +78,11 @@ class PortChecks : public devicetest::DeviceTest {
     // with the sound given), carried out.
     static void vb(int record_number, int flags, int slot, const char* text,
                    const char* sequence, const char* kind = " HX", int sound = 0) {
-        _wtc* w = db_wtc_record();
-        std::memset(w, 0, sizeof *w);
-        std::memcpy(w->dwc_rec_type, "VB", 3);
-        w->dwc_record_num = record_number;
-        devicetest::put(w->dwc_return_node, 16, kind);
-        w->dwc_message_type = uint8_t(flags);
-        w->dwc_operation = uint8_t(slot);
-        std::strcpy(w->dwc_msg_buffer, text);
-        std::strcpy(w->dwc_sequence, sequence);
-        w->dwc_sound_with_message = uint8_t(sound);
+        devicetest::fill_display_record(record_number, kind, flags, slot, text, sequence);
+        db_wtc_record()->dwc_sound_with_message = uint8_t(sound);
+        // Carried out as the node loop does when nothing follows it.
         banner_display_command();
+        display_batch_flush();
     }
     // The devices the system alerts queued so far name, in order.
     std::vector<long> alerted() {
@@ -170,7 +165,7 @@ void record_hx_writes() {
     w.send_to_hx = [](_hardware*, const char* text, int, int flags, int) {
         const _wtc* r = db_wtc_record();
         std::string call = std::string("hx ") + text;
-        if (flags & kDeliverPageOnly)
+        if (flags & kDeliverTextAlone)
             call += "|page";
         else
             call += "|run " + std::string(r->dwc_sequence, strnlen(r->dwc_sequence, 31));

@@ -91,6 +91,11 @@ class DroppedLineRoad : public roadtest::LineRoad, public testing::WithParamInte
             for (const std::string& s : c.sign.sets) set(s);
         }
         start_line(c.line, fakes, args);
+        // A sign that cannot answer (the RCD) is rewritten every two minutes
+        // by default, which would write the alert a second time within the
+        // watch below: here it comes after it (the burst and return road
+        // test shows the rewrite).
+        enginetest::write_config(line_->config_line() + "TGBANNER_SIGN_REWRITE_SECONDS 600\n");
         tool(args);
         if (c.paged)
             tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", c.sign.kind, "--set",

@@ -198,12 +198,7 @@ bool holds(const std::string& shown, const Alert& alert) {
 }
 
 void virtual_sign_display(_hardware* device, const char* letters, int) {
-    std::string shown;
-    for (const char* c = letters; c && *c; ++c) {
-        const int slot = *c - '0';
-        if (slot < 0 || slot >= HARDWARE_SLOT_COUNT) continue;
-        if (const char* line = hardware_slot_line(device, slot)) shown += std::string(line) + "|";
-    }
+    const std::string shown = roadtest::virtual_sign_lines(device, letters);
     std::lock_guard g(g_virtual_lock);
     g_virtual_shown = shown;
     for (const Alert& a : kAlerts)
@@ -249,14 +244,6 @@ class SeveralDevicesRoad : public roadtest::SignRoad {
         lines_.clear();
     }
 
-    // The device added to ROOM101 with the fields given.
-    void add(const std::string& kind, const std::string& id, std::vector<std::string> sets) {
-        std::vector<std::string> args = {
-            "device",  "add",    "--db", db_,     "--node",
-            "ROOM101", "--kind", kind,   "--set", "dhc_deviceid=" + id};
-        for (const std::string& s : sets) args.insert(args.end(), {"--set", s});
-        tool(args);
-    }
     // A sign on its line (COMn, its record with the port field given, or a
     // terminal server for com 0).
     roadtest::DeviceLine& sign_on(int com, Sign& sign, const char* kind, int address,
@@ -274,7 +261,7 @@ class SeveralDevicesRoad : public roadtest::SignRoad {
         config_ += line->config_line();
         for (const std::string& f : line->record_fields()) sets.push_back(f);
         sets.push_back("dhc_atch_dev_adr=" + roadtest::hex_address(address));
-        add(kind, id, sets);
+        add_device(kind, id, sets);
         lines_.push_back(std::move(line));
         return *lines_.back();
     }
@@ -285,7 +272,7 @@ class SeveralDevicesRoad : public roadtest::SignRoad {
         // 10000) and not the Alpha's (0 + 10002).
         alpha_line_ =
             &line_of(1, shared_line(alpha_, beta_), "ALPHA BIG ", 0x1C, "ALPHA_COM1", {}, 10002);
-        add("BETA-BRITE", "BETA_COM1",
+        add_device("BETA-BRITE", "BETA_COM1",
             {"dhc_comm_port=00", "dhc_terminal_server_port=10001",
              "dhc_atch_dev_adr=" + roadtest::hex_address(beta_.address())});
         hx_line_ = &sign_on(2, hx_, " HX", 0x1A, "HX_COM2", {}, 10000);
@@ -293,11 +280,11 @@ class SeveralDevicesRoad : public roadtest::SignRoad {
         sign_on(8, sunrise_, "EXL-3000  ", 0x02, "SUNRISE_COM8", {}, 10004);
         rcd_line_ = &sign_on(0, rcd_, "RC8196    ", 0x01, "RCD_TS");
         lines_.push_back(std::make_unique<roadtest::DeviceLine>(paged_.terminals()));
-        add("MOTOR TRNS", "TAP_TS", lines_.back()->record_fields());
-        add("BETA-BRITE", "PAGED_SIGN",
+        add_device("MOTOR TRNS", "TAP_TS", lines_.back()->record_fields());
+        add_device("BETA-BRITE", "PAGED_SIGN",
             {"dhc_atch_dev_adr=" + roadtest::hex_address(0x05), "dhc_pager_id=1234",
              "dhc_transmitter=TAP_TS"});
-        add("VIRTL SIGN", "DESK_SIGN", {});
+        add_device("VIRTL SIGN", "DESK_SIGN", {});
         enginetest::write_config(config_);
         platform::clock_set_fake(1'797'260'645);
         drive_clock(roadtest::kNodeClockStepMs);

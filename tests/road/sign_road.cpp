@@ -18,6 +18,7 @@
 #include "drivers/hx_sign.h"
 #include "drivers/prolite_sign.h"
 #include "engine/bridge/gui_bridge.h"
+#include "engine/hardware/hardware_list.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/child_wait.h"
@@ -51,6 +52,14 @@ void SignRoad::SetUp() {
     prolite_sign_reset();
     NodeRoad::SetUp();
     gui_bridge_register(GuiBridge{});
+}
+
+void SignRoad::add_device(const std::string& kind, const std::string& id,
+                          const std::vector<std::string>& sets) {
+    std::vector<std::string> args = {"device", "add",  "--db", db_,   "--node",
+                                     node(),   "--kind", kind, "--set", "dhc_deviceid=" + id};
+    for (const std::string& s : sets) args.insert(args.end(), {"--set", s});
+    tool(args);
 }
 
 void SignRoad::TearDown() {
@@ -439,6 +448,16 @@ void LineRoad::start_line(LineKind kind, TerminalServer::Serve fakes,
     platform::clock_set_fake(1'797'260'645);
     clock_ = std::make_unique<testsupport::ClockDriver>([this] { return line_idle(); },
                                                         kNodeClockStepMs);
+}
+
+std::string virtual_sign_lines(_hardware* device, const char* letters) {
+    std::string shown;
+    for (const char* c = letters; c && *c; ++c) {
+        const int slot = *c - '0';
+        if (slot < 0 || slot >= HARDWARE_SLOT_COUNT) continue;
+        if (const char* line = hardware_slot_line(device, slot)) shown += std::string(line) + "|";
+    }
+    return shown;
 }
 
 }  // namespace roadtest

@@ -25,6 +25,8 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/sign_protocols.h"
 
+struct _hardware;
+
 namespace roadtest {
 
 // The node's clock is fake while tgserver keeps real time: each wait of the
@@ -53,6 +55,10 @@ class SignRoad : public NodeRoad {
     std::string node() const override { return "ROOM101"; }
     void SetUp() override;
     void TearDown() override;
+    // A device of the kind added to the node by the operator's command, its
+    // id and the record fields given ("name=value" each).
+    void add_device(const std::string& kind, const std::string& id,
+                    const std::vector<std::string>& sets);
     // "tgserver device add" of the row's sign LOBBY on the line (the line's
     // record fields and the row's own).
     void add_lobby_sign(const SignRow& row, const DeviceLine& line);
@@ -270,5 +276,9 @@ struct DisplayTool {
 
 // Lines joined, for a failure's message.
 std::string joined(const std::vector<std::string>& lines);
+
+// What a virtual sign's display shows: the line of each slot its letters
+// name ("0" to "9" and on), each followed by "|".
+std::string virtual_sign_lines(_hardware* device, const char* letters);
 
 }  // namespace roadtest

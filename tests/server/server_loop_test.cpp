@@ -4,6 +4,14 @@
 // the loop leaves to its writer thread (a read record's removal, a node's
 // add) held back or lost as a slow disk or a killed server would. Clients are
 // raw sockets speaking the text mode.
+//
+// Divisions, in order: the helpers (requests, packets, queued records); the
+// ServerLoop fixture; the packed records and batches; held polls and what
+// answers them, time-outs and the connection cap; fan-outs, the answers
+// that wait for a removal's commit and those that do not, the log's copies
+// beside an operator's alert, slow readers; a node's adds; the engine's
+// syncs (EngineSyncLoop, TakenSyncLoop, FullDiskClaimLoop) and a sync that
+// cannot be queued.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -201,6 +209,9 @@ class ServerLoop : public ::testing::Test {
         platform::clock_set_fake(1800000000);
     }
     void TearDown() override {
+        // A test that failed while it held the copies into the file lets
+        // them go, so that the server can stop.
+        testsupport::DiskFaults::set_database_writes_held(false);
         stop();
         for (int fd : fds_) close(fd);
         platform::clock_use_real();
@@ -571,6 +582,45 @@ TEST_F(ServerLoop, AFanOutReadsEachRecordFromTheFileOnce) {
     for (int fd : nodes) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
 }
 
+// A fan-out to many held nodes is answered a share of the nodes a round,
+// the sockets read in between (each node's next poll confirms its record),
+// and every node has its record once; the confirmed records leave the
+// queue and the next holds end with keep-alives.
+TEST_F(ServerLoop, AFanOutToManyHeldNodesIsAnsweredAShareARound) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back("ROOM" + std::to_string(100 + i));
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        ASSERT_TRUE(store.add_nodes(names, &error)) << error;
+    }
+    start();
+    std::vector<int> nodes;
+    for (const std::string& name : names) {
+        nodes.push_back(client(name.c_str()));
+        ASSERT_GE(nodes.back(), 0) << name;
+    }
+    for (int fd : nodes) ASSERT_TRUE(send_all(fd, find_request(true)));
+    ASSERT_TRUE(held(300));
+    // One alert for each node, queued in one commit.
+    queue_alerts(db_, names, [](const std::string& node) {
+        return "Evacuate " + node + " by the south stairs, not the lifts";
+    });
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const std::string reply = read_packet(nodes[i]);
+        ASSERT_EQ(rec_type_of(reply), "VB") << names[i];
+        EXPECT_EQ(field_of(reply, "dwc_msg_buffer"),
+                  "1Evacuate " + names[i] + " by the south stairs, not the lifts");
+        ASSERT_TRUE(send_all(nodes[i], find_request(true)));
+    }
+    EXPECT_GT(stats_.most_wakes_a_round.load(), 0);
+    EXPECT_LE(stats_.most_wakes_a_round.load(), 32) << "held polls woken in one round";
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    platform::clock_advance_ms(1000);
+    for (int fd : nodes) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
+}
+
 // Another program rewrites a queued record in place (as the engine marks a
 // page it claims): the record's text becomes `text`, its keys as they were.
 void rewrite_text(const std::string& db, long recno, const std::string& text) {
@@ -713,6 +763,125 @@ TEST_F(ServerLoop, TheAnswerAfterAReadRecordWaitsForTheCommitOfItsRemoval) {
     EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
     platform::clock_advance_ms(1000);
     for (int fd : {desk1, desk2}) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
+}
+
+// The poll that confirms a record is answered with the keep-alive at its
+// hold's end, whether or not the record's removal is committed: a fan-out's
+// ten thousand removals do not hold every node's keep-alive. The node's
+// next record waits for that commit, so a server killed before it has only
+// the one record out and still queued, which it hands out again.
+TEST_F(ServerLoop, AKeepAliveGoesOutBeforeTheRemovalsCommitAndTheNextRecordAfterIt) {
+    start();
+    const int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    const std::string first = "1Fire alarm in the east wing: leave by the south stairs, "
+                              "not the lifts; assemble at point B";
+    ASSERT_GT(queue_record(db_, "VB", "DESK1", "998", first), 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), first);
+
+    hook_.hold = true;
+    const long holds = stats_.polls_held;
+    ASSERT_TRUE(send_all(desk1, find_request(true)));  // confirms it; held
+    ASSERT_TRUE(held(holds + 1));
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+    EXPECT_EQ(queued().size(), 1u) << "the removal was committed";
+
+    // A record queued meanwhile answers the next poll once the removal is
+    // committed, not before.
+    ASSERT_GT(queue_for("DESK1", "All clear"), 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(unanswered(desk1));
+    EXPECT_EQ(queued().size(), 2u);
+    hook_.hold = false;
+    EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1All clear");
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+}
+
+// serve copies its log into the file after a commit of its own once the
+// log is large (here past 100 pages, and starts it over when it may): while
+// the disk stalls in the middle of such a copy, an operator's alert is
+// queued at once and reaches its node. The copy takes no lock that another
+// writer needs; the alert does not wait for it.
+TEST_F(ServerLoop, AnAlertIsQueuedAndShownWhileServeCopiesItsLogIntoTheFile) {
+    testsupport::DiskFaults::install();
+    hook_.checkpoint_pages = 100;
+    hook_.restart_pages = 100;
+    start();
+    const int desk1 = client("DESK1");
+    const int desk2 = client("DESK2");
+    ASSERT_GE(desk1, 0);
+    ASSERT_GE(desk2, 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    // From here on a copy into the file stalls at its first write.
+    testsupport::DiskFaults::set_database_writes_held(true);
+    // A fan-out's worth of long records for DESK2 fill the log (more than
+    // 200 pages), which serve copies after its next commit: at the latest
+    // the removal of the record DESK2 reads and confirms.
+    std::vector<std::string> nodes(200, "DESK2");
+    queue_alerts(db_, nodes, [](const std::string&) { return std::string(3000, 'E'); });
+    ASSERT_TRUE(send_all(desk2, find_request(true)));
+    EXPECT_EQ(rec_type_of(read_packet(desk2)), "VB");
+    ASSERT_TRUE(send_all(desk2, find_request(true)));
+    const bool copying =
+        testsupport::eventually([] { return testsupport::DiskFaults::held_database_writes() > 0; });
+    EXPECT_TRUE(copying);
+    const auto r = servertest::run_tool(
+        {"alert", "--db", db_, "--node", "DESK1", "--text", "Lockdown: stay in your room"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("queued for node DESK1"), std::string::npos) << r.out;
+    if (r.status == 0) {
+        EXPECT_EQ(rec_type_of(read_packet(desk1)), "VB");
+    }
+    EXPECT_TRUE(!copying || testsupport::DiskFaults::held_database_writes() > 0)
+        << "the copy ended before the alert was queued";
+    testsupport::DiskFaults::set_database_writes_held(false);
+    EXPECT_EQ(rec_type_of(read_packet(desk2)), "VB");
+}
+
+// A client that sends its requests one after another without reading the
+// answers between (a client that reads slowly, its socket's buffer small):
+// the first record goes out at once, the others wait in the session behind
+// the commit of the removals before them, each answer behind the one
+// before; they reach the client whole and in order once it reads, every
+// record once.
+TEST_F(ServerLoop, AnswersASlowReaderHasNotTakenWaitInOrderAndArriveWhole) {
+    start();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 30; ++i) {
+        texts.push_back("1Alert " + std::to_string(100 + i) + ": " +
+                        std::string(2000, char('a' + i % 26)));
+        ASSERT_GT(queue_record(db_, "VB", "DESK1", "998", texts.back()), 0);
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    fds_.push_back(fd);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port_.load()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_NE(read_packet(fd).find("SERVERTIME"), std::string::npos);
+    ASSERT_TRUE(send_all(fd, packet(std::string(" COMPRESSION=2  NODENAME=DESK1") +
+                                    " ~SOFTWARE=05.00.32" + '\0')));
+    ASSERT_NE(read_packet(fd).find("SYNC"), std::string::npos);
+
+    // Thirty-one busy finds in one write: each confirms the record before.
+    std::string requests;
+    for (int i = 0; i <= 30; ++i) requests += find_request(false);
+    ASSERT_TRUE(send_all(fd, requests));
+    for (int i = 0; i < 30; ++i) {
+        const std::string reply = read_packet(fd);
+        ASSERT_EQ(field_of(reply, "dwc_msg_buffer"), texts[size_t(i)]) << "answer " << i;
+    }
+    EXPECT_EQ(field_of(read_packet(fd), "return"), "0");
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
 }
 
 // A node's record found as its last spares the node's next find; a record

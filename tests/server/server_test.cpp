@@ -346,11 +346,25 @@ TEST_F(Server, NodeListChangesReachTheRunningServerAtOnce) {
         const char* command;  // node add / node remove, run just before the handshake
         int handshake;
     };
+    // The rows of who is connected are written in batches: a session that
+    // ended a moment ago may show its row for a moment after it went, and
+    // node remove refuses the node meanwhile, as connected.
+    const auto remove_late = [&] {
+        servertest::ToolResult r;
+        EXPECT_TRUE(testsupport::eventually([&] {
+            r = run_tool({"node", "remove", "--db", db_, "LATE"});
+            return r.err.find("node LATE is connected") == std::string::npos;
+        }));
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
     const Step steps[] = {{"add", 0}, {"remove", -2}, {"add", 0}, {"remove", -2}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.command);
         ASSERT_TRUE(gone());
-        tool_ok({"node", step.command, "--db", db_, "LATE"});
+        if (std::string(step.command) == "remove")
+            remove_late();
+        else
+            tool_ok({"node", step.command, "--db", db_, "LATE"});
         EXPECT_EQ(handshake(), step.handshake);
     }
     EXPECT_TRUE(server.wait_log("refused, node LATE is not in the node list", 2, 10000))

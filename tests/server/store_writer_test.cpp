@@ -25,6 +25,7 @@
 #include "database/isam/sqlite_text_key.h"
 #include "server/store.h"
 #include "server/store_writer.h"
+#include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
@@ -35,21 +36,34 @@ long file_size(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
 }
 
-// The pages the log holds now: the frame count of the log's shared index
-// (the -shm file's header, its 32-bit word at byte 16). The -wal file itself
-// keeps its size when the log starts over.
-long frames_in_log(const std::string& db) {
+// A 32-bit word of the log's shared index (the -shm file), 0 when it cannot
+// be read.
+long shared_index_word(const std::string& db, off_t at) {
     const int fd = open((db + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
-    uint32_t frames = 0;
-    const bool read_it = pread(fd, &frames, sizeof frames, 16) == ssize_t(sizeof frames);
+    uint32_t word = 0;
+    const bool read_it = pread(fd, &word, sizeof word, at) == ssize_t(sizeof word);
     close(fd);
-    return read_it ? long(frames) : 0;
+    return read_it ? long(word) : 0;
+}
+
+// The pages the log holds now: the frame count of the index's header (its
+// word at byte 16). The -wal file itself keeps its size when the log starts
+// over.
+long frames_in_log(const std::string& db) {
+    return shared_index_word(db, 16);
+}
+
+// The pages of the log copied into the file so far: the checkpoint's count
+// after the index's two copies of its header (the word at byte 96).
+long frames_copied(const std::string& db) {
+    return shared_index_word(db, 96);
 }
 
 // Whether a writer holds the file's write lock now: a write transaction of
 // a connection of its own is refused at once. Between the writer's commits
-// it holds it only while it waits for the readers to start the log over.
+// it holds it only while a restart of the log waits for the last readers of
+// the log, within the restart's limit.
 class WriteLockProbe {
   public:
     explicit WriteLockProbe(const std::string& db) {
@@ -289,12 +303,89 @@ TEST(StoreWriterLog, TheWritersConnectionLeavesFreedPagesUnwritten) {
     close(done_fd);
 }
 
+// Past its restart size the writer starts the log over once the readers of
+// older states of the file have ended; while it waits for them it holds no
+// lock that a writer needs: another program (the operator's alert) queues
+// meanwhile, at once. Then the log starts over, and nothing is lost.
+TEST(StoreWriterLog, WhileARestartWaitsForAnOlderReaderAnotherProgramWritesAtOnce) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("queue.db");
+    ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
+    const int done_fd = eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(done_fd, 0);
+    StoreWriter writer;
+    writer.set_checkpoint_pages(1);
+    writer.set_restart_pages(1);
+    writer.set_restart_wait_ms(600000);  // the reader's end is what ends the wait
+    std::string error;
+    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+    Reader reader(db);
+    WriteLockProbe probe(db);
+    reader.begin();
+    writer.submit(one_record_batch(1, "a fan-out's record"));
+    ASSERT_TRUE(testsupport::eventually([&] { return writer.restart_waits() > 0; }));
+    EXPECT_FALSE(probe.held()) << "the writer holds the write lock while it waits for the reader";
+    ServerStore store;
+    ASSERT_TRUE(store.open(db, &error)) << error;
+    auto alert = std::make_unique<_wtc>();
+    std::memcpy(alert->dwc_rec_type, "VB", 3);
+    std::snprintf(alert->dwc_msg_buffer, sizeof alert->dwc_msg_buffer, "1Lockdown");
+    const long queued = store.queue(*alert);
+    EXPECT_GT(queued, 0);
+    EXPECT_EQ(writer.log_restarts(), 0);
+    reader.end();
+    EXPECT_TRUE(testsupport::eventually([&] { return writer.log_restarts() == 1; }));
+    writer.stop();
+    close(done_fd);
+    const std::map<long, std::string> texts = queue_texts(db);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts.at(queued), "1Lockdown");
+}
+
+// An operator's command leaves the copies of the log into the file to
+// serve, which makes them without holding a writer: the operator's alert,
+// written into a log of thousands of pages (a fan-out's, serve not having
+// copied it yet), copies none of it; it says its alert is queued.
+TEST(StoreWriterLog, AnOperatorsAlertDoesNotCopyTheLogIntoTheFile) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("suite.db");
+    ASSERT_EQ(servertest::run_tool({"init", "--db", db}).status, 0);
+    ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db, "ROOM101"}).status, 0);
+    ASSERT_EQ(servertest::run_tool(
+                  {"device", "add", "--db", db, "--node", "ROOM101", "--kind", "VIRTL SIGN"})
+                  .status,
+              0);
+    // A fan-out's log, left in the log: this process copies none of it, and
+    // its connection stays open, so that the command's is not the last.
+    isam_sqlite_set_log_copy_pages(1000000);
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(db, &error)) << error;
+    std::vector<_wtc> fan_out(3000);
+    for (size_t i = 0; i < fan_out.size(); ++i) {
+        _wtc& w = fan_out[i];
+        std::memcpy(w.dwc_msg_destin, "BB", 3);
+        std::memcpy(w.dwc_rec_type, "VB", 3);
+        server_pad_name(w.dwc_node_name, "ROOM" + std::to_string(200 + i % 50));
+        std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1%s", std::string(5000, 'E').c_str());
+    }
+    ASSERT_EQ(store.queue_all(fan_out), 3000);
+    ASSERT_GT(frames_in_log(db), 4000);
+    const long copied = frames_copied(db);
+    const auto r = servertest::run_tool(
+        {"alert", "--db", db, "--node", "ROOM101", "--text", "\xc3\x89vacuez le b\xc3\xa2timent"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("queued for node ROOM101"), std::string::npos) << r.out;
+    EXPECT_EQ(frames_copied(db), copied) << "the alert copied the log into the file";
+    isam_sqlite_set_log_copy_pages(0);
+}
+
 // A reader is open at every commit and ends only once the log is past its
-// restart size and the writer holds the write lock, waiting for it; the next
-// reader begins at once. A copy that did not wait for the readers would
-// never find the log free of them, and the log would grow with every commit.
-// Here it starts over again and again and stays near its restart size, and
-// every record written is read back.
+// restart size and the writer waits for it; the next reader begins at once.
+// A copy that did not wait for the readers would never find the log free of
+// them, and the log would grow with every commit. Here it starts over again
+// and again and stays near its restart size, and every record written is
+// read back.
 TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLosesNothing) {
     testsupport::TempRoot root;
     const std::string db = root.file("queue.db");
@@ -306,11 +397,13 @@ TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLoses
     ASSERT_GE(done_fd, 0);
     StoreWriter writer;
     writer.set_restart_pages(kRestartPages);
+    // The writer waits for the reader until it ends, however late the test
+    // gets to it.
+    writer.set_restart_wait_ms(600000);
     std::string error;
     ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
 
     Reader reader(db);
-    WriteLockProbe probe(db);
     const long frame = reader.page_size() + 24;  // a page in the log, with its header
     ASSERT_GT(frame, 24);
 
@@ -320,6 +413,7 @@ TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLoses
     for (int i = 0; i < kCommits; ++i) {
         if (!reader.open()) reader.begin();
         const long before = frames_in_log(db);
+        const long waits = writer.restart_waits();
         auto batch = std::make_unique<WriteBatch>();
         batch->id = uint64_t(i + 1);
         auto rec = std::make_unique<_wtc>();
@@ -342,7 +436,7 @@ TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLoses
             const long frames = frames_in_log(db);
             after = std::max(after, frames);
             const bool past = frames >= kRestartPages;
-            if (reader.open() && past && probe.held()) {
+            if (reader.open() && past && writer.restart_waits() > waits) {
                 reader.end();
                 ++waited_for;
             }

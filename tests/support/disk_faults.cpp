@@ -2,7 +2,9 @@
 //
 // Each file the layer opens is the system layer's file behind a small head
 // of ours: the head's methods pass every call on to the file behind it, but
-// a write, and the growth of the shared-memory file, while the disk is full. The layer's own calls pass on to the
+// a write, and the growth of the shared-memory file, while the disk is full,
+// and a write to a database file while such writes are held. The layer's own
+// calls pass on to the
 // system layer with that layer as their first argument.
 #include "tests/support/disk_faults.h"
 
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -21,13 +24,18 @@ namespace {
 std::atomic<bool> g_full{false};
 std::atomic<bool> g_read_only{false};
 std::atomic<long> g_refused{0};
+std::mutex g_hold_mutex;
+std::condition_variable g_hold_ended;
+bool g_hold = false;  // under g_hold_mutex
+int g_held = 0;       // writes waiting, under g_hold_mutex
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_layer{};
 
 struct FaultFile {
     sqlite3_file head;   // the methods below
     sqlite3_file* file;  // the system layer's file, right behind the head
-    const char* name;    // the file's name (SQLite keeps it until the close)
+    const char* name;    // a database file's name (SQLite keeps it until the
+                         // close); null for its log, a journal or another file
 };
 
 // The system's error number of the layer's last refusal on this thread,
@@ -46,6 +54,14 @@ int f_read(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
     return real(f)->pMethods->xRead(real(f), out, n, at);
 }
 int f_write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
+    if (reinterpret_cast<FaultFile*>(f)->name) {
+        std::unique_lock<std::mutex> lock(g_hold_mutex);
+        if (g_hold) {
+            ++g_held;
+            g_hold_ended.wait(lock, [] { return !g_hold; });
+            --g_held;
+        }
+    }
     if (g_full) {
         ++g_refused;
         return SQLITE_FULL;
@@ -203,6 +219,19 @@ void DiskFaults::set_full(bool full) {
 
 void DiskFaults::set_read_only(bool read_only) {
     g_read_only = read_only;
+}
+
+void DiskFaults::set_database_writes_held(bool held) {
+    {
+        std::lock_guard<std::mutex> lock(g_hold_mutex);
+        g_hold = held;
+    }
+    g_hold_ended.notify_all();
+}
+
+int DiskFaults::held_database_writes() {
+    std::lock_guard<std::mutex> lock(g_hold_mutex);
+    return g_held;
 }
 
 long DiskFaults::refused_writes() {
