@@ -5,6 +5,13 @@
 // a sign has, plus one. A record replaces the one it makes obsolete and
 // moves to the end, which keeps the order in which they came; the last one
 // holds the run sequence the sign is to show.
+//
+// Divisions:
+//   the kept records of a sign and the order of a showing again;
+//   the runs that wait after a node's sync;
+//   the desktop's virtual signs across a lost connection (their notes);
+//   the notes on disk;
+//   the notes held and shown again.
 #include "engine/display/shown_slots.h"
 
 #include <fcntl.h>

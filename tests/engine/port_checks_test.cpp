@@ -1,5 +1,12 @@
 // The node loop's once-a-minute retry of closed ports, against loopback
 // ports that refuse and then take connections, on the fake clock.
+//
+// Divisions:
+//   the fixture and the HX writes' recorder;
+//   a reopened sign shown again (its pages, then its run), and the runs
+//     after a node's sync;
+//   the walks over closed ports and lines in trouble;
+//   the TNPP link checks, strobes and the camera.
 #include "engine/node/port_checks.h"
 
 #include <cstdlib>
