@@ -56,6 +56,9 @@ void notice_other_node(_hardware* device, const char* text, int flags) {
 void forward_to_owner(_hardware* device, const char* text, int slot, int flags) {
     if (banner_check_client_active(device))
         engine_services().send_to_banner_node(device, text, slot, flags);
+    else if ((flags & kDeliverMessage) && slot >= 0 && slot < HARDWARE_SLOT_COUNT)
+        // Owed: the node's next sync sends the slot's message if still active.
+        device->owed_slots |= 1u << slot;
     notice_other_node(device, text, flags);
 }
 

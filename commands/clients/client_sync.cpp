@@ -42,6 +42,7 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/inputs/server_monitors.h"
+#include "engine/ports/device_ports.h"
 #include "engine/ports/sign_checks.h"
 #include "engine/messaging/device_groups.h"
 #include "engine/messaging/message_stop.h"
@@ -427,12 +428,15 @@ void BannerClearAlternateRoutes(_hardware* device) {
         }
 }
 
-void execute_bann_sync_sign(_hardware* device) {
-    if (!device || !device->display_slots) return;
+int execute_bann_sync_sign(_hardware* device, uint32_t slots_of) {
+    if (!device || !device->display_slots) return 0;
+    int sent = 0;
     auto resend = [&](int slot) {
         const _board& b = device->display_slots[slot];
-        if (b.display_state != 0 || b.record <= 0 || db_bann_setcur(int(b.record)) <= 0)
+        if (!(slots_of >> slot & 1u) || b.display_state != 0 || b.record <= 0 ||
+            db_bann_setcur(int(b.record)) <= 0)
             return false;
+        ++sent;
         char operation = 0;
         // Sent out again in its own slot: the sign was just cleared, so a
         // message put into the fifo here would never reach it.
@@ -444,9 +448,9 @@ void execute_bann_sync_sign(_hardware* device) {
     if (TypeIsLumicaster(int(device->kind)) && device->current_slot >= 0 &&
         device->current_slot < slots) {
         resend(device->current_slot);
-        return;
+        return sent;
     }
-    if (TypeIsLinePrinter(int(device->kind))) return;
+    if (TypeIsLinePrinter(int(device->kind))) return 0;
     for (int i = 0; i < slots; ++i) {
         const _board& b = device->display_slots[i];
         bool grouped = false;
@@ -454,6 +458,7 @@ void execute_bann_sync_sign(_hardware* device) {
             if (b.groups[g] > 0) grouped = true;
         if (grouped) resend(i);
     }
+    return sent;
 }
 
 namespace {
@@ -649,8 +654,19 @@ void execute_bann_sync() {
             BannerCheckIPRangeGroup(d);
             // A sign reached by paging (a pager id or phone behind a
             // transmitter) is not the node's device: clearing and clocking it
-            // at every sync of the node would page it each time.
-            if (d->display_slots && d->device_route >= 1 && d->device_route <= 3) continue;
+            // at every sync of the node would page it each time. A message
+            // that found the node away is owed to it: its active messages
+            // go once, without a clear.
+            if (d->display_slots && d->device_route >= 1 && d->device_route <= 3) {
+                const uint32_t owed = d->owed_slots;
+                d->owed_slots = 0;
+                // Then the run sequence that names them, behind their pages.
+                if (execute_bann_sync_sign(d, owed) > 0) {
+                    d->update = 1;
+                    update_seq_numbers(d);
+                }
+                continue;
+            }
             if (d->display_slots) {
                 BannerClearAlternateRoutes(d);
                 resync_sign(d);

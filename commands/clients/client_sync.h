@@ -7,6 +7,8 @@
 // engine; the device list and the table buffers are used without a lock.
 #pragma once
 
+#include <cstdint>
+
 struct _hardware;
 
 // Sends every hardware record of the node of one device kind (the current
@@ -34,8 +36,9 @@ int BannerRemovePinMessagesFromDevice(_hardware* device, const char* pin);
 // what it shows anew.
 void BannerRemoveMessageFromDevice(_hardware* device, long record);
 
-// Re-sends the messages one sign shows.
-void execute_bann_sync_sign(_hardware* device);
+// Re-sends the messages one sign shows (those of the slots whose bits
+// `slots_of` holds); the number sent.
+int execute_bann_sync_sign(_hardware* device, uint32_t slots_of = ~0u);
 // "SY": a node (or a forked device process) announced itself.
 void execute_bann_sync();
 // "ID": the client process of a node went away.

@@ -139,8 +139,9 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
     const int text_colour = int(BannerColorValue(1, w.dwc_return_pid, 255));
     const int background = int(BannerColorValue(1, w.dwc_return_windows_pid, 0));
     banner_apply_virtual_sign_colours(text_colour, background);
-    banner_note_virtual_shown(device, letters, flags, w.dwc_bann_recno, text_colour, background);
     GuiVirtualSignDisplay(device, letters, flags);
+    // Noted once shown: the note is written to the disk, which may be slow.
+    banner_note_virtual_shown(device, letters, flags, w.dwc_bann_recno, text_colour, background);
 }
 
 }  // namespace
@@ -238,15 +239,19 @@ void banner_display_command() {
     }
     // The family of the record's kind code writes the record to the device.
     // Kept before the write: a sign whose line is down is shown it again
-    // when its port opens.
+    // when its port opens. A text whose run names a page the sign was not
+    // given yet is written as its page alone, its run waits (shown_slots.h).
     banner_note_shown(device, w);
+    const bool page_alone = banner_page_alone(device, w);
     const SignFamily* family = sign_family_of(record_kind);
     if (!family || !family->by_record_kind) return;
     // Written with the sign's other records queued now, or after those
     // taken before it.
-    if (display_batch_take(device, family)) return;
+    // A page alone goes at once, behind what waits for the sign: the batch
+    // would let the last record it holds run it.
+    if (!page_alone && display_batch_take(device, family)) return;
     display_batch_flush_device(device->record_number);
-    banner_write_display_record(device, false);
+    banner_write_display_record(device, page_alone);
 }
 
 void banner_write_display_record(_hardware* device, bool text_alone) {

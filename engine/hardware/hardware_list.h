@@ -279,6 +279,10 @@ struct _hardware {
     std::uint8_t client_flag;        // 1 after the node's sync, 0 when its client went away
     std::uint8_t lost_connection;    // the node reported a lost server connection
     std::uint8_t reconnect_pending;  // a device of a forked process waits for its reconnect
+    // The slots whose message found the device's owning node away (a sign
+    // paged through its node's transmitter), one bit a slot: the node's next
+    // sync sends those still active once, then their run sequence.
+    std::uint32_t owed_slots;
     std::int32_t clock_offset;       // the client's clock minus the server's (seconds)
     // The next device of the list; null at its end.
     _hardware* next;

@@ -30,6 +30,10 @@
 namespace {
 
 long g_last_sync = 0;  // dtsec
+// Syncs of one device asked for on this link and not answered yet. A sync of
+// the whole node goes first on every link: what was asked for on another is
+// answered on none.
+int g_device_syncs = 0;
 
 bool own_device(const _hardware* device) {
     return banner_node_is_this_node(device->node_name) != 0;
@@ -68,16 +72,28 @@ int banner_client_sync(long sync_record, int flag) {
     std::snprintf(wtc_pending_text, sizeof wtc_pending_text,
                   " IP=%s USERNAME=%s NODENAME=%s  SCRAMBLE=TRUE ", address, user, name);
 
-    if (command_wtc(WtcAction::add, WtcCommand::SY, WtcProcess::BB, WtcProcess::BB,
-                    SystemGetBannerPid(), 0) != 0)
-        wtc_write_error_log("support", 65536);
+    const bool asked = command_wtc(WtcAction::add, WtcCommand::SY, WtcProcess::BB,
+                                   WtcProcess::BB, SystemGetBannerPid(), 0) == 0;
+    if (!asked) wtc_write_error_log("support", 65536);
     g_last_sync = now_dtsec();
-    if (sync_record > 0) wtc_set_option(5);
+    if (sync_record > 0) {
+        wtc_set_option(5);
+        if (asked) ++g_device_syncs;
+    } else {
+        g_device_syncs = 0;
+    }
     return 0;
 }
 
 void banner_client_sync_forget() {
     g_last_sync = 0;
+    g_device_syncs = 0;
+}
+
+bool banner_device_sync_answered() {
+    if (g_device_syncs <= 0) return false;
+    --g_device_syncs;
+    return true;
 }
 
 void banner_show_lost_connection() {

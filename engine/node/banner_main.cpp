@@ -438,9 +438,10 @@ int tgbanner_main(int argc, const char* const* argv) {
 
     BannerOptions options;
     Cycle c;
-    // What the virtual signs showed is kept across the lost connections of
-    // this run only: a new run starts with blank signs, as the server sends.
-    banner_forget_virtual_shown();
+    // What the virtual signs showed when the last run ended is shown again
+    // once this run's sync is done, as after a lost connection: an alert the
+    // server keeps no message of would be gone from the desk otherwise.
+    banner_load_virtual_shown();
     // Records of a run that ended (its thread stopped mid-batch) are not
     // written by the next.
     display_batch_reset();
@@ -513,11 +514,14 @@ int tgbanner_main(int argc, const char* const* argv) {
                 if (!system_is_database_node()) {
                     if (node_loop_step() < 0)
                         c.reconnect = 1;
-                    else if (!tio_link_failed())
+                    else if (!tio_link_failed()) {
                         // The pass found nothing more queued: whatever the
                         // server sent after the loss has been shown, and a
-                        // virtual sign it left alone shows what it showed.
+                        // virtual sign it left alone shows what it showed;
+                        // a run that waited for pages that never came runs.
                         banner_show_virtual_held();
+                        banner_run_waiting();
+                    }
                 } else {
                     banner_pause_ms(1000);  // nothing to poll here: don't spin
                 }

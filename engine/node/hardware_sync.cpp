@@ -23,6 +23,7 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/shown_slots.h"
+#include "engine/hardware/node_sync.h"
 #include "engine/media/drop_folders.h"
 #include "engine/media/sound_queue.h"
 #include "engine/node/banner_init.h"
@@ -355,6 +356,12 @@ int banner_hardware_sync_command() {
         banner_open_untried_ports();
         if (BannerFindDeviceOfKind(kinds::lumicaster)) restart_cameras();
         banner_virtual_sync_done();
+        // After a sync of the whole node the server writes each sign anew:
+        // no run names a page before it was given again.
+        if (!banner_device_sync_answered()) {
+            banner_signs_rewritten();
+            banner_hold_virtual_for_rewrite();
+        }
     }
     KeptState kept;
     if (flag == kReplace || flag == kDelete) loaded_records().erase(w.dwc_parent_recno);

@@ -19,6 +19,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_batch.h"
 #include "engine/display/display_command.h"
+#include "engine/display/shown_slots.h"
 #include "engine/ports/device_ports.h"
 #include "engine/sign/title_text.h"
 #include "engine/state/banner_config.h"
@@ -280,6 +281,9 @@ TEST_F(DisplayCommand, SignsGetTheirTextAndThenTheirFrames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.flags) + " " + c.sequence);
+        // Each case on its own: a run after the clear of another case would
+        // wait for the pages it names (shown_slots.h).
+        banner_forget_shown(c.kind[0] == 'B' ? 9 : 11);
         drivers().calls.clear();
         vb(c.kind[0] == 'B' ? 9 : 11, c.kind, c.flags, "AWelcome", c.sequence);
         carry_out();

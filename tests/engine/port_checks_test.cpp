@@ -1,5 +1,12 @@
 // The node loop's once-a-minute retry of closed ports, against loopback
 // ports that refuse and then take connections, on the fake clock.
+//
+// Divisions:
+//   the fixture and the HX writes' recorder;
+//   a reopened sign shown again (its pages, then its run), and the runs
+//     after a node's sync;
+//   the walks over closed ports and lines in trouble;
+//   the TNPP link checks, strobes and the camera.
 #include "engine/node/port_checks.h"
 
 #include <cstdlib>
@@ -16,13 +23,16 @@
 #include "database/link/packet.h"
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
+#include "drivers/sign_writers.h"
 #include "engine/hardware/device_status.h"
 #include "engine/state/engine_clock.h"
 #include "engine/display/display_batch.h"
 #include "engine/display/display_command.h"
+#include "engine/display/shown_slots.h"
 #include "engine/ports/device_ports.h"
 #include "engine/ports/start_services.h"
 #include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
 #include "engine/state/node_state.h"
 #include "foundation/serial.h"
 #include "platform/clock.h"
@@ -71,11 +81,12 @@ class PortChecks : public devicetest::DeviceTest {
     static void vb(int flags, int slot, const char* text, const char* sequence) {
         vb(12, flags, slot, text, sequence);
     }
-    // A display command for the sign of the record (of the kind code given),
-    // carried out.
+    // A display command for the sign of the record (of the kind code given,
+    // with the sound given), carried out.
     static void vb(int record_number, int flags, int slot, const char* text,
-                   const char* sequence, const char* kind = " HX") {
+                   const char* sequence, const char* kind = " HX", int sound = 0) {
         devicetest::fill_display_record(record_number, kind, flags, slot, text, sequence);
+        db_wtc_record()->dwc_sound_with_message = uint8_t(sound);
         // Carried out as the node loop does when nothing follows it.
         banner_display_command();
         display_batch_flush();
@@ -153,32 +164,140 @@ TEST_F(PortChecks, AClosedSignIsRetriedEachMinuteUntilItAnswers) {
     EXPECT_EQ(queued("SY").size(), 1u);
 }
 
+// The HX writes as the sign's row hands them on, each "text|page" for a page
+// written alone, else "text|run" and the record's run sequence; a sound the
+// record carries follows.
+void record_hx_writes() {
+    SignWriters w{};
+    w.send_to_hx = [](_hardware*, const char* text, int, int flags, int) {
+        const _wtc* r = db_wtc_record();
+        std::string call = std::string("hx ") + text;
+        if (flags & kDeliverTextAlone)
+            call += "|page";
+        else
+            call += "|run " + std::string(r->dwc_sequence, strnlen(r->dwc_sequence, 31));
+        if (r->dwc_sound_with_message) call += "|sound";
+        devicetest::drivers().calls.push_back(call);
+        return 0;
+    };
+    sign_writers_register(w);
+}
+
 // What a sign was given while its line was down goes to it again when the
-// walk opens its port: each slot's last text and the last run sequence, in
-// their order, once; the clear before them is not (they rewrite what it
-// would empty, and the sign would go blank meanwhile), nor a clock setting.
-TEST_F(PortChecks, AReopenedSignIsShownAgainWhatItWasGivenOnce) {
+// walk opens its port, in the order that shows nothing it should not: the
+// page of each slot the last run sequence names, alone and in the run's
+// order, then that run once. The slot whose alert stopped meanwhile (FLOOD,
+// slot 1) is not written; the clear before them is not (they rewrite what
+// it would empty), nor a clock setting; no sound goes again. Once open, the
+// next walks leave it alone.
+TEST_F(PortChecks, AReopenedSignGetsThePagesItRunsThenTheRunOnce) {
+    record_hx_writes();
     enginetest::RefusingPort port;
     _hardware* d = sign("HX1", 12, port);
     vb(0x02, 0, "CLEARED", "");
     vb(0x04, 0, "OLD", "0");
-    vb(0x04, 1, "SECOND", "10");
+    vb(0x04, 1, "FLOOD", "10");
     vb(0x04, 0, "FIRE", "01");
-    vb(0x08, -1, "SEQUENCE", "01");
+    vb(12, 0x04, 2, "GAS", "201", " HX", 1);
+    vb(0x08, -1, "SEQUENCE", "20");
     vb(0x01, 0, "CLOCK", "");
-    EXPECT_EQ(devicetest::calls_of("hx").size(), 6u);
+    EXPECT_EQ(devicetest::calls_of("hx").size(), 7u);
     devicetest::drivers().calls.clear();
 
     port.start_listening();
     banner_retry_closed_ports();
     ASSERT_GE(d->port_handle, 0);
     EXPECT_EQ(devicetest::calls_of("hx"),
-              (std::vector<std::string>{"SECOND", "FIRE", "SEQUENCE"}));
-    EXPECT_TRUE(logged("Shown again on HX1"));
-    // Open now: the next walks leave it alone, nothing goes twice.
+              (std::vector<std::string>{"GAS|page", "FIRE|page", "SEQUENCE|run 20"}));
+    EXPECT_TRUE(logged("Shown again on HX1: 3 display command(s)"));
     platform::clock_advance_ms(60'000);
     banner_retry_closed_ports();
     EXPECT_EQ(devicetest::calls_of("hx").size(), 3u);
+}
+
+// The last record a text: the other pages alone, then that record whole
+// (its page and its run). A run that names the default page the clear
+// wrote, whose slot no text was kept for since, gets the clear first.
+TEST_F(PortChecks, AReopenedSignEndsWithItsLastTextAndGetsTheDefaultPageItRuns) {
+    record_hx_writes();
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> given;  // flags, slot, text, run
+        std::vector<std::string> again;
+    };
+    const Case cases[] = {
+        {"texts",
+         {{"2", "0", "CLEARED", ""}, {"4", "0", "FIRE", "0"}, {"4", "1", "GAS", "10"}},
+         {"FIRE|page", "GAS|run 10"}},
+        {"the default page run",
+         {{"2", "0", "CLEARED", ""}, {"4", "1", "GAS", "01"}},
+         {"CLEARED|run ", "GAS|run 01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enginetest::RefusingPort port;
+        _hardware* d = sign("HX1", 12, port);
+        for (const auto& g : c.given)
+            vb(std::atoi(g[0].c_str()), std::atoi(g[1].c_str()), g[2].c_str(), g[3].c_str());
+        devicetest::drivers().calls.clear();
+        port.start_listening();
+        banner_retry_closed_ports();
+        ASSERT_GE(d->port_handle, 0);
+        EXPECT_EQ(devicetest::calls_of("hx"), c.again);
+        banner_free_hardware();
+        port_checks_reset();
+    }
+}
+
+// After a sync of the whole node the server writes each sign anew, in slots
+// its engine may have given other messages: a text whose run names a page
+// not given since writes its page alone, and the text that completes the
+// pages runs them; a run alone goes as it came. A run that waits for a page
+// that never comes is carried out when the node has done everything queued,
+// as it came, and the node then leaves the runs alone until the next sync or
+// clear.
+TEST_F(PortChecks, AfterASyncNoRunNamesAPageBeforeItIsGivenAgain) {
+    record_hx_writes();
+    enginetest::RefusingPort port;
+    port.start_listening();
+    sign("HX1", 12, port);
+    vb(0x02, 0, "CLEARED", "");
+    for (const char* text : {"OLD0|0", "OLD1|10", "OLD2|210"})
+        vb(0x04, text[3] - '0', text, std::string(text).substr(5).c_str());
+    devicetest::drivers().calls.clear();
+
+    banner_signs_rewritten();
+    vb(0x04, 0, "NEW0", "210");
+    vb(0x04, 1, "NEW1", "210");
+    vb(0x04, 2, "NEW2", "210");
+    vb(0x08, -1, "SEQUENCE", "210");
+    EXPECT_EQ(banner_run_waiting(), 0);
+    EXPECT_EQ(devicetest::calls_of("hx"),
+              (std::vector<std::string>{"NEW0|page", "NEW1|page", "NEW2|run 210",
+                                        "SEQUENCE|run 210"}));
+
+    // A run alone that names pages not given goes all the same, and ends the
+    // wait of the text before it.
+    devicetest::drivers().calls.clear();
+    banner_signs_rewritten();
+    vb(0x04, 0, "FIRST", "10");
+    vb(0x08, -1, "SEQUENCE", "10");
+    EXPECT_EQ(banner_run_waiting(), 0);
+    EXPECT_EQ(devicetest::calls_of("hx"),
+              (std::vector<std::string>{"FIRST|page", "SEQUENCE|run 10"}));
+
+    // Slot 1 is never given again: the text's run waits, then goes as it
+    // came, and the runs after it are left alone.
+    devicetest::drivers().calls.clear();
+    banner_signs_rewritten();
+    vb(0x04, 0, "LAST", "10");
+    EXPECT_EQ(devicetest::calls_of("hx"), std::vector<std::string>{"LAST|page"});
+    EXPECT_EQ(banner_run_waiting(), 1);
+    EXPECT_TRUE(logged("The run of HX1 waited for pages that did not come"));
+    vb(0x04, 2, "NEXT", "210");
+    EXPECT_EQ(devicetest::calls_of("hx"),
+              (std::vector<std::string>{"LAST|page", "LAST|run 10", "NEXT|run 210"}));
+    EXPECT_EQ(banner_run_waiting(), 0);
 }
 
 // A sign whose last command was a clear shows just that: the clear is what

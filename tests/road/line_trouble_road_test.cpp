@@ -58,32 +58,9 @@ const char kTail[] = "USE THE GARDEN DOOR";
 // One physical sign whose fake may lose its power (the sign that comes back
 // starts empty); it notes the node's time when it first showed the alert
 // since its power came.
-class Sign {
+class Sign : public roadtest::PoweredSign {
   public:
-    Sign(SignProtocol::Family family, int address) : family_(family), address_(address) {
-        power_cycle();
-    }
-    void power_cycle() {
-        std::lock_guard g(lock_);
-        protocol_ = std::make_shared<SignProtocol>(family_, address_);
-        shown_at_ = 0;
-    }
-    roadtest::TerminalServer::Serve fakes() {
-        return [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
-            std::shared_ptr<SignProtocol> p = protocol();
-            auto answer = p->responder();
-            return std::make_unique<testsupport::FakeSerialSign>(
-                fd, p->splitter(), [this, p, answer](const std::string& frame) {
-                    const std::string reply = answer(frame);
-                    note(*p);
-                    return reply;
-                });
-        };
-    }
-    std::shared_ptr<SignProtocol> protocol() const {
-        std::lock_guard g(lock_);
-        return protocol_;
-    }
+    using PoweredSign::PoweredSign;
     bool shows() const {
         const auto p = protocol();
         return p->shows(kHead) && p->shows(kTail);
@@ -95,15 +72,12 @@ class Sign {
     }
 
   private:
-    void note(const SignProtocol& p) {
+    void powered() override { shown_at_ = 0; }
+    void frame_read(const SignProtocol& p, size_t) override {
         std::lock_guard g(lock_);
         if (&p == protocol_.get() && shown_at_ == 0 && p.shows(kHead) && p.shows(kTail))
             shown_at_ = platform::clock_monotonic_ms();
     }
-    SignProtocol::Family family_;
-    int address_;
-    mutable std::mutex lock_;
-    std::shared_ptr<SignProtocol> protocol_;
     int64_t shown_at_ = 0;
 };
 
@@ -120,16 +94,7 @@ class LineTroubleRoad : public roadtest::SignRoad {
         line_ = std::make_unique<roadtest::DeviceLine>(com, root.file("com" + std::to_string(com)),
                                                        sign_->fakes());
         enginetest::write_config(line_->config_line());
-        std::vector<std::string> args = {
-            "device", "add",
-            "--db",   db_,
-            "--node", "ROOM101",
-            "--kind", row.kind,
-            "--set",  "dhc_deviceid=LOBBY",
-            "--set",  "dhc_atch_dev_adr=" + roadtest::hex_address(row.address)};
-        for (const std::string& f : line_->record_fields()) args.insert(args.end(), {"--set", f});
-        for (const std::string& s : row.sets) args.insert(args.end(), {"--set", s});
-        tool(args);
+        add_lobby_sign(row, *line_);
         platform::clock_set_fake(1'797'260'645);
         drive_clock(kStepMs);
     }
@@ -162,10 +127,7 @@ class LineTroubleRoad : public roadtest::SignRoad {
     }
     std::string story() {
         const auto p = sign_->protocol();
-        return devices() + "runs: " + testing::PrintToString(p->runs()) +
-               "\npages: " + testing::PrintToString(p->pages()) +
-               "\nfaults: " + testing::PrintToString(p->faults()) + "\nserver:\n" + server_.log() +
-               "\nnode:\n" + node_log();
+        return devices() + sign_story(*p);
     }
 
     std::unique_ptr<Sign> sign_;
@@ -252,14 +214,7 @@ TEST_F(LineTroubleRoad, ATapTerminalOnCom5RaisesNoAlertAtANodesStart) {
     roadtest::PagedSign paged(0x05);
     roadtest::DeviceLine line(5, root.file("com5"), paged.terminals());
     enginetest::write_config(line.config_line());
-    std::vector<std::string> args = {
-        "device",  "add",    "--db",       db_,     "--node",
-        "ROOM101", "--kind", "MOTOR TRNS", "--set", "dhc_deviceid=TAP5"};
-    for (const std::string& f : line.record_fields()) args.insert(args.end(), {"--set", f});
-    tool(args);
-    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BETA-BRITE", "--set",
-          "dhc_atch_dev_adr=x05", "--set", "dhc_pager_id=1234", "--set", "dhc_transmitter=TAP5",
-          "--set", "dhc_deviceid=PAGED"});
+    add_paged_sign(line);
     // The node's clock is the machine's here: the node is stopped and
     // started again, and a stop waits for the banner thread on the clock.
     std::string logs;  // the servers' logs, each before it was restarted

@@ -70,6 +70,63 @@ void SignRoad::TearDown() {
     NodeRoad::TearDown();
 }
 
+PoweredSign::PoweredSign(testsupport::SignProtocol::Family family, int address)
+    : protocol_(std::make_shared<testsupport::SignProtocol>(family, address)),
+      family_(family),
+      address_(address) {}
+
+void PoweredSign::power_cycle() {
+    std::lock_guard g(lock_);
+    protocol_ = std::make_shared<testsupport::SignProtocol>(family_, address_);
+    powered();
+}
+
+TerminalServer::Serve PoweredSign::fakes() {
+    return [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
+        std::shared_ptr<testsupport::SignProtocol> p = protocol();
+        auto answer = p->responder();
+        return std::make_unique<testsupport::FakeSerialSign>(
+            fd, p->splitter(), [this, p, answer](const std::string& frame) {
+                const size_t before = p->written().size();
+                const std::string reply = answer(frame);
+                frame_read(*p, before);
+                return reply;
+            });
+    };
+}
+
+std::shared_ptr<testsupport::SignProtocol> PoweredSign::protocol() const {
+    std::lock_guard g(lock_);
+    return protocol_;
+}
+
+void SignRoad::add_lobby_sign(const SignRow& row, const DeviceLine& line) {
+    std::vector<std::string> args = {"device", "add",  "--db",  db_,
+                                     "--node", node(), "--kind", row.kind,
+                                     "--set",  "dhc_deviceid=LOBBY",
+                                     "--set",  "dhc_atch_dev_adr=" + hex_address(row.address)};
+    for (const std::string& f : line.record_fields()) args.insert(args.end(), {"--set", f});
+    for (const std::string& s : row.sets) args.insert(args.end(), {"--set", s});
+    tool(args);
+}
+
+void SignRoad::add_paged_sign(const DeviceLine& line) {
+    std::vector<std::string> args = {"device", "add",  "--db",       db_,    "--node",
+                                     node(),   "--kind", "MOTOR TRNS", "--set", "dhc_deviceid=TAP5"};
+    for (const std::string& f : line.record_fields()) args.insert(args.end(), {"--set", f});
+    tool(args);
+    tool({"device", "add", "--db", db_, "--node", node(), "--kind", "BETA-BRITE", "--set",
+          "dhc_atch_dev_adr=x05", "--set", "dhc_pager_id=1234", "--set", "dhc_transmitter=TAP5",
+          "--set", "dhc_deviceid=PAGED"});
+}
+
+std::string SignRoad::sign_story(const testsupport::SignProtocol& sign) {
+    return "runs: " + testing::PrintToString(sign.runs()) +
+           "\npages: " + testing::PrintToString(sign.pages()) +
+           "\nfaults: " + testing::PrintToString(sign.faults()) + "\nserver:\n" + server_.log() +
+           "\nnode:\n" + node_log();
+}
+
 namespace {
 
 // A loopback socket bound to the port (0: one the system chooses). Bound

@@ -48,6 +48,8 @@ void PrintTo(const SignRow& row, std::ostream* out);
 // The address as the record's field takes it ("x1A").
 std::string hex_address(int address);
 
+class DeviceLine;
+
 class SignRoad : public NodeRoad {
   protected:
     std::string node() const override { return "ROOM101"; }
@@ -57,6 +59,15 @@ class SignRoad : public NodeRoad {
     // id and the record fields given ("name=value" each).
     void add_device(const std::string& kind, const std::string& id,
                     const std::vector<std::string>& sets);
+    // "tgserver device add" of the row's sign LOBBY on the line (the line's
+    // record fields and the row's own).
+    void add_lobby_sign(const SignRow& row, const DeviceLine& line);
+    // A TAP terminal TAP5 on the line, and a BetaBrite PAGED (address 05,
+    // pager id 1234) paged through it.
+    void add_paged_sign(const DeviceLine& line);
+    // What the sign read (its runs, pages and faults), then the server's and
+    // the node's logs: the tail of a failure's story.
+    std::string sign_story(const testsupport::SignProtocol& sign);
 };
 
 // A terminal server on loopback: it takes every connection the node makes
@@ -203,6 +214,33 @@ class LineRoad : public SignRoad {
 // 0x20, "]}" for "]"); the sign reads the Alpha frames they carry, in the
 // order the blocks came. The sign and
 // the faults of every terminal outlast the lines the test opens.
+// One physical sign on a line whose fake may lose its power: the sign that
+// comes back starts empty (a new protocol). A subclass notes what each
+// frame did: frame_read gets the protocol that read it and the number of
+// page writes it held before the frame; lock_ guards protocol_ and what a
+// subclass keeps, and is held by power_cycle while it calls powered.
+class PoweredSign {
+  public:
+    PoweredSign(testsupport::SignProtocol::Family family, int address);
+    virtual ~PoweredSign() = default;
+    PoweredSign(const PoweredSign&) = delete;
+    PoweredSign& operator=(const PoweredSign&) = delete;
+    void power_cycle();
+    // A fake for each connection the line takes, reading as the sign.
+    TerminalServer::Serve fakes();
+    std::shared_ptr<testsupport::SignProtocol> protocol() const;
+
+  protected:
+    virtual void powered() {}
+    virtual void frame_read(const testsupport::SignProtocol& p, size_t written_before) = 0;
+    mutable std::mutex lock_;
+    std::shared_ptr<testsupport::SignProtocol> protocol_;
+
+  private:
+    testsupport::SignProtocol::Family family_;
+    int address_;
+};
+
 class PagedSign {
   public:
     explicit PagedSign(int address);

@@ -154,6 +154,15 @@ class WholeRoad : public ::testing::Test {
         EXPECT_EQ(m.name, "_CORLIX_CLIENT_READY_");
         EXPECT_EQ(m.wparam, ::getpid());
     }
+    // The client closed from its monitor, as a PC shut down closes it.
+    void close_client() {
+        ASSERT_TRUE(monitor_->send(dlg_->own_window_handle(), "_CORLIX_CLIENT_CLOSE_", 0, 0));
+        ASSERT_TRUE(await([&] { return dlg_->window_destroyed(); }));
+        testsupport::MonitorDatagram m;
+        ASSERT_TRUE(monitor_->receive(m, 10000));
+        ASSERT_EQ(m.name, "_CORLIX_CLIENT_CLOSED_");
+        dlg_.reset();
+    }
     // Connected, synced, and the scrolling sign up.
     void wait_connected(int connection = 1) {
         const std::string node = std::string("node ") + kNode;

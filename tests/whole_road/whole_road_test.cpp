@@ -10,6 +10,7 @@
 // A real server means real time: every wait is for an event against a
 // generous deadline, with the GUI thread's messages flowing meanwhile, and
 // nothing asserts that something was quick.
+#include "tests/support/fault_proxy.h"
 #include "tests/whole_road/whole_road_fixture.h"
 
 namespace {
@@ -283,6 +284,91 @@ TEST_F(WholeRoad, AKilledServerShowsTheNoticeThenTheAlertAgainAndTheNextAlertFol
     EXPECT_TRUE(list_shows({"Stay away from windows"}));
     EXPECT_EQ(ticker_texts(), shown + 3);
     EXPECT_EQ(played(), (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR"}));
+}
+
+// An operator alert (`tgserver alert`: the server keeps no message of it)
+// is on the desk again when its client starts again (the PC restarted),
+// also over a launched message the server shows again at the sync, and
+// after the server's engine is killed (-9; serve gives the node's sync to
+// the next engine, which shows the launched message again): the ticker and
+// the list sign show it again, without its tone.
+TEST_F(WholeRoad, AnOperatorAlertIsShownAgainAfterTheClientRestartsAndTheEngineIsKilled) {
+    const std::string text =
+        "\xC3\x89vacuez l'aile est par l'escalier nord, pas par la caf\xC3\xA9t\xC3\xA9ria";
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "DRILL", "--text",
+          "Fire drill at noon"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DRILL"});
+    ASSERT_TRUE(ticker_shows("Fire drill at noon")) << ticker_text();
+    ASSERT_NO_FATAL_FAILURE(alert(text, 1, "N"));
+    ASSERT_TRUE(ticker_shows(text));
+    ASSERT_TRUE(list_shows({text}));
+    ASSERT_TRUE(await([&] { return queued() == 0; }));
+
+    // The client restarted: the drill comes again with the sync, then the
+    // alert over it.
+    ASSERT_NO_FATAL_FAILURE(close_client());
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected(2));
+    EXPECT_TRUE(await([&] { return ticker_texts() == 2 && ticker_text() == text + "    "; }))
+        << ticker_texts() << " [" << ticker_text() << "]\n" << server_.log();
+    EXPECT_TRUE(list_shows({text}));
+
+    // The engine killed: the next one is given the node's sync and shows the
+    // drill again; the alert goes over it again.
+    const int texts = ticker_texts();
+    const pid_t engine = server_.engine_pid();
+    ASSERT_GT(engine, 0) << server_.log();
+    ASSERT_EQ(::kill(engine, SIGKILL), 0);
+    ASSERT_TRUE(server_logged("engine: running on", 2)) << server_.log();
+    EXPECT_TRUE(
+        await([&] { return ticker_texts() == texts + 2 && ticker_text() == text + "    "; }))
+        << ticker_texts() << " [" << ticker_text() << "]\n" << server_.log();
+    EXPECT_TRUE(list_shows({text}));
+    EXPECT_EQ(played(), (Strings{"name:APP_ACTIVE_THREAT"}));
+}
+
+// An operator alert the operator cleared while the desk's client was down
+// does not come back, not even for a moment: once the client is served
+// again and quiet (two of its polls answered with a keep-alive after the
+// queue emptied), the ticker got the clear alone and never showed the
+// alert.
+TEST_F(WholeRoad, AnOperatorAlertClearedWhileTheClientWasDownDoesNotComeBack) {
+    testsupport::FaultProxy proxy(server_.port());
+    const auto keep_alives = [&] { return count_of(proxy.trace(), " dwc_rec_type=\"BK"); };
+    const std::string text = "Lockdown: stay in your room, lock the door and keep away from it";
+    ASSERT_NO_FATAL_FAILURE(start_client(proxy.port()));
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    ASSERT_NO_FATAL_FAILURE(alert(text, 1, "N"));
+    ASSERT_TRUE(ticker_shows(text));
+    ASSERT_TRUE(await([&] { return queued() == 0; }));
+
+    ASSERT_NO_FATAL_FAILURE(close_client());
+    const std::string id = std::string(kNode) + "_VIRTL_SIGN_1";
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"send", "--db", db_, "--code", "VB", "--device", id, "--set", "dwc_message_type=2"}));
+
+    ASSERT_NO_FATAL_FAILURE(start_client(proxy.port()));
+    bool shown = false;
+    const auto watch = [&] {
+        shown = shown || ticker_text().find("Lockdown") != std::string::npos;
+        for (const std::string& line : list_lines())
+            shown = shown || line.find("Lockdown") != std::string::npos;
+    };
+    ASSERT_NO_FATAL_FAILURE(wait_connected(2));
+    ASSERT_TRUE(await([&] {
+        watch();
+        return ticker_texts() >= 1 && queued() == 0;
+    }));
+    const int idle = keep_alives();
+    ASSERT_TRUE(await([&] {
+        watch();
+        return keep_alives() >= idle + 2;
+    })) << proxy.trace();
+    EXPECT_FALSE(shown) << "[" << ticker_text() << "]";
+    EXPECT_EQ(ticker_texts(), 1);
+    EXPECT_EQ(played(), (Strings{"name:APP_ACTIVE_THREAT"}));
 }
 
 TEST_F(WholeRoad, StopStartAndCloseFromTheMonitor) {
