@@ -261,8 +261,20 @@ class ByteReads:
 
     def __init__(self, code):
         self.code = code
-        self.loops = {m.group(1): m.group(2) for m in re.finditer(
-            r'for\s*\([^:;()]*?\b(\w+)\s*:\s*(\{[^{}]*(?:\{[^{}]*\}[^{}]*)*\}|\w+)\s*\)', code)}
+        self.loops = [(m.start(), m.group(1), m.group(2)) for m in re.finditer(
+            r'for\s*\([^:;()]*?\b(\w+)\s*:\s*(\{[^{}]*(?:\{[^{}]*\}[^{}]*)*\}|\w+)\s*\)', code)]
+        # Macros that take an offset with offsetof: a row written with one
+        # names its field.
+        self.naming = ["offsetof"] + re.findall(r'#\s*define\s+(\w+)\s*\([^)]*\)[^\n]*offsetof',
+                                                code)
+
+    def names_fields(self, text):
+        return any(re.search(r'\b' + n + r'\s*\(', text) for n in self.naming)
+
+    def loop_source(self, name, at):
+        """What the nearest range-for before `at` that binds `name` walks."""
+        sources = [source for start, var, source in self.loops if var == name and start < at]
+        return sources[-1] if sources else None
 
     def is_record(self, operand):
         operand = re.sub(r'^[&\*\s]+', "", operand)
@@ -279,26 +291,27 @@ class ByteReads:
         """A named constant or table whose value is written as numbers, not
         as the offsets of named fields."""
         m = re.search(r'\b' + re.escape(name) + r'\s*(?:\[[^\]]*\])*\s*=\s*([^;]*);', self.code)
-        return bool(m) and "offsetof" not in m.group(1) and \
+        return bool(m) and not self.names_fields(m.group(1)) and \
             bool(re.search(r'(?<![\w\.])\d+(?![\w\.])', m.group(1)))
 
-    def by_number(self, expr):
-        """An offset expression that names no field: a literal, a constant
-        or table of numbers, or a row of such a table met in a loop."""
+    def by_number(self, expr, at):
+        """An offset expression (used at `at`) that names no field: a
+        literal, a constant or table of numbers, or a row of such a table met
+        in a loop."""
         expr = expr.strip()
         if re.match(r'(?:size_t|int)\s*\(', expr):
             expr = expr[expr.index("(") + 1:]
         if re.match(r'\d', expr):
             return True
         if expr.startswith("{"):
-            return "offsetof" not in expr and bool(re.match(r'\{\s*\d', expr))
+            return not self.names_fields(expr) and bool(re.match(r'\{\s*\d', expr))
         base = re.match(r'\w+', expr)
         if not base:
             return False
         base = base.group(0)
-        if base in self.loops:
-            source = self.loops[base]
-            return (source.startswith("{") and "offsetof" not in source) or \
+        source = self.loop_source(base, at)
+        if source:
+            return (source.startswith("{") and not self.names_fields(source)) or \
                 self.table_by_number(source)
         if re.match(r'k[A-Z]\w*$|[A-Z][A-Z0-9_]+$', base):
             return self.table_by_number(base)
@@ -314,19 +327,19 @@ class ByteReads:
         direct = re.compile(BYTE_CAST + AT)
         for m in direct.finditer(self.code):
             offset = m.group("i") or m.group("p")
-            if self.is_record(m.group("o1") or m.group("o2")) and self.by_number(offset):
+            if self.is_record(m.group("o1") or m.group("o2")) and self.by_number(offset, m.start()):
                 found.append(m.start())
         for m in kept.finditer(self.code):
             if not self.is_record(m.group("o1") or m.group("o2")):
                 continue
             use = re.compile(r'(?<![\w\.>])' + m.group(1) + AT)
             for u in use.finditer(self.code, m.end(), self.block_end(m.end())):
-                if self.by_number(u.group("i") or u.group("p")):
+                if self.by_number(u.group("i") or u.group("p"), u.start()):
                     found.append(u.start())
         for name, index in self.helpers():
             for call in re.finditer(r'(?<![\w\.>:])' + name + r'\s*\(', self.code):
                 args = split_arguments(self.code[call.end():])
-                if index < len(args) and self.by_number(args[index]) and \
+                if index < len(args) and self.by_number(args[index], call.start()) and \
                         not self.code[:call.start()].rstrip().endswith(("*", "&")) and \
                         not re.search(r'[\w>]\s*$', self.code[:call.start()].rstrip()[-1:]):
                     found.append(call.start())

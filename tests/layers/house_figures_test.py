@@ -108,6 +108,11 @@ class HouseFiguresTest(unittest.TestCase):
                         while (n > 0 && bytes[n - 1] == 0) --n;  // named
                         return n;
                     }
+                    #define TG_B(field) int(offsetof(_bann, field))
+                    constexpr int kNamedBytes[] = {TG_B(dbn_opt_73[0]), TG_B(dbn_speed)};
+                    void named_rows(_bann* b) {
+                        for (int o : kNamedBytes) reinterpret_cast<uint8_t*>(b)[o] = 0;  // named
+                    }
                     int text(const char* buffer) {
                         const unsigned char* in = reinterpret_cast<const unsigned char*>(buffer);
                         return in[2];  // named: a text, no record
