@@ -7,8 +7,9 @@ The tree is measured whole (exit 0, every division printed). Then a small
 tree planted in a temporary folder (the tree itself is never written) is
 measured, and each rule counts what it says it counts: bare kind numbers,
 record offset reads (in each form: a cast used at once or kept in a variable,
-a C cast, a table of offsets, a helper given a number), a helper of its own beside the home, a shared header
-without its threads, a long file without a division map.
+a C cast, a table of offsets, a helper given a number), a helper of its own
+beside the home, a shared header without its threads, a long file without a
+division map.
 """
 
 import os
@@ -92,15 +93,18 @@ class HouseFiguresTest(unittest.TestCase):
                     void clear(_staff* s) {
                         for (int o : kOptionBytes) reinterpret_cast<uint8_t*>(s)[o] = 0;  // read
                     }
-                    char* text_at(_bann& b, int offset) { return reinterpret_cast<char*>(&b) + offset; }
+                    char* text_at(_bann& b, int offset) {
+                        return reinterpret_cast<char*>(&b) + offset;
+                    }
                     void texts(_bann& b) {
                         text_at(b, 276)[0] = 0;  // read
                         text_at(b, offsetof(_bann, dbn_code_276))[0] = 0;  // named
                     }
                     int speed() {
                         const _bann* m = db_bann_record();
-                        return reinterpret_cast<const uint8_t*>(m)[280] +  // read
-                               reinterpret_cast<const uint8_t*>(m)[offsetof(_bann, dbn_speed)];  // named
+                        const int speed = reinterpret_cast<const uint8_t*>(m)[280];  // read
+                        return speed + reinterpret_cast<const uint8_t*>(m)[
+                            offsetof(_bann, dbn_speed)];  // named
                     }
                     size_t packed(const _wtc& rec) {
                         const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
