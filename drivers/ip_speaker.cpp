@@ -503,7 +503,7 @@ std::string ip_speaker_sequence_text(const _hardware*, std::span<const int> slot
 }
 
 int ip_speaker_check_ask(_hardware* device) {
-    send_to_ipspeaker_device(device, "", 0, 16);
+    send_to_ipspeaker_device(device, "", 0, kDeliverStatusAsk);
     log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
     return 1;
 }
@@ -519,7 +519,7 @@ int ip_speaker_check_answer(_hardware* device, int, int) {
 }
 
 int ip_speaker_reconnect(_hardware* device) {
-    return send_to_ipspeaker_device(device, "", 0, 4096);
+    return send_to_ipspeaker_device(device, "", 0, kDeliverCheck);
 }
 
 // --- The row ------------------------------------------------------------------

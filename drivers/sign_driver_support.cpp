@@ -141,12 +141,12 @@ void text_sign_clear(_hardware* device, const SignClear& clear) {
         case kClearMemory: {
             // The sign empties its texts.
             const char empty[3] = {SIGN_ESC, 'c', 0};
-            engine_services().send_to_banner_node(device, empty, 0, 1);
+            engine_services().send_to_banner_node(device, empty, 0, kDeliverCommand);
             break;
         }
         case kClearDefaultMessage:
             // The node shows its own default on an empty text.
-            engine_services().send_to_banner_node(device, "", 0, 2);
+            engine_services().send_to_banner_node(device, "", 0, kDeliverClear);
             break;
         case kClearReset: {
             // The reset is left in the engine's markup; the clear that
@@ -174,12 +174,12 @@ void text_sign_set_clock(_hardware* device, const SignClockTime& time) {
     char frame[64];
     std::snprintf(frame, sizeof frame, "%c%c%s,%s,%s", SIGN_ESC, 'T', time.hh_mm_ampm, time.hhmm,
                   time.yyyymmdd ? time.yyyymmdd : "");
-    engine_services().send_to_banner_node(device, frame, 0, 1);
+    engine_services().send_to_banner_node(device, frame, 0, kDeliverCommand);
 }
 
 void text_sign_run_sequence(_hardware* device, const char* sequence) {
     // An RCD sign runs the pages its sequence names (ESC Q) as well.
-    if (sequence[0]) engine_services().send_to_banner_node(device, sequence, -1, 8);
+    if (sequence[0]) engine_services().send_to_banner_node(device, sequence, -1, kDeliverSequence);
 }
 
 std::string markup_sign_sequence_text(std::span<const int> slots, char extra, bool with_extra,
@@ -198,7 +198,7 @@ std::string text_sign_sequence_text(const _hardware*, std::span<const int> slots
 }
 
 void text_sign_soft_reset(_hardware* device) {
-    engine_services().send_to_banner_node(device, "\x1br", 0, 1);
+    engine_services().send_to_banner_node(device, "\x1br", 0, kDeliverCommand);
 }
 
 int text_sign_sound(char* text, int size, _hardware*, int code) {
@@ -213,7 +213,7 @@ int text_sign_check_logged(_hardware* device) {
 }
 
 int markup_sign_check_ask(_hardware* device, MarkupSignWriter writer) {
-    writer(device, "", 0, 16, 3);
+    writer(device, "", 0, kDeliverStatusAsk, 3);
     log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
     return 1;
 }

@@ -20,7 +20,6 @@ constexpr int kPatternWidth = 31;
 constexpr int kNodeWidth = 16;
 constexpr int kKeyAnyNode = 0;
 constexpr int kKeyByNode = 2;
-constexpr int kKeptDigitsOffset = 228;
 
 bool flag_yes(uint8_t flag) {
     return flag == 1 || flag == '1' || flag == 'Y' || flag == 'y';
@@ -80,7 +79,7 @@ int ListCheckDialingRule(char* number, int size, const char* node, int any_node)
     if (!rule) return answer;
     if (!flag_yes(rule->dls_opt_539)) return -1;
     if (flag_yes(rule->dls_opt_186)) return 1;
-    const int kept = reinterpret_cast<const uint8_t*>(rule)[kKeptDigitsOffset];
+    const int kept = rule->dls_kept_digits;
     if (plain_length == 10 && kept >= 2 && kept <= 9) {
         const size_t cut = static_cast<size_t>(10 - kept);
         const std::string shortened = cut < text.size() ? text.substr(cut) : "";

@@ -1,10 +1,12 @@
-// The message editing form (see message_form.h). The record offsets the
-// form reads and writes by one rule are tables of rows, so that defaults,
-// load and store walk the same lists. Times keep their seconds only for a
+// The message editing form (see message_form.h). The record fields the
+// form reads and writes by one rule are tables of rows (each row names its
+// field; the form keeps it at the same offset), so that defaults, load and
+// store walk the same lists. Times keep their seconds only for a
 // user in the system's seconds list (DistributionInSystemList).
 #include "messages/message_form.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -29,31 +31,68 @@
 
 namespace {
 
+// The form keeps each field at the field's own offset in the record, so one
+// table row serves the record and the form's copy alike; rows name the field.
+#define TG_BANN(field) int(offsetof(_bann, field))
+
 // Option bytes shown as one letter of BannerFlagLetter's family.
-constexpr int kLetterOptions[] = {73,   74,   282,  284,  1158, 1159, 1162, 1168, 1348, 1355,
-                                  1436, 1456, 1459, 1595, 1596, 1598, 1599, 1674, 1706, 2414,
-                                  2469, 2471, 2519, 2532, 2533, 2534, 2535, 2583, 2595, 2598,
-                                  2641, 2642, 2643, 2666, 2667, 2669, 2670, 2671};
-constexpr int kLetterI = 2631;
-constexpr int kLetterWithOther = 1448;
+constexpr int kLetterOptions[] = {
+    TG_BANN(dbn_opt_73[0]), TG_BANN(dbn_opt_73[1]), TG_BANN(dbn_opt_282), TG_BANN(dbn_opt_284),
+    TG_BANN(dbn_launch_yes), TG_BANN(dbn_opt_1159), TG_BANN(dbn_opt_1162), TG_BANN(dbn_opt_1168[0]),
+    TG_BANN(dbn_supervisor), TG_BANN(dbn_opt_1355), TG_BANN(dbn_delivery_option),
+    TG_BANN(dbn_opt_1456[0]), TG_BANN(dbn_flash), TG_BANN(dbn_opt_1595[0]),
+    TG_BANN(dbn_opt_1595[1]), TG_BANN(dbn_opt_1595[3]), TG_BANN(dbn_opt_1595[4]),
+    TG_BANN(dbn_opt_1674), TG_BANN(dbn_opt_1706), TG_BANN(dbn_opt_2413[1]), TG_BANN(dbn_opt_2469),
+    TG_BANN(dbn_opt_2471), TG_BANN(dbn_opt_2519), TG_BANN(dbn_button_number),
+    TG_BANN(dbn_opt_2533[0]), TG_BANN(dbn_opt_2533[1]), TG_BANN(dbn_opt_2533[2]),
+    TG_BANN(dbn_opt_2583), TG_BANN(dbn_opt_2595[0]), TG_BANN(dbn_opt_2595[3]),
+    TG_BANN(dbn_opt_2641[0]), TG_BANN(dbn_opt_2641[1]), TG_BANN(dbn_opt_2641[2]),
+    TG_BANN(dbn_opt_2665[1]), TG_BANN(dbn_opt_2665[2]), TG_BANN(dbn_stop_currency),
+    TG_BANN(dbn_opt_2670[0]), TG_BANN(dbn_opt_2670[1]),
+};
+constexpr int kLetterI = TG_BANN(dbn_opt_2628[3]);
+constexpr int kLetterWithOther = TG_BANN(dbn_opt_1448[0]);
 // Option bytes taken and stored as they are (the second list is shown as a
 // one-character text, the byte and a NUL).
-constexpr int kPlainBytes[] = {266,  281,  283,  287,  1154, 1155, 1156, 1157, 1169, 1170, 1171,
-                               1174, 1350, 1351, 1353, 1354, 1439, 1449, 1450, 1451, 1457, 1458,
-                               1511, 1594, 1597, 1600, 1603, 1604, 1730, 2410, 2411, 2412, 2413,
-                               2467, 2483, 2515, 2542, 2596, 2597, 2599, 2611, 2628, 2629, 2630,
-                               2640, 2646, 2656, 2657, 2658, 2659, 2660, 2661, 2662, 2663, 2665};
-constexpr int kCharTexts[] = {267,  268,  2468, 2470, 2543, 2644, 2645, 2647,
-                              2460, 2461, 2462, 2463, 2464, 2465, 2466};
+constexpr int kPlainBytes[] = {
+    TG_BANN(dbn_opt_266), TG_BANN(dbn_opt_281), TG_BANN(dbn_media_byte), TG_BANN(dbn_room_option),
+    TG_BANN(dbn_font_size), TG_BANN(dbn_opt_1155), TG_BANN(dbn_request_zone),
+    TG_BANN(dbn_voice_to_phone), TG_BANN(dbn_opt_1168[1]), TG_BANN(dbn_opt_1168[2]),
+    TG_BANN(dbn_visible), TG_BANN(dbn_opt_1174), TG_BANN(dbn_test_override),
+    TG_BANN(dbn_email_option), TG_BANN(dbn_personal_option), TG_BANN(dbn_opt_1354),
+    TG_BANN(dbn_page_priority), TG_BANN(dbn_opt_1448[1]), TG_BANN(dbn_opt_1448[2]),
+    TG_BANN(dbn_opt_1448[3]), TG_BANN(dbn_opt_1456[1]), TG_BANN(dbn_opt_1456[2]),
+    TG_BANN(dbn_opt_1511), TG_BANN(dbn_player_byte), TG_BANN(dbn_opt_1595[2]),
+    TG_BANN(dbn_opt_1595[5]), TG_BANN(dbn_opt_1603[0]), TG_BANN(dbn_opt_1603[1]),
+    TG_BANN(dbn_opt_1730), TG_BANN(dbn_opt_2410[0]), TG_BANN(dbn_opt_2410[1]),
+    TG_BANN(dbn_priority_letter), TG_BANN(dbn_opt_2413[0]), TG_BANN(dbn_opt_2467),
+    TG_BANN(dbn_camera_option), TG_BANN(dbn_opt_2515), TG_BANN(dbn_audio_opt[2]),
+    TG_BANN(dbn_opt_2595[1]), TG_BANN(dbn_opt_2595[2]), TG_BANN(dbn_second_video),
+    TG_BANN(dbn_display_code), TG_BANN(dbn_opt_2628[0]), TG_BANN(dbn_opt_2628[1]),
+    TG_BANN(dbn_opt_2628[2]), TG_BANN(dbn_updateable), TG_BANN(dbn_opt_2641[5]),
+    TG_BANN(dbn_ticker_option), TG_BANN(dbn_opt_2657), TG_BANN(dbn_all_devices), TG_BANN(dbn_track),
+    TG_BANN(dbn_opt_2660), TG_BANN(dbn_user_list_option), TG_BANN(dbn_response_instructions),
+    TG_BANN(dbn_opt_2663), TG_BANN(dbn_opt_2665[0]),
+};
+constexpr int kCharTexts[] = {
+    TG_BANN(dbn_opt_267), TG_BANN(dbn_audio_source), TG_BANN(dbn_retry_option),
+    TG_BANN(dbn_opt_2470), TG_BANN(dbn_attempts), TG_BANN(dbn_opt_2641[3]),
+    TG_BANN(dbn_opt_2641[4]), TG_BANN(dbn_opt_2641[6]), TG_BANN(dbn_cap_options[0]),
+    TG_BANN(dbn_cap_options[1]), TG_BANN(dbn_cap_options[2]), TG_BANN(dbn_cap_options[3]),
+    TG_BANN(dbn_cap_options[4]), TG_BANN(dbn_cap_options[5]), TG_BANN(dbn_cap_options[6]),
+};
 // The defaults that differ from 'N' (letters) or 0 (bytes).
 struct default_row {
     int offset;
     uint8_t value;
 };
 constexpr default_row kDefaults[] = {
-    {282, 'Y'},  {1348, 'Y'}, {1436, 'Y'}, {2414, 'Y'}, {1171, 1}, {2413, 1},
-    {2542, 1},   {2640, 1},   {2659, 1},   {2662, 1},   {2663, 1}, {267, '2'},
-    {1154, '2'}, {2468, '2'}, {2543, '1'}, {268, '0'},
+    {TG_BANN(dbn_opt_282), 'Y'}, {TG_BANN(dbn_supervisor), 'Y'},
+    {TG_BANN(dbn_delivery_option), 'Y'}, {TG_BANN(dbn_opt_2413[1]), 'Y'}, {TG_BANN(dbn_visible), 1},
+    {TG_BANN(dbn_opt_2413[0]), 1}, {TG_BANN(dbn_audio_opt[2]), 1}, {TG_BANN(dbn_updateable), 1},
+    {TG_BANN(dbn_track), 1}, {TG_BANN(dbn_response_instructions), 1}, {TG_BANN(dbn_opt_2663), 1},
+    {TG_BANN(dbn_opt_267), '2'}, {TG_BANN(dbn_font_size), '2'}, {TG_BANN(dbn_retry_option), '2'},
+    {TG_BANN(dbn_attempts), '1'}, {TG_BANN(dbn_audio_source), '0'},
 };
 
 struct text_field {
@@ -62,20 +101,28 @@ struct text_field {
 };
 // Text fields the load copies whole (the options half takes the others).
 constexpr text_field kPlainTexts[] = {
-    {6, 3},   {118, 11},  {1719, 11}, {1283, 11}, {1298, 11}, {1707, 11},
-    {276, 3}, {1799, 20}, {2552, 31}, {2584, 11}, {2516, 3},  {2540, 2},
+    {TG_BANN(dbn_kind), 3}, {TG_BANN(dbn_pin), 11}, {TG_BANN(dbn_pin_1719), 11},
+    {TG_BANN(dbn_pin_1283), 11}, {TG_BANN(dbn_pin_1298), 11}, {TG_BANN(dbn_pin_1707), 11},
+    {TG_BANN(dbn_code_276), 3}, {TG_BANN(dbn_duration_variable), 20}, {TG_BANN(dbn_device_id), 31},
+    {TG_BANN(dbn_customer), 11}, {TG_BANN(dbn_note_state), 3}, {TG_BANN(dbn_audio_opt[0]), 2},
 };
 // Text fields the store writes by a rule of its own; the load copies them.
 constexpr text_field kRuleTexts[] = {
-    {141, 31},  {9, 31},    {40, 31},   {1675, 31}, {1731, 31}, {2484, 31}, {2379, 31},
-    {1578, 16}, {1605, 31}, {2600, 11}, {2612, 11}, {1516, 31}, {1547, 31}, {172, 31},
+    {TG_BANN(dbn_directory), 31}, {TG_BANN(dbn_name), 31}, {TG_BANN(dbn_sign_group), 31},
+    {TG_BANN(dbn_audio_group), 31}, {TG_BANN(dbn_subject), 31}, {TG_BANN(dbn_related_name), 31},
+    {TG_BANN(dbn_list_2379), 31}, {TG_BANN(dbn_name_1578), 16}, {TG_BANN(dbn_list_1605), 31},
+    {TG_BANN(dbn_number_2600), 11}, {TG_BANN(dbn_number_2612), 11},
+    {TG_BANN(dbn_restrict_list), 31}, {TG_BANN(dbn_list_1547), 31}, {TG_BANN(dbn_label), 31},
 };
 // The text block and its three attribute blocks: three lines, then two.
 struct block {
     int first;
     int more;
 };
-constexpr block kBlocks[] = {{288, 1819}, {498, 1959}, {708, 2099}, {918, 2239}};
+constexpr block kBlocks[] = {
+    {TG_BANN(dbn_text), TG_BANN(dbn_text_more)}, {TG_BANN(dbn_text2), TG_BANN(dbn_text2_more)},
+    {TG_BANN(dbn_attr1), TG_BANN(dbn_attr1_more)}, {TG_BANN(dbn_attr2), TG_BANN(dbn_attr2_more)},
+};
 constexpr int kLine = 70;
 
 // The five PIN fields with a variable name beside them, and where the
@@ -84,11 +131,11 @@ struct pin_row {
     int offset;
     char (message_option_block::*variable)[20];
 };
-constexpr pin_row kPins[] = {{118, &message_option_block::sendto_var},
-                             {1719, &message_option_block::sendcc_var},
-                             {1283, &message_option_block::send2cc_var},
-                             {1298, &message_option_block::caller_var},
-                             {1707, &message_option_block::callee_var}};
+constexpr pin_row kPins[] = {{TG_BANN(dbn_pin), &message_option_block::sendto_var},
+                             {TG_BANN(dbn_pin_1719), &message_option_block::sendcc_var},
+                             {TG_BANN(dbn_pin_1283), &message_option_block::send2cc_var},
+                             {TG_BANN(dbn_pin_1298), &message_option_block::caller_var},
+                             {TG_BANN(dbn_pin_1707), &message_option_block::callee_var}};
 
 // The form, made on first use (a program that never edits a message does
 // not pay for it at its start).
@@ -102,14 +149,6 @@ uint8_t* at(_bann& b, int offset) {
 }
 char* text_at(_bann& b, int offset) {
     return reinterpret_cast<char*>(&b) + offset;
-}
-int32_t number_at(const _bann& b, int offset) {
-    int32_t n;
-    std::memcpy(&n, reinterpret_cast<const uint8_t*>(&b) + offset, sizeof n);
-    return n;
-}
-void set_number(_bann& b, int offset, int32_t n) {
-    std::memcpy(at(b, offset), &n, sizeof n);
 }
 
 bool with_seconds() {
@@ -172,7 +211,7 @@ message_form& banner_message_form() {
 }
 
 int BannerMessageFormMediaKind() {
-    return form_block().option[2611];
+    return form_block().option[TG_BANN(dbn_display_code)];
 }
 
 void BannerSecondsToTime(long seconds, int* hours, int* minutes, int* secs, int with_seconds) {
@@ -224,12 +263,12 @@ void BannerMessageFormDefaults() {
     f.priority = f.later_priority = 0;
     f.duration = f.second_display = f.response_display = f.further = f.later_priority_time = {};
     f.note[0] = 0;
-    string_copy_max(text_at(f.image, 276), "RT", 3);
-    string_copy_max(text_at(f.image, 6), "LF", 3);
+    string_copy_max(f.image.dbn_code_276, "RT", 3);
+    string_copy_max(f.image.dbn_kind, "LF", 3);
     for (auto& name : f.font_names) string_copy_max(name, "FONT", sizeof name);
     f.speed = BannerValidSpeed(-1);
     f.colour = BannerValidColorCode(-1);
-    string_copy_max(text_at(f.image, 1336), "NONE", 8);
+    string_copy_max(f.image.dbn_sound_options, "NONE", 8);
     BannerPositionName(f.position, 0);
     for (int o : kLetterOptions) f.option[o] = 'N';
     f.option[kLetterI] = f.option[kLetterWithOther] = 'N';
@@ -260,25 +299,28 @@ void BannerMessageFormLoadOptions() {
     f.option[kLetterWithOther] = uint8_t(BannerFlagLetterTextWithOther(r[kLetterWithOther])[0]);
     for (int o : kPlainBytes) f.option[o] = r[o];
     for (int o : kCharTexts) f.option[o] = r[o];
-    f.speed = BannerValidSpeed(r[280]);
-    f.colour = BannerValidColorCode(r[1440]);
-    BannerPositionName(f.position, r[1437]);
+    f.speed = BannerValidSpeed(b->dbn_speed);
+    f.colour = BannerValidColorCode(b->dbn_background);
+    BannerPositionName(f.position, b->dbn_position);
     f.later_priority = b->dbn_limit_1200;
     f.further = split(b->dbn_num_1188, seconds);
     f.response_display = split(b->dbn_num_1192, seconds);
     f.later_priority_time = split(b->dbn_num_1204, seconds);
     for (const text_field& t :
-         {text_field{172, 31}, {203, 31}, {1356, 80}, {1336, 8}, {2415, 20}, {2435, 20}, {1160, 2}})
+         {text_field{TG_BANN(dbn_label), 31}, {TG_BANN(dbn_label2), 31},
+          {TG_BANN(dbn_text_1356), 80}, {TG_BANN(dbn_sound_options), 8},
+          {TG_BANN(dbn_text_2415), 20}, {TG_BANN(dbn_text_2435), 20},
+          {TG_BANN(dbn_code_1160), 2}})
         copy_text(f.image, *b, t);
-    if (!string_has_text(text_at(f.image, 1336), 8))
-        string_copy_max(text_at(f.image, 1336), "NONE", 8);
+    if (!string_has_text(f.image.dbn_sound_options, 8))
+        string_copy_max(f.image.dbn_sound_options, "NONE", 8);
     // A variable name and its text count only for a '#' or '?' variable.
     if (marked(b->dbn_activation_control, "#?")) {
-        copy_text(f.image, *b, {1132, 20});
-        copy_text(f.image, *b, {1460, 51});
+        copy_text(f.image, *b, {TG_BANN(dbn_activation_control), 20});
+        copy_text(f.image, *b, {TG_BANN(dbn_activation_value), 51});
     } else {
-        std::memset(at(f.image, 1132), 0, 20);
-        std::memset(at(f.image, 1460), 0, 51);
+        std::memset(f.image.dbn_activation_control, 0, 20);
+        std::memset(f.image.dbn_activation_value, 0, 51);
     }
 }
 
@@ -295,9 +337,11 @@ int BannerMessageFormLoad() {
     for (const text_field& t : kPlainTexts) copy_text(f.image, *b, t);
     for (const text_field& t : kRuleTexts) copy_text(f.image, *b, t);
     for (const block& k : kBlocks) copy_block(f.image, *b, k);
-    f.option[1438] = uint8_t(BannerFlagLetterText(reinterpret_cast<const uint8_t*>(b)[1438])[0]);
-    for (int o : {2536, 2632, 2636}) set_number(f.image, o, number_at(*b, o));
-    set_number(f.image, 1164, number_at(*b, 1164) & 0xFF);
+    f.option[TG_BANN(dbn_opt_1438)] = uint8_t(BannerFlagLetterText(b->dbn_opt_1438)[0]);
+    f.image.dbn_num_2536 = b->dbn_num_2536;
+    f.image.dbn_num_2632 = b->dbn_num_2632;
+    f.image.dbn_num_2636 = b->dbn_num_2636;
+    f.image.dbn_num_1164 = b->dbn_num_1164 & 0xFF;
     for (auto& v : f.pin_variables) v[0] = 0;
     for (size_t i = 0; i < std::size(kPins); ++i)
         string_copy_max(f.pin_variables[i], f.options.*kPins[i].variable, 20);
@@ -317,9 +361,9 @@ void BannerMessageFormStoreOptions() {
     r[kLetterWithOther] = uint8_t(BannerFlagLetterWithOther(f.option[kLetterWithOther]));
     for (int o : kPlainBytes) r[o] = f.option[o];
     for (int o : kCharTexts) r[o] = f.option[o];
-    r[280] = uint8_t(BannerValidSpeed(f.speed));
-    r[1440] = uint8_t(BannerValidColorCode(f.colour));
-    r[1437] = uint8_t(BannerPositionNumber(f.position));
+    b->dbn_speed = uint8_t(BannerValidSpeed(f.speed));
+    b->dbn_background = uint8_t(BannerValidColorCode(f.colour));
+    b->dbn_position = uint8_t(BannerPositionNumber(f.position));
     // Hours and minutes only for these three times.
     b->dbn_num_1192 = int32_t(joined(f.response_display, false));
     b->dbn_num_1188 = int32_t(joined(f.further, false));
@@ -330,31 +374,31 @@ void BannerMessageFormStoreOptions() {
     if (duration != 0 && (later_seconds == 0 || later_seconds > duration)) later_seconds = duration;
     b->dbn_num_1204 = int32_t(later_seconds);
     b->dbn_limit_1200 = f.later_priority;
-    string_copy_max(b->dbn_code_276, text_at(f.image, 276), sizeof b->dbn_code_276);
-    char* archive = text_at(f.image, 172);
+    string_copy_max(b->dbn_code_276, f.image.dbn_code_276, sizeof b->dbn_code_276);
+    char* archive = f.image.dbn_label;
     if (!system_archives_enabled() && !string_has_text(archive, 31))
         string_copy_max(archive, "SYSTEM.DEFAULT.ARCHIVE", 31);
-    store_text(*b, {172, 31}, !VariableNameHasMark(archive));
-    for (const text_field& t : {text_field{203, 31},
-                                {2415, 20},
-                                {2435, 20},
-                                {1160, 2},
-                                {1132, 20},
-                                {1336, 8},
-                                {1356, 80}})
+    store_text(*b, {TG_BANN(dbn_label), 31}, !VariableNameHasMark(archive));
+    for (const text_field& t : {text_field{TG_BANN(dbn_label2), 31},
+                                {TG_BANN(dbn_text_2415), 20},
+                                {TG_BANN(dbn_text_2435), 20},
+                                {TG_BANN(dbn_code_1160), 2},
+                                {TG_BANN(dbn_activation_control), 20},
+                                {TG_BANN(dbn_sound_options), 8},
+                                {TG_BANN(dbn_text_1356), 80}})
         copy_text(*b, f.image, t);
     char value[52];
-    string_copy_max(value, text_at(f.image, 1460), sizeof value);
+    string_copy_max(value, f.image.dbn_activation_value, sizeof value);
     string_trim_blanks(value);
-    std::memset(at(*b, 1460), 0, 51);
-    string_copy_max(text_at(*b, 1460), value, 51);
+    std::memset(b->dbn_activation_value, 0, 51);
+    string_copy_max(b->dbn_activation_value, value, 51);
 }
 
 int BannerMessageFormStore(int reset, int stamp, int page) {
     message_form& f = form_block();
     _bann* b = db_bann_record();
     if (!b) return 0;
-    char* owner = text_at(f.image, 118);
+    char* owner = f.image.dbn_pin;
     if (std::strncmp(owner, "AUTOADDR  ", 10) == 0) string_copy_pad(owner, "AUTO ADDR ", 11);
     for (size_t i = 0; i < std::size(kPins); ++i) {
         char* variable = f.pin_variables[i];
@@ -364,44 +408,49 @@ int BannerMessageFormStore(int reset, int stamp, int page) {
     }
     tables::put_raw(b->res_id, db_system_code);
     BannerMessageFormStoreOptions();
-    const char* sign_group = text_at(f.image, 40);
-    store_text(*b, {40, 31}, sign_group[0] != '#');
-    store_text(*b, {1675, 31}, !marked(text_at(f.image, 1675), "#?"));
-    store_from_first(*b, {141, 31});
-    store_from_first(*b, {9, 31});
+    const char* sign_group = f.image.dbn_sign_group;
+    store_text(*b, {TG_BANN(dbn_sign_group), 31}, sign_group[0] != '#');
+    store_text(*b, {TG_BANN(dbn_audio_group), 31}, !marked(f.image.dbn_audio_group, "#?"));
+    store_from_first(*b, {TG_BANN(dbn_directory), 31});
+    store_from_first(*b, {TG_BANN(dbn_name), 31});
     char name[31], digits[64] = "";
     string_copy_max(name, b->dbn_name, sizeof name);
     phone_letters_to_digits(name, digits);
     string_copy_pad(b->dbn_dial, digits, sizeof b->dbn_dial);
-    store_text(*b, {1731, 31}, !marked(text_at(f.image, 1731), "#?"));
+    store_text(*b, {TG_BANN(dbn_subject), 31}, !marked(f.image.dbn_subject, "#?"));
     for (const text_field& t :
-         {text_field{2484, 31}, {2379, 31}, {1578, 16}, {1605, 31}, {1516, 31}, {1547, 31}})
+         {text_field{TG_BANN(dbn_related_name), 31}, {TG_BANN(dbn_list_2379), 31},
+          {TG_BANN(dbn_name_1578), 16}, {TG_BANN(dbn_list_1605), 31},
+          {TG_BANN(dbn_restrict_list), 31}, {TG_BANN(dbn_list_1547), 31}})
         store_text(*b, t, true);
     const bool upper = system_use_upper_case() != 0;
-    store_text(*b, {2600, 11}, upper);
-    store_text(*b, {2612, 11}, upper);
-    store_text(*b, {2552, 31}, false);
-    store_text(*b, {2584, 11}, false);
-    *at(*b, 1457) = f.option[1457];
+    store_text(*b, {TG_BANN(dbn_number_2600), 11}, upper);
+    store_text(*b, {TG_BANN(dbn_number_2612), 11}, upper);
+    store_text(*b, {TG_BANN(dbn_device_id), 31}, false);
+    store_text(*b, {TG_BANN(dbn_customer), 11}, false);
+    b->dbn_opt_1456[1] = f.option[TG_BANN(dbn_opt_1456[1])];
     b->dbn_limit_1196 = f.priority;
-    *at(*b, 1438) = uint8_t(BannerFlagLetter(f.option[1438]));
-    for (int o : {2540, 2541}) *at(*b, o) = *at(f.image, o);
-    for (int o : {2536, 2632, 2636}) set_number(*b, o, number_at(f.image, o));
+    b->dbn_opt_1438 = uint8_t(BannerFlagLetter(f.option[TG_BANN(dbn_opt_1438)]));
+    b->dbn_audio_opt[0] = f.image.dbn_audio_opt[0];
+    b->dbn_audio_opt[1] = f.image.dbn_audio_opt[1];
+    b->dbn_num_2536 = f.image.dbn_num_2536;
+    b->dbn_num_2632 = f.image.dbn_num_2632;
+    b->dbn_num_2636 = f.image.dbn_num_2636;
     b->dbn_role = 'T';
     b->dbn_digit_option = '0';
-    copy_text(*b, f.image, {118, 11});
-    copy_text(*b, f.image, {1719, 11});
+    copy_text(*b, f.image, {TG_BANN(dbn_pin), 11});
+    copy_text(*b, f.image, {TG_BANN(dbn_pin_1719), 11});
     if (page) {
-        string_copy_max(text_at(f.image, 6), "PG", 3);
+        string_copy_max(f.image.dbn_kind, "PG", 3);
         tables::put(b->dbn_kind, "PG");
     } else {
-        copy_text(*b, f.image, {6, 3});
-        set_number(*b, 1164, number_at(f.image, 1164) & 0xFF);
+        copy_text(*b, f.image, {TG_BANN(dbn_kind), 3});
+        b->dbn_num_1164 = f.image.dbn_num_1164 & 0xFF;
     }
     const bool is_page = page || tables::same_as(b->dbn_kind, "PG");
     if (is_page) tables::put(b->dbn_sign_group, "NO SIGNS");
-    copy_text(*b, f.image, {2516, 3});
-    copy_text(*b, f.image, {1799, 20});
+    copy_text(*b, f.image, {TG_BANN(dbn_note_state), 3});
+    copy_text(*b, f.image, {TG_BANN(dbn_duration_variable), 20});
     copy_block(*b, f.image, kBlocks[0]);
     if (page) {
         fill_lines(*b, kBlocks[1], 'G', 69);
@@ -413,7 +462,7 @@ int BannerMessageFormStore(int reset, int stamp, int page) {
     copy_block(*b, f.image, kBlocks[3]);
     tables::put(b->dbn_status, "NOTACTIVE  ");
     tables::put(b->dbn_flag_letter, "N");
-    copy_text(*b, f.image, {276, 3});
+    copy_text(*b, f.image, {TG_BANN(dbn_code_276), 3});
     char now[kDtsecSize];
     datetime_now_dtsec(now);
     tables::put_raw(b->dbn_created_dtsec, now);
@@ -432,3 +481,5 @@ int BannerMessageFormStore(int reset, int stamp, int page) {
     BannerNormalizePriorityTime();
     return 1;
 }
+
+#undef TG_BANN

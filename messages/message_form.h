@@ -55,7 +55,9 @@ struct message_form_time {
 struct message_form {
     _bann image;
     uint8_t option[sizeof(_bann)];
-    char pin_variables[5][20];  // owner (118), then 1719, 1283, 1298, 1707
+    // Variable names beside the PIN fields: the owner (dbn_pin), then
+    // dbn_pin_1719, dbn_pin_1283, dbn_pin_1298 and dbn_pin_1707.
+    char pin_variables[5][20];
     char font_names[3][9];
     char position[7];
     int speed;
@@ -67,5 +69,5 @@ struct message_form {
     char note[65536];
 };
 message_form& banner_message_form();
-// The media kind of the form (record offset 2611).
+// The media kind of the form (its option at dbn_display_code).
 int BannerMessageFormMediaKind();

@@ -227,19 +227,171 @@ def kinds_figures(tree, report):
 
 # ------------------------------------------------------------------ records
 
+# A pointer to bytes, the target of a cast that reads a record as bytes.
+BYTES = (r'(?:const\s+)?(?:unsigned\s+char|signed\s+char|char|(?:std::)?u?int8_t|std::byte)'
+         r'\s*(?:const\s*)?\*')
+OPERAND = r'&?\s*(?:\*\s*)?[\w\.]+(?:->\w+)*(?:\(\))?'
+BYTE_CAST = (r'(?:reinterpret_cast<\s*' + BYTES + r'\s*>\s*\(\s*(?P<o1>' + OPERAND + r')\s*\)|'
+             r'\(\s*' + BYTES + r'\s*\)\s*(?P<o2>' + OPERAND + r'))')
+# Where the bytes are taken: indexed, or a sum (either side reads one field).
+AT = r'\s*(?:\[\s*(?P<i>[^\]]+?)\s*\]|\+\s*(?P<p>[\w\.\[\]]+(?:\s*\*\s*\w+)?))'
+
+
+def split_arguments(text):
+    """The arguments of a call, text from after its '(' : the top-level
+    commas up to the closing parenthesis."""
+    args, depth, start = [], 0, 0
+    for n, c in enumerate(text):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                args.append(text[start:n].strip())
+                return args
+            depth -= 1
+        elif c == "," and depth == 0:
+            args.append(text[start:n].strip())
+            start = n + 1
+    return args
+
+
+class ByteReads:
+    """The reads of one file's records as bytes: which names are records,
+    which offsets are numbers, which functions take an offset."""
+
+    def __init__(self, code):
+        self.code = code
+        self.loops = [(m.start(), m.group(1), m.group(2)) for m in re.finditer(
+            r'for\s*\([^:;()]*?\b(\w+)\s*:\s*(\{[^{}]*(?:\{[^{}]*\}[^{}]*)*\}|\w+)\s*\)', code)]
+        # Macros that take an offset with offsetof: a row written with one
+        # names its field.
+        self.naming = ["offsetof"] + re.findall(r'#\s*define\s+(\w+)\s*\([^)]*\)[^\n]*offsetof',
+                                                code)
+
+    def names_fields(self, text):
+        return any(re.search(r'\b' + n + r'\s*\(', text) for n in self.naming)
+
+    def loop_source(self, name, at):
+        """What the nearest range-for before `at` that binds `name` walks."""
+        sources = [source for start, var, source in self.loops if var == name and start < at]
+        return sources[-1] if sources else None
+
+    def is_record(self, operand):
+        operand = re.sub(r'^[&\*\s]+', "", operand)
+        if operand.endswith("()"):
+            f = operand[:-2].split(".")[-1]
+            return bool(re.match(r'db_\w+_record$', f) or
+                        re.search(r'\b_[a-z]\w*\s*\*\s*' + re.escape(f) + r'\s*\(', self.code))
+        name = re.split(r'\.|->', operand)[-1]
+        return bool(re.search(r'\b_[a-z]\w*\s*(?:const\s*)?[\*&]?\s*' + re.escape(name) +
+                              r'\b\s*[=;,)\[]', self.code) or
+                    re.search(r'\b' + re.escape(name) + r'\s*=\s*db_\w+_record\s*\(', self.code))
+
+    def table_by_number(self, name):
+        """A named constant or table whose value is written as numbers, not
+        as the offsets of named fields."""
+        m = re.search(r'\b' + re.escape(name) + r'\s*(?:\[[^\]]*\])*\s*=\s*([^;]*);', self.code)
+        return bool(m) and not self.names_fields(m.group(1)) and \
+            bool(re.search(r'(?<![\w\.])\d+(?![\w\.])', m.group(1)))
+
+    def by_number(self, expr, at):
+        """An offset expression (used at `at`) that names no field: a
+        literal, a constant or table of numbers, or a row of such a table met
+        in a loop."""
+        expr = expr.strip()
+        if re.match(r'(?:size_t|int)\s*\(', expr):
+            expr = expr[expr.index("(") + 1:]
+        if re.match(r'\d', expr):
+            return True
+        if expr.startswith("{"):
+            return not self.names_fields(expr) and bool(re.match(r'\{\s*\d', expr))
+        base = re.match(r'\w+', expr)
+        if not base:
+            return False
+        base = base.group(0)
+        source = self.loop_source(base, at)
+        if source:
+            return (source.startswith("{") and not self.names_fields(source)) or \
+                self.table_by_number(source)
+        if re.match(r'k[A-Z]\w*$|[A-Z][A-Z0-9_]+$', base):
+            return self.table_by_number(base)
+        return False
+
+    def reads(self):
+        """(line, text) of each read: a cast record indexed or offset by a
+        number, kept in a variable or not; a call of a function that offsets a
+        record by one of its parameters, given a number."""
+        found = []
+        kept = re.compile(r'(?:\bauto|' + BYTES + r')\s*\*?\s*(?:const\s+)?(\w+)\s*=\s*' +
+                          BYTE_CAST + r'\s*;')
+        direct = re.compile(BYTE_CAST + AT)
+        for m in direct.finditer(self.code):
+            offset = m.group("i") or m.group("p")
+            if self.is_record(m.group("o1") or m.group("o2")) and self.by_number(offset, m.start()):
+                found.append(m.start())
+        for m in kept.finditer(self.code):
+            if not self.is_record(m.group("o1") or m.group("o2")):
+                continue
+            use = re.compile(r'(?<![\w\.>])' + m.group(1) + AT)
+            for u in use.finditer(self.code, m.end(), self.block_end(m.end())):
+                if self.by_number(u.group("i") or u.group("p"), u.start()):
+                    found.append(u.start())
+        for name, index in self.helpers():
+            for call in re.finditer(r'(?<![\w\.>:])' + name + r'\s*\(', self.code):
+                args = split_arguments(self.code[call.end():])
+                if index < len(args) and self.by_number(args[index], call.start()) and \
+                        not self.code[:call.start()].rstrip().endswith(("*", "&")) and \
+                        not re.search(r'[\w>]\s*$', self.code[:call.start()].rstrip()[-1:]):
+                    found.append(call.start())
+        return sorted((self.code.count("\n", 0, at) + 1, self.code[at:at + 60].split("\n")[0])
+                      for at in set(found))
+
+    def block_end(self, at):
+        depth = 0
+        for n in range(at, len(self.code)):
+            c = self.code[n]
+            if c == "{":
+                depth += 1
+            elif c == "}":
+                depth -= 1
+                if depth < 0:
+                    return n
+        return len(self.code)
+
+    def helpers(self):
+        """(name, parameter index) of each function that offsets a record
+        cast to bytes by one of its parameters (or a member of one)."""
+        found = []
+        for m in TOP_DEFINITION.finditer(self.code):
+            head = self.code[m.start():m.end()]
+            params = split_arguments(head[head.index("(", head.index(m.group(1))) + 1:])
+            names = [re.findall(r'\w+', p)[-1] if re.findall(r'\w+', p) else "" for p in params]
+            body = self.code[m.end():self.block_end(m.end())]
+            for c in re.finditer(BYTE_CAST + AT, body):
+                offset = (c.group("i") or c.group("p")).strip()
+                base = re.match(r'\w+', offset)
+                if base and base.group(0) in names and \
+                        self.is_record(c.group("o1") or c.group("o2")):
+                    found.append((m.group(1), names.index(base.group(0))))
+        return sorted(set(found))
+
 
 def offsets_figures(tree, report):
     """An offset read: a call of a by-offset accessor (bann_byte, bann_i32,
     bann_set_i32, bann_text, bann_bytes, message_byte; their definitions are
-    not reads), a record pointer cast to bytes and indexed or offset, or a
-    table of literal offsets walked over a record base (`base + x`)."""
+    not reads); a record cast to bytes (reinterpret_cast or a C cast to a char,
+    uint8_t or byte pointer, used at once or kept in a variable) and indexed
+    or offset by a number (a literal, a constant or table written in numbers,
+    or a row of such a table in a loop; an offset taken with offsetof names
+    its field); a call of a function that so offsets a record by its
+    parameter, given a number; or a table of literal offsets walked over a
+    record base (`base + x`). A record is a name declared with a record type
+    (`_name`) or taken from a db_..._record() call."""
     accessor = re.compile(r'\b(?:bann_byte|bann_i32|bann_set_i32|bann_text|message_byte|'
                           r'bann_bytes)\s*\(')
     definition = re.compile(r'\b(?:int|std::string|unsigned char\s*\*|void|int32_t)\s+'
                             r'(?:bann_byte|message_byte|bann_text|bann_i32|bann_set_i32|'
                             r'bann_bytes)\s*\(\s*(?:int|const|_bann|unsigned)')
-    cast = re.compile(r'reinterpret_cast<\s*(?:const\s+)?(?:unsigned\s+)?char\s*\*\s*>\s*\(\s*'
-                      r'[\w\->\.]+\s*\)\s*(?:\[|\+\s*\w)')
     base = re.compile(r'\bbase\s*\+\s*\w+')
     rows, total = [], 0
     for rel in tree.sources():
@@ -247,15 +399,18 @@ def offsets_figures(tree, report):
             continue
         code = tree.code(rel)
         a = len(accessor.findall(code)) - len(definition.findall(code))
-        c, b = len(cast.findall(code)), len(base.findall(code))
+        casts = ByteReads(code).reads()
+        c, b = len(casts), len(base.findall(code))
         if a + c + b:
-            rows.append((a + c + b, a, c, b, rel))
+            rows.append((a + c + b, a, c, b, rel, casts))
             total += a + c + b
     rows.sort(reverse=True)
     report.head("Records")
     report.figure("offset reads of records", f"{total} in {len(rows)} files",
                   rule_of(offsets_figures))
-    report.lines(f"{r[0]:4d} (accessor {r[1]}, cast {r[2]}, base {r[3]}) {r[4]}" for r in rows)
+    for r in rows:
+        report.lines([f"{r[0]:4d} (accessor {r[1]}, cast {r[2]}, base {r[3]}) {r[4]}"] +
+                     [f"       {r[4]}:{line}: {text}" for line, text in r[5]])
 
 
 RECORDS = [("database/records/bann_record.h", "_bann"),

@@ -6,6 +6,14 @@
 // the command-list table themselves (the set-variable values are read back
 // through it). Queued requests name their target both by record number and
 // by stream, so the executors find the very instance that was checked.
+//
+// Divisions, in order: the walk and the line steps it runs (the LAUNCH
+// lines of expire, close and the answers, the TERMIN lines of an answer
+// row); launch permission and the queued terminations; the set-variable and
+// arithmetic steps; the launch and terminate checks of each moment (launch,
+// expire, the answers, before a launch, the telephone exchange); whether a
+// message is displayed and the activation-control report; launches on a
+// launch, an answer and no answer; the voice launch (spawn_vl).
 #include "commands/command_lists/command_list_chaining.h"
 
 #include <cstdlib>

@@ -193,7 +193,7 @@ void video_device(VideoCall& call, const std::string& id, bool kind_33_test) {
     const int slot = assign_seq_number(d, call.priority);
     if (slot < 0 || db_bann_setcur(int(call.instance)) != call.instance) return;
     load_banner_data(d, slot, 0, -1, 0);
-    device_drivers().send_to_virtual(d, call.address.c_str(), 0, 16);
+    device_drivers().send_to_virtual(d, call.address.c_str(), 0, kDeliverDirect);
 }
 
 std::vector<std::string> split_commas(const std::string& text) {

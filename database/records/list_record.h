@@ -22,7 +22,15 @@ struct _list {
     uint8_t reserved_192[1];
     char dls_class[4];  // user class code
     char dls_pin[20];
-    char dls_address[12];
+    // An address of 11 characters and its NUL; a dialling rule keeps in the
+    // last byte (228) how many trailing digits of a ten-digit number it dials.
+    union {
+        char dls_address[12];
+        struct {
+            char dls_address_text[11];  // the address's characters (dls_address)
+            uint8_t dls_kept_digits;    // dialling rule: trailing digits kept, 2 to 9
+        };
+    };
     char dls_description[80];
     char dls_var_kind[20];  // variable kind of a kind 6 list
     char dls_description2[80];
@@ -63,6 +71,7 @@ static_assert(offsetof(_list, dls_opt_189) == 189);
 static_assert(offsetof(_list, dls_class) == 193);
 static_assert(offsetof(_list, dls_pin) == 197);
 static_assert(offsetof(_list, dls_address) == 217);
+static_assert(offsetof(_list, dls_kept_digits) == 228);
 static_assert(offsetof(_list, dls_description) == 229);
 static_assert(offsetof(_list, dls_var_kind) == 309);
 static_assert(offsetof(_list, dls_description2) == 329);

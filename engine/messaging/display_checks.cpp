@@ -16,6 +16,7 @@
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/state/device_drivers.h"
 #include "engine/state/engine_clock.h"
 #include "engine/media/media_players.h"
 #include "engine/messaging/device_groups.h"
@@ -188,7 +189,7 @@ void banner_process_event(long record) {
         if (diagnostic_label_enabled("flash_duration"))
             log_printf(3, 1, "", "banner_process_event() flasher duration cancel for %s.",
                        trimmed(field_text(d->device_id, sizeof d->device_id)).c_str());
-        send_to_banner_node(d, "", slot, 1);
+        send_to_banner_node(d, "", slot, kDeliverFlashers);
     };
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (IPSpeakerAudioOnly(d, 1, record)) {
@@ -208,7 +209,7 @@ void BannerSendDecodedText(_hardware* device, const char* text) {
     char decoded[347] = "";
     string_copy_max(decoded, text ? text : "", int(sizeof decoded));
     banner_decode_message_macros(decoded, int(sizeof decoded));
-    send_to_banner_node(device, decoded, 0, 4);
+    send_to_banner_node(device, decoded, 0, kDeliverMessage);
 }
 
 void check_resend_current_message() {

@@ -182,7 +182,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
             for (int i = 0; i < GROUP_LIST_SIZE && d->groups[0][i]; ++i) member |= d->groups[0][i] == group;
             if (std::strncmp(padded, last_transfer_group, 30) != 0 && member) {
                 std::memcpy(last_transfer_group, padded, sizeof padded);
-                engine_services().send_to_banner_node(d, texts.plain, sequence, 0x81);
+                engine_services().send_to_banner_node(d, texts.plain, sequence, kDeliverBackground);
                 d->display_done[1] = 1;
             }
             continue;
@@ -200,7 +200,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         if (show_id_on || show_id_off) BannerShowDeviceInfo(d, show_id_on);
         if (stop_after_id) break;
         if (TypeIsLinePrinter(kind)) {
-            if (!redisplay && sequence < 0) engine_services().send_to_banner_node(d, texts.plain, 0, 4);
+            if (!redisplay && sequence < 0) engine_services().send_to_banner_node(d, texts.plain, 0, kDeliverMessage);
             d->display_done[1] = 1;
             continue;
         }

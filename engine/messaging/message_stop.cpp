@@ -220,7 +220,7 @@ void banner_end_message_record(int update_type) {
 void BannerUpdateOperatorConsoles(_hardware* device) {
     if (!system_is_database_node()) return;
     for (_hardware* d = device ? device : banner_get_hardware_list(); d; d = device ? nullptr : d->next)
-        if (d->kind == kinds::operator_console) engine_services().send_to_banner_node(d, "", 0, 4);
+        if (d->kind == kinds::operator_console) engine_services().send_to_banner_node(d, "", 0, kDeliverMessage);
 }
 
 int stop_message(long a, _hardware* device, int slot, int fifo_position, int remove,

@@ -590,9 +590,9 @@ void join_message_lines(char* output, int size) {
 bool command_list_message_exists() {
     const _start* s = db_start_record();
     if (!s) return false;
-    const auto* bytes = reinterpret_cast<const char*>(s);
-    const std::string directory = field_text(bytes + 79, 31), kind = field_text(bytes + 110, 3),
-                      name = field_text(bytes + 113, 31);
+    const std::string directory = field_text(s->dst_column_a, sizeof s->dst_column_a),
+                      kind = field_text(s->dst_message_kind, sizeof s->dst_message_kind),
+                      name = field_text(s->dst_column_b, sizeof s->dst_column_b);
     return BannerFindMessage(directory.c_str(), kind.c_str(), name.c_str()) > 0;
 }
 

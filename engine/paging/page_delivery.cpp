@@ -87,8 +87,7 @@ void write_push_file(const _hard& h, const std::string& text, int delete_flag) {
 bool privacy_on() {
     const _syspa* s = db_syspa_record();
     if (!s) return false;
-    const unsigned char* raw = reinterpret_cast<const unsigned char*>(s);
-    return flag_is_yes(raw[1184]) || flag_is_yes(raw[1188]);
+    return flag_is_yes(s->page_option_a) || flag_is_yes(s->page_option_b);
 }
 
 int push_page(const char* pin, const char* text_device_id, const char* text, int delete_flag) {

@@ -5,11 +5,12 @@
 // which writes the family's text in its own protocol when a device of the
 // family is handed the text (sign_text_run.h).
 //
-// A formatting run is init_text_buffers (empties the buffers, writes the frame
-// heads and the message's mode and font), init_text_slot_codes (puts the
-// slot's file label into the heads), format_message (the text) and
-// terminate_text_buffers (ends the Adaptive frames with EOT). The Adaptive
-// heads carry address "00"; the sender writes each device's own address.
+// A formatting run is init_text_buffers (empties the engine's texts and opens
+// the run: its begin, the message's mode and font), init_text_slot_codes (the
+// slot and its digits), format_message (the text) and terminate_text_buffers
+// (the run's close). Each step hands its items to the engine's texts, which
+// write no frame, and keeps them for the families: a family's encoder writes
+// its own frame heads, file label, address and frame end from them.
 //
 // The formatting state (current mode row, position) lives between calls. The
 // page, media and hyperlink texts of screen devices are filled through one
@@ -60,7 +61,7 @@ extern int sign_format_mode_row;
 extern int sign_format_position;
 
 void init_text_buffers(const _hardware* device);
-// Writes the slot's labels into the heads; digit text (12 bytes) gets "%d".
+// The slot is known (its Slot item); digit text (12 bytes) gets "%d".
 void init_text_slot_codes(const _hardware* device, char* digit_text, int slot);
 void format_message();
 void terminate_text_buffers();

@@ -53,7 +53,7 @@ void after_slot(_hardware* d) {
     if (BannerFlagLetter(bann_field(&_bann::dbn_ticker_option)) == 'Y' &&
         TypeIsTickerDisplay(kind) && kind != kinds::magicinfo_ticker &&
         kind != kinds::lumicaster_ticker && engine.speaker_image[0]) {
-        engine_services().send_to_banner_node(d, engine.speaker_image, -1, 0x81);
+        engine_services().send_to_banner_node(d, engine.speaker_image, -1, kDeliverBackground);
         d->display_done[1] = 1;
     }
     if (!TypeIsLumicaster(kind) || engine.test || !db_bann_record() ||

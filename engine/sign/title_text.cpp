@@ -72,9 +72,10 @@ void check_title_bar_text(_hardware* device, int mode) {
     std::string title;
     // Three lines of the message text and two of its continuation, 70
     // characters each.
-    const char* bytes = reinterpret_cast<const char*>(b);
-    for (size_t at : {size_t(288), size_t(358), size_t(428), size_t(1819), size_t(1889)})
-        append_field(title, bytes + at, kTitleLineWidth);
+    for (const char* line : {b->dbn_text, b->dbn_text + kTitleLineWidth,
+                             b->dbn_text + 2 * kTitleLineWidth, b->dbn_text_more,
+                             b->dbn_text_more + kTitleLineWidth})
+        append_field(title, line, kTitleLineWidth);
     while (!title.empty() && title.back() == ' ') title.pop_back();
     if (title.size() > 5999) title.resize(5999);
 

@@ -139,11 +139,13 @@ struct DeviceDrivers {
 // another thing to the speakers and the contact devices, which read them by
 // the names of that meaning (the same bit under two names).
 inline constexpr int kDeliverFlashers = 0x01;      // flashers for the slot (speakers)
+inline constexpr int kDeliverCommand = 0x01;       // a command the sign takes as it is (text signs)
 inline constexpr int kDeliverClear = 0x02;         // clear the sign (or the slot)
 inline constexpr int kDeliverMessage = 0x04;       // slot text: its first character a kind letter
 inline constexpr int kDeliverSequence = 0x08;      // run-sequence text
 inline constexpr int kDeliverDirect = 0x10;        // camera or direct text
 inline constexpr int kDeliverReset = 0x10;         // reset of a text sign or a speaker
+inline constexpr int kDeliverStatusAsk = 0x10;     // the status question of a sign's check
 inline constexpr int kDeliverPhoenixSlots = 0x20;  // Phoenix sequence with slot letters
 inline constexpr int kDeliverContactOn = 0x20;     // a speaker's or Lumicaster's contact output on
 inline constexpr int kDeliverRaw = 0x40;           // raw text to the slot's page (Prolite)

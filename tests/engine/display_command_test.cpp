@@ -498,6 +498,28 @@ TEST_F(TitleText, TheTitleMessageGoesToVirtualSignsOnly) {
     EXPECT_EQ(std::string(db_bann_record()->dbn_name, 10), "FIRE DRILL");
 }
 
+// The title is the five text lines of the title message in their order,
+// each of its 70 characters, the first three from the text and the last two
+// from its continuation.
+TEST_F(TitleText, TheTitleJoinsAllFiveLinesInTheirOrder) {
+    std::string lines[5];
+    for (int i = 0; i < 5; ++i) {
+        lines[i] = "Line " + std::to_string(i + 1) + " \xC9cole Saint-Andr\xE9, b\xE2timent " +
+                   std::string(1, char('A' + i)) + ":";
+        lines[i].resize(70, char('a' + i));
+    }
+    _bann& b = message("VANTREL TITLE BAR TEXT", "SYSTEM.DEFAULT");
+    fill(b.dbn_status, "ACTIVE");
+    for (int i = 0; i < 3; ++i) std::memcpy(b.dbn_text + 70 * i, lines[i].data(), 70);
+    for (int i = 3; i < 5; ++i) std::memcpy(b.dbn_text_more + 70 * (i - 3), lines[i].data(), 70);
+    ASSERT_GT(db_bann_add(), 0);
+    add_other_message();
+    check_title_bar_text(sign, 8);
+    EXPECT_EQ(std::string(hardware_slot_line(sign, 0)),
+              lines[0] + lines[1] + lines[2] + lines[3] + lines[4] + " - PC: " +
+                  std::string(sign->device_id));
+}
+
 TEST_F(TitleText, WithoutTheTitleMessageNothingChanges) {
     const int current = add_other_message();
     check_title_bar_text(sign, 8);

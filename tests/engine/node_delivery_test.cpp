@@ -429,6 +429,42 @@ TEST_F(PageDelivery, APushFileHoldsItsTextInUtf8) {
     EXPECT_EQ(push_file("alice").substr(0, utf8.size() + 1), utf8 + "^");
 }
 
+// With either privacy option of the system parameters set (each read by the
+// yes test), an app and its SNPP request get the privacy notice in place of
+// the alert; with neither, the alert itself.
+TEST_F(PageDelivery, ThePrivacyOptionsPutTheNoticeInPlaceOfTheAlert) {
+    std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));
+    std::memcpy(db_bann_record()->dbn_launched_by, "9876", 4);
+    app("APP1", "alice");
+    const std::string alert =
+        "GAS LEAK IN THE WEST WING \x96 LEAVE BY THE NORTH STAIRS, DO NOT USE THE LIFTS, "
+        "ASSEMBLE ON THE CAF\xC9 LAWN";
+    const std::string alert_utf8 =
+        "GAS LEAK IN THE WEST WING \xE2\x80\x93 LEAVE BY THE NORTH STAIRS, DO NOT USE THE LIFTS, "
+        "ASSEMBLE ON THE CAF\xC3\x89 LAWN";
+    const std::string notice = "You have a new message";
+    struct Case {
+        uint8_t option_a, option_b;
+        bool private_page;
+    };
+    const Case cases[] = {{0, 0, false}, {'Y', 0, true}, {0, '1', true},
+                          {1, 'y', true}, {'N', 'N', false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.option_a) << "/" << int(c.option_b));
+        db_syspa_record()->page_option_a = c.option_a;
+        db_syspa_record()->page_option_b = c.option_b;
+        const size_t requests = queued("SN").size();
+        BannerPageValues v;
+        ASSERT_EQ(BannerSendPageToDevice(nullptr, "1234", "ALICE", alert.c_str(), 1, v, 0), 0);
+        const std::string shown = c.private_page ? notice : alert_utf8;
+        const std::string content = push_file("alice");
+        EXPECT_EQ(content.substr(0, shown.size() + 1), shown + "^") << content;
+        const std::vector<_wtc> sn = queued("SN");
+        ASSERT_EQ(sn.size(), requests + 1);
+        EXPECT_EQ(body(sn.back()), c.private_page ? notice : alert);
+    }
+}
+
 // A mobile player gets the message as a push page, no "VM".
 TEST_F(PageDelivery, AMobilePlayerGetsItsPushPage) {
     std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));

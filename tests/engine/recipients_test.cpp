@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "database/tables/messages/command_list.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
@@ -247,6 +248,46 @@ TEST_F(PageTextTest, PageTextsByPagerType) {
     message();
     EXPECT_EQ(format_page_message(0, "", "Y", "ACU", out, sizeof out), 0);
     EXPECT_TRUE(enginetest::logged("format_page_message pager type ACU not supported"));
+}
+
+// A page by a command-list letter (C, D or N) goes on only when the current
+// command-list row names a message that exists: its directory, kind and name.
+TEST_F(PageTextTest, ACommandListLetterPagesOnlyForTheMessageItsRowNames) {
+    configure("WTCISAM /home/tollgar/database/wtcisam\n"
+              "STSTISAM /home/tollgar/database/ststisam\n");
+    ASSERT_EQ(db_start_init(), 0);
+    struct Closed {
+        ~Closed() { db_start_close(); }
+    } closed;
+    const auto message = [] {
+        file_message("EVACUATION NOTICE \xC9COLE", [](_bann& b) {
+            put(b.dbn_pin, 11, "4321");
+            std::memcpy(b.dbn_text, "LEAVE NOW", 10);
+        });
+    };
+    struct Row {
+        const char *directory, *kind, *name;
+        int paged;
+    };
+    const Row rows[] = {{"ALERTS", "ZX", "EVACUATION NOTICE \xC9COLE", 1},
+                        {"ALERTS", "ZX", "EVACUATION NOTICE", 0},
+                        {"ALERTS", "LF", "EVACUATION NOTICE \xC9COLE", 0},
+                        {"DRILLS", "ZX", "EVACUATION NOTICE \xC9COLE", 0}};
+    for (const Row& r : rows) {
+        for (const char* letter : {"C", "D", "N"}) {
+            SCOPED_TRACE(std::string(r.directory) + "/" + r.kind + "/" + r.name + " " + letter);
+            message();
+            _start* row = db_start_record();
+            ASSERT_NE(row, nullptr);
+            std::memset(row, 0, sizeof *row);
+            put(row->dst_column_a, int(sizeof row->dst_column_a), r.directory);
+            put(row->dst_message_kind, int(sizeof row->dst_message_kind), r.kind);
+            put(row->dst_column_b, int(sizeof row->dst_column_b), r.name);
+            char out[200] = "";
+            EXPECT_EQ(format_page_message(0, "", letter, "DPAGER", out, sizeof out), r.paged);
+            EXPECT_STREQ(out, r.paged ? "LEAVE NOW" : "");
+        }
+    }
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 The tree is measured whole (exit 0, every division printed). Then a small
 tree planted in a temporary folder (the tree itself is never written) is
 measured, and each rule counts what it says it counts: bare kind numbers,
-record offset reads, a helper of its own beside the home, a shared header
-without its threads, a long file without a division map.
+record offset reads (in each form: a cast used at once or kept in a variable,
+a C cast, a table of offsets, a helper given a number), a helper of its own
+beside the home, a shared header without its threads, a long file without a
+division map.
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -67,6 +70,67 @@ class HouseFiguresTest(unittest.TestCase):
             self.assertIn("private trim helpers: 1 definitions in 1 files", out)
             self.assertIn("shared headers that name their threads: 0 of 1", out)
             self.assertIn("product files over 600 lines without a division map: 1 of 1", out)
+
+    def test_record_offset_reads_are_found_in_every_form(self):
+        # Each line marked "read" reads a record field by its byte offset;
+        # those marked "named" take the offset from the field's name, or walk
+        # the record's bytes by its size, and are not counted.
+        with tempfile.TemporaryDirectory(prefix="tg-figures-") as top:
+            os.makedirs(os.path.join(top, "engine", "a"))
+            with open(os.path.join(top, "engine", "a", "bytes.cpp"), "w") as f:
+                f.write(textwrap.dedent("""\
+                    // Records read as bytes.
+                    bool privacy(const _syspa* s) {
+                        auto* p = reinterpret_cast<const char*>(s);
+                        return p[1184] ||  // read
+                               p[1188];  // read
+                    }
+                    bool coded(const _dist& r) {
+                        const unsigned char* b = (const unsigned char*)&r;
+                        return *(b + 12) == 'A';  // read
+                    }
+                    constexpr int kOptionBytes[] = {812, 923};
+                    void clear(_staff* s) {
+                        for (int o : kOptionBytes) reinterpret_cast<uint8_t*>(s)[o] = 0;  // read
+                    }
+                    char* text_at(_bann& b, int offset) {
+                        return reinterpret_cast<char*>(&b) + offset;
+                    }
+                    void texts(_bann& b) {
+                        text_at(b, 276)[0] = 0;  // read
+                        text_at(b, offsetof(_bann, dbn_code_276))[0] = 0;  // named
+                    }
+                    int speed() {
+                        const _bann* m = db_bann_record();
+                        const int speed = reinterpret_cast<const uint8_t*>(m)[280];  // read
+                        return speed + reinterpret_cast<const uint8_t*>(m)[
+                            offsetof(_bann, dbn_speed)];  // named
+                    }
+                    size_t packed(const _wtc& rec) {
+                        const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
+                        size_t n = sizeof rec;
+                        while (n > 0 && bytes[n - 1] == 0) --n;  // named
+                        return n;
+                    }
+                    #define TG_B(field) int(offsetof(_bann, field))
+                    constexpr int kNamedBytes[] = {TG_B(dbn_opt_73[0]), TG_B(dbn_speed)};
+                    void named_rows(_bann* b) {
+                        for (int o : kNamedBytes) reinterpret_cast<uint8_t*>(b)[o] = 0;  // named
+                    }
+                    int text(const char* buffer) {
+                        const unsigned char* in = reinterpret_cast<const unsigned char*>(buffer);
+                        return in[2];  // named: a text, no record
+                    }
+                    """))
+            done = subprocess.run([sys.executable, SCRIPT, "--root", top, "--detail"],
+                                  capture_output=True, text=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            self.assertIn("offset reads of records: 6 in 1 files", done.stdout)
+            with open(os.path.join(top, "engine", "a", "bytes.cpp")) as f:
+                planted = f.read().splitlines()
+            reads = [n for n, line in enumerate(planted, 1) if line.endswith("// read")]
+            listed = [int(m) for m in re.findall(r'engine/a/bytes\.cpp:(\d+):', done.stdout)]
+            self.assertEqual(sorted(set(listed)), reads, done.stdout)
 
 
 if __name__ == "__main__":

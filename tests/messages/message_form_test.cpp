@@ -5,6 +5,8 @@
 // table and the position names.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "messages/message_form.h"
@@ -144,6 +146,61 @@ TEST_F(MessageFormTest, LoadShowsOptionBytesAsLetters) {
     BannerMessageFormLoad();
     EXPECT_STREQ(image_text(1132), "#when");
     EXPECT_STREQ(image_text(1460), "some text");
+}
+
+// The fields the form reads and writes one by one reach the form from their
+// own bytes and go back to them: speed, colour, position, the letter at 1438,
+// the alternate-value flag, the audio codes, the interval numbers, the font
+// code's low byte and the activation texts. Each holds a value its
+// neighbours do not, so a neighbour read or written in its place shows.
+TEST_F(MessageFormTest, LoadAndStoreCarryEachFieldFromAndToItsOwnBytes) {
+    message_fields m;
+    m.name = "\xC9VACUATION \xC9COLE NORD";
+    add_record(m);
+    _bann* b = db_bann_record();
+    b->dbn_speed = 5;
+    b->dbn_background = 'R';
+    b->dbn_position = 2;
+    b->dbn_opt_1438 = 'C';
+    b->dbn_opt_1456[1] = 7;
+    b->dbn_audio_opt[0] = 'A';
+    b->dbn_audio_opt[1] = 'B';
+    b->dbn_num_2536 = 1111;
+    b->dbn_num_2632 = 2222;
+    b->dbn_num_2636 = 3333;
+    b->dbn_num_1164 = 0x1234;
+    string_copy_max(b->dbn_activation_control, "#wing", 20);
+    string_copy_max(b->dbn_activation_value, "WEST WING \xC9TAGE 2   ", 51);
+    db_bann_write();
+    BannerMessageFormLoad();
+    message_form& f = banner_message_form();
+    EXPECT_EQ(f.speed, 5);
+    EXPECT_EQ(f.colour, 'R');
+    EXPECT_STREQ(f.position, "BOTTOM");
+    EXPECT_EQ(f.option[offsetof(_bann, dbn_opt_1438)], 'C');
+    EXPECT_EQ(f.option[offsetof(_bann, dbn_opt_1456[1])], 7);
+    EXPECT_EQ(f.image.dbn_num_2536, 1111);
+    EXPECT_EQ(f.image.dbn_num_2632, 2222);
+    EXPECT_EQ(f.image.dbn_num_2636, 3333);
+    EXPECT_EQ(f.image.dbn_num_1164, 0x34);
+    EXPECT_STREQ(f.image.dbn_activation_control, "#wing");
+
+    std::memset(b, 0, sizeof *b);
+    ASSERT_EQ(BannerMessageFormStore(0, 0, 0), 1);
+    EXPECT_EQ(b->dbn_speed, 5);
+    EXPECT_EQ(b->dbn_background, 'R');
+    EXPECT_EQ(b->dbn_position, 2);
+    EXPECT_EQ(b->dbn_opt_1438, 'C');
+    EXPECT_EQ(b->dbn_opt_1456[1], 7);
+    EXPECT_EQ(b->dbn_audio_opt[0], 'A');
+    EXPECT_EQ(b->dbn_audio_opt[1], 'B');
+    EXPECT_EQ(b->dbn_num_2536, 1111);
+    EXPECT_EQ(b->dbn_num_2632, 2222);
+    EXPECT_EQ(b->dbn_num_2636, 3333);
+    EXPECT_EQ(b->dbn_num_1164, 0x34);
+    EXPECT_STREQ(b->dbn_activation_control, "#wing");
+    EXPECT_STREQ(b->dbn_activation_value, "WEST WING \xC9TAGE 2");
+    EXPECT_EQ(text(b->dbn_name), "\xC9VACUATION \xC9COLE NORD");
 }
 
 TEST_F(MessageFormTest, ModesPositionsAndTimes) {

@@ -134,15 +134,55 @@ constexpr short_row kOptionTexts[] = {
 #undef TG_SHORT
 
 // The record bytes of the twenty editing option bytes, in their order.
-constexpr int kOptionBytes[20] = {812, 923, 955, 987, 813, 887, 814, 815, 896, 897,
-                                  898, 886, 920, 921, 922, 807, 763, 888, 899, 1099};
+constexpr size_t kOptionBytes[20] = {
+    offsetof(_staff, dsf_opt_812[0]), offsetof(_staff, dsf_opt_920[3]),
+    offsetof(_staff, dsf_opt_955),    offsetof(_staff, dsf_opt_987),
+    offsetof(_staff, dsf_opt_812[1]), offsetof(_staff, dsf_opt_886[1]),
+    offsetof(_staff, dsf_opt_812[2]), offsetof(_staff, dsf_opt_812[3]),
+    offsetof(_staff, dsf_opt_896[0]), offsetof(_staff, dsf_opt_896[1]),
+    offsetof(_staff, dsf_opt_896[2]), offsetof(_staff, dsf_opt_886[0]),
+    offsetof(_staff, dsf_opt_920[0]), offsetof(_staff, dsf_opt_920[1]),
+    offsetof(_staff, dsf_opt_920[2]), offsetof(_staff, dsf_opt_807),
+    offsetof(_staff, dsf_opt_763),    offsetof(_staff, dsf_opt_886[2]),
+    offsetof(_staff, dsf_opt_896[3]), offsetof(_staff, dsf_opt_1099),
+};
 
-// The text fields the blank-pad pass pads: offset and width.
-constexpr int kPaddedFields[][2] = {
-    {4, 11},   {15, 11},  {26, 11},  {42, 11},  {53, 19},  {72, 18},  {90, 12},  {132, 4},
-    {167, 11}, {178, 16}, {194, 16}, {210, 11}, {221, 11}, {232, 19}, {251, 18}, {317, 31},
-    {348, 11}, {360, 16}, {388, 11}, {399, 31}, {504, 31}, {535, 31}, {679, 18}, {697, 19},
-    {716, 11}, {732, 31}, {864, 11}, {875, 11}, {932, 21}, {956, 31},
+// The text fields the blank-pad pass pads: the field and the width padded.
+struct padded_field {
+    size_t record;
+    int width;
+};
+constexpr padded_field kPaddedFields[] = {
+    {offsetof(_staff, dsf_password), 11},
+    {offsetof(_staff, dsf_short_name), 11},
+    {offsetof(_staff, dsf_device1), 11},
+    {offsetof(_staff, dsf_pin), 11},
+    {offsetof(_staff, dsf_last_name), 19},
+    {offsetof(_staff, dsf_first_name), 18},
+    {offsetof(_staff, dsf_text_90), 12},
+    {offsetof(_staff, dsf_class), 4},
+    {offsetof(_staff, dsf_home_phone), 11},
+    {offsetof(_staff, dsf_work_phone), 16},
+    {offsetof(_staff, dsf_text_194), 16},
+    {offsetof(_staff, dsf_password_keys), 11},
+    {offsetof(_staff, dsf_pin_keys), 11},
+    {offsetof(_staff, dsf_last_name_keys), 19},
+    {offsetof(_staff, dsf_first_name_keys), 18},
+    {offsetof(_staff, dsf_sign_group), 31},
+    {offsetof(_staff, dsf_reports_to), 11},
+    {offsetof(_staff, dsf_work_addition), 16},
+    {offsetof(_staff, dsf_text_388), 11},
+    {offsetof(_staff, dsf_group2), 31},
+    {offsetof(_staff, dsf_message_group), 31},
+    {offsetof(_staff, dsf_text_535), 31},
+    {offsetof(_staff, dsf_first_name_typed), 18},
+    {offsetof(_staff, dsf_last_name_typed), 19},
+    {offsetof(_staff, dsf_short_name_typed), 11},
+    {offsetof(_staff, dsf_text_732), 31},
+    {offsetof(_staff, dsf_device2), 11},
+    {offsetof(_staff, dsf_text_875), 11},
+    {offsetof(_staff, dsf_alt_id), 21},
+    {offsetof(_staff, dsf_membership), 31},
 };
 
 _staff* S() {
@@ -236,7 +276,7 @@ staff_editing& staff_edit_fields() {
 
 uint8_t* staff_edit_option(int record_byte) {
     for (int i = 0; i < 20; ++i)
-        if (kOptionBytes[i] == record_byte) return &g_edit.options[i];
+        if (kOptionBytes[i] == size_t(record_byte)) return &g_edit.options[i];
     return nullptr;
 }
 
@@ -284,7 +324,7 @@ void staff_store_edit_options(int store_bytes) {
 
 void staff_pad_text_fields() {
     if (!S()) return;
-    for (const auto& f : kPaddedFields) string_pad_blanks(record_at(size_t(f[0])), f[1]);
+    for (const padded_field& f : kPaddedFields) string_pad_blanks(record_at(f.record), f.width);
 }
 
 void StaffStoreEditFields(int action, int reset, const char* reports_to, int quick, int full) {
@@ -394,8 +434,10 @@ int StaffStoreContactFields(const char* reports_to) {
 int staff_edit_room_defaults() {
     const _staff* s = S();
     const int room = s ? std::strncmp(s->dsf_class, "ROM", 3) : 1;
-    *staff_edit_option(763) = 2;
-    for (int byte : {888, 899, 1099}) *staff_edit_option(byte) = room == 0 ? 2 : 0;
+    *staff_edit_option(int(offsetof(_staff, dsf_opt_763))) = 2;
+    for (size_t byte : {offsetof(_staff, dsf_opt_886[2]), offsetof(_staff, dsf_opt_896[3]),
+                        offsetof(_staff, dsf_opt_1099)})
+        *staff_edit_option(int(byte)) = room == 0 ? 2 : 0;
     return room;
 }
 
@@ -425,8 +467,10 @@ int StaffCreateUser(const char* pin, const char* password, const char* first_nam
     if (membership) set(g_edit.membership, membership);
     set(g_edit.class_list, class_list);
     staff_flags_from_mask(0, g_edit.flags);
-    *staff_edit_option(898) = uint8_t(option_value);
-    for (int byte : {920, 921, 922}) *staff_edit_option(byte) = 1;
+    *staff_edit_option(int(offsetof(_staff, dsf_opt_896[2]))) = uint8_t(option_value);
+    for (size_t byte : {offsetof(_staff, dsf_opt_920[0]), offsetof(_staff, dsf_opt_920[1]),
+                        offsetof(_staff, dsf_opt_920[2])})
+        *staff_edit_option(int(byte)) = 1;
     StaffStoreEditFields(0, 1, "", 0, 1);
     staff_pad_text_fields();
     // A user that was not filed is not reported as created.

@@ -260,12 +260,12 @@ int StaffFindWhiteboardStatus(const char* pin, char* code, char* text, int* numb
         tables::put(d->dds_kind, "WL");
         std::memcpy(d->dds_list, name, sizeof name);
         d->dds_person_pin[0] = 0;
-        const char* raw = reinterpret_cast<const char*>(d);
         for (int r = db_dist_find(); r > 0; r = db_dist_next()) {
             if (!own_code(d->res_id) || !tables::same_as(d->dds_kind, "WL") ||
                 !tables::same(d->dds_list, name))
                 break;
-            if (code5(raw + 110, 5) != wanted) continue;
+            // A whiteboard-status row keeps its status code in the first-name field.
+            if (code5(d->dds_first_name, 5) != wanted) continue;
             if (text) string_copy_max(text, d->dds_text_376, sizeof d->dds_text_376);
             if (upper_text) {
                 string_copy_max(upper_text, d->dds_text_376, sizeof d->dds_text_376);
