@@ -889,7 +889,11 @@ namespace {
 // of a record all zero), as the table engine stores it.
 size_t packed_size(const _wtc& rec) {
     const size_t n = size_t(tg_record_stored_size(&rec, int(sizeof rec)));
-    return n == 1 && reinterpret_cast<const unsigned char*>(&rec)[0] == 0 ? 0 : n;
+    // One byte stored: the record is all zero when that byte is too (the
+    // record as bytes, no field of it).
+    unsigned char first = 0;
+    std::memcpy(&first, &rec, 1);
+    return n == 1 && first == 0 ? 0 : n;
 }
 
 // The record from its first `size` bytes, the rest zero.
