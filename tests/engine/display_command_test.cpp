@@ -504,7 +504,7 @@ TEST_F(TitleText, TheTitleMessageGoesToVirtualSignsOnly) {
 TEST_F(TitleText, TheTitleJoinsAllFiveLinesInTheirOrder) {
     std::string lines[5];
     for (int i = 0; i < 5; ++i) {
-        lines[i] = "Line " + std::to_string(i + 1) + " \xC9cole Saint-Andr\xE9, b\xE2timent " +
+        lines[i] = "Line " + std::to_string(i + 1) + " \xC9" "cole Saint-Andr\xE9, b\xE2timent " +
                    std::string(1, char('A' + i)) + ":";
         lines[i].resize(70, char('a' + i));
     }

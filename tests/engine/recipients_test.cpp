@@ -260,7 +260,7 @@ TEST_F(PageTextTest, ACommandListLetterPagesOnlyForTheMessageItsRowNames) {
         ~Closed() { db_start_close(); }
     } closed;
     const auto message = [] {
-        file_message("EVACUATION NOTICE \xC9COLE", [](_bann& b) {
+        file_message("EVACUATION NOTICE \xC9" "COLE", [](_bann& b) {
             put(b.dbn_pin, 11, "4321");
             std::memcpy(b.dbn_text, "LEAVE NOW", 10);
         });
@@ -269,10 +269,10 @@ TEST_F(PageTextTest, ACommandListLetterPagesOnlyForTheMessageItsRowNames) {
         const char *directory, *kind, *name;
         int paged;
     };
-    const Row rows[] = {{"ALERTS", "ZX", "EVACUATION NOTICE \xC9COLE", 1},
+    const Row rows[] = {{"ALERTS", "ZX", "EVACUATION NOTICE \xC9" "COLE", 1},
                         {"ALERTS", "ZX", "EVACUATION NOTICE", 0},
-                        {"ALERTS", "LF", "EVACUATION NOTICE \xC9COLE", 0},
-                        {"DRILLS", "ZX", "EVACUATION NOTICE \xC9COLE", 0}};
+                        {"ALERTS", "LF", "EVACUATION NOTICE \xC9" "COLE", 0},
+                        {"DRILLS", "ZX", "EVACUATION NOTICE \xC9" "COLE", 0}};
     for (const Row& r : rows) {
         for (const char* letter : {"C", "D", "N"}) {
             SCOPED_TRACE(std::string(r.directory) + "/" + r.kind + "/" + r.name + " " + letter);

@@ -155,7 +155,7 @@ TEST_F(MessageFormTest, LoadShowsOptionBytesAsLetters) {
 // neighbours do not, so a neighbour read or written in its place shows.
 TEST_F(MessageFormTest, LoadAndStoreCarryEachFieldFromAndToItsOwnBytes) {
     message_fields m;
-    m.name = "\xC9VACUATION \xC9COLE NORD";
+    m.name = "\xC9VACUATION \xC9" "COLE NORD";
     add_record(m);
     _bann* b = db_bann_record();
     b->dbn_speed = 5;
@@ -200,7 +200,7 @@ TEST_F(MessageFormTest, LoadAndStoreCarryEachFieldFromAndToItsOwnBytes) {
     EXPECT_EQ(b->dbn_num_1164, 0x34);
     EXPECT_STREQ(b->dbn_activation_control, "#wing");
     EXPECT_STREQ(b->dbn_activation_value, "WEST WING \xC9TAGE 2");
-    EXPECT_EQ(text(b->dbn_name), "\xC9VACUATION \xC9COLE NORD");
+    EXPECT_EQ(text(b->dbn_name), "\xC9VACUATION \xC9" "COLE NORD");
 }
 
 TEST_F(MessageFormTest, ModesPositionsAndTimes) {
