@@ -112,13 +112,17 @@ void PrintTo(const ReturnCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const std::vector<ReturnCase> kCases = {
-    {"HxLineBack", roadtest::kSigns[2], 20, 5, Return::line},
-    {"AlphaLineBack", roadtest::kSigns[0], 8, 3, Return::line},
-    {"RcdLineBack", roadtest::kSigns[4], 8, 3, Return::line},
-    {"HxEngineKilled", roadtest::kSigns[2], 20, 5, Return::engine_kill},
-    {"HxServeRestarted", roadtest::kSigns[2], 20, 5, Return::serve_restart},
-};
+// Made when the tests are registered, not among the statics: the sign rows
+// are another file's, which may not be made yet when this file's are.
+std::vector<ReturnCase> return_cases() {
+    return {
+        {"HxLineBack", roadtest::kSigns[2], 20, 5, Return::line},
+        {"AlphaLineBack", roadtest::kSigns[0], 8, 3, Return::line},
+        {"RcdLineBack", roadtest::kSigns[4], 8, 3, Return::line},
+        {"HxEngineKilled", roadtest::kSigns[2], 20, 5, Return::engine_kill},
+        {"HxServeRestarted", roadtest::kSigns[2], 20, 5, Return::serve_restart},
+    };
+}
 
 class SignReturn : public roadtest::SignRoad, public testing::WithParamInterface<ReturnCase> {
   protected:
@@ -233,7 +237,7 @@ TEST_P(SignReturn, NoStoppedAlertIsShownAndEveryRunningOneWithinTenSeconds) {
     EXPECT_TRUE(sign_->protocol()->faults().empty()) << story(mark);
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, SignReturn, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Events, SignReturn, testing::ValuesIn(return_cases()),
                          [](const testing::TestParamInfo<ReturnCase>& info) {
                              return std::string(info.param.name);
                          });
