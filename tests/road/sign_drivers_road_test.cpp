@@ -214,21 +214,18 @@ TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAg
     ASSERT_TRUE(testsupport::eventually([&] { return ts.connections() >= 1; }));
     send("ONE", 4, "0");
     ASSERT_TRUE(testsupport::eventually([&] { return ts.any_frame("AAI27F00000000ONE"); }));
+    const int connections = ts.connections();
     ts.drop();
-    // The node notices the drop: a write fails, or its watch over open
-    // lines sees the hang-up first.
+    // The node notices the drop (a write or a wait for the sign's answer
+    // fails, or its watch over open lines sees the hang-up first), closes
+    // the line and connects again.
     ASSERT_TRUE(testsupport::eventually([&] {
         send("TWO", 4, "0");
-        return testsupport::eventually(
-            [] {
-                return enginetest::logged("SendDataToPort() report error") ||
-                       enginetest::logged("Line hung up on");
-            },
-            std::chrono::seconds(2));
-    }));
+        return testsupport::eventually([&] { return ts.connections() > connections; },
+                                       std::chrono::seconds(2));
+    })) << server_.log();
     // The server heard of it: the operator sees the sign's line lost.
     EXPECT_TRUE(server_.wait_log(" is not connected", 1, 60000)) << server_.log();
-    ASSERT_TRUE(testsupport::eventually([&] { return ts.connections() >= 2; }));
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }));
     // The reopen's sync rebuilds the device, which may connect afresh:
