@@ -543,7 +543,7 @@ void report_failed_write(PageCall& c) {
 }
 
 bool take_over_next(PageCall& c) {
-    if (!BannerNextPageQueued()) return false;
+    if (!BannerNextPageQueued(c.device)) return false;
     load_fields(c.page, *db_wtc_record());
     c.taken_over = true;
     // The page taken over has its own report: one that ends the call before
@@ -610,7 +610,7 @@ void BannerReportPageResult(_hardware* device, int result, int, const char* pin,
     if (device) HardwareClearSystemAlert(device);
 }
 
-int BannerNextPageQueued() {
+int BannerNextPageQueued(const _hardware* transmitter) {
     if (!db_wtc_record()) return 0;
     long pid = 0, wpid = 0;
     own_ids(&pid, &wpid);
@@ -625,9 +625,14 @@ int BannerNextPageQueued() {
     const int reached = db_wtc_getcur();
     if (reached <= 0 || reached == current) return 0;
     const _wtc& w = *db_wtc_record();
+    // A page goes through the transmitter its port and record name (as the
+    // node loop finds it): one for another transmitter is not sent through
+    // this call's, whose paging system may not reach its pager.
     if (std::strncmp(w.dwc_rec_type, "VP", 2) == 0 &&
         std::strncmp(w.dwc_msg_destin, "BB", 2) == 0 &&
-        string_compare_n_trimmed(w.dwc_node_name, wtc_node_name, 16) == 0)
+        string_compare_n_trimmed(w.dwc_node_name, wtc_node_name, 16) == 0 &&
+        (!transmitter || (w.dwc_comm_port == transmitter->port_number &&
+                          w.dwc_record_num == transmitter->record_number)))
         return 1;
     // Any other record the server handed out here counts as delivered once
     // the node sends its next request: the node loop carries it out next.

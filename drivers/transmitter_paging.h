@@ -27,10 +27,12 @@ int banner_send_page(_hardware* transmitter, const char* text, const char* pin,
 void BannerReportPageResult(_hardware* device, int result, int unused, const char* pin,
                             const char* pager_id, const char* text, const char* from_pin);
 
-// 1 when the work queue holds a further "VP" for this node's banner process;
-// the record found is then the current work-queue record. The key selected
-// before is selected again.
-int BannerNextPageQueued();
+// 1 when the work queue holds a further "VP" for this node's banner process
+// that goes through the transmitter given (its port and record); the record
+// found is then the current work-queue record. A record reached that is
+// anything else (a page for another transmitter among them) is kept for the
+// node loop to carry out next. The key selected before is selected again.
+int BannerNextPageQueued(const _hardware* transmitter);
 
 // Reads and discards what waits on the device's port: the bytes discarded.
 // A read error closes and reopens the port. A closed port has nothing waiting.

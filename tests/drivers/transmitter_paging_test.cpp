@@ -352,17 +352,19 @@ TEST_F(TransmitterPaging, TapPiecesCoverTheTextOnce) {
     }
 }
 
-// Queues a "VP" for this node's banner process with a text.
-void queue_page(const char* text) {
+// Queues a "VP" for this node's banner process with a text, through the
+// transmitter of the record and port given (TX1 on COM1 by default).
+void queue_page(const char* text, int32_t record = 40, uint8_t port = 0) {
     _wtc* w = db_wtc_record();
     std::memset(w, 0, sizeof *w);
+    w->dwc_comm_port = port;
     devicetest::put(w->dwc_data, int(sizeof w->dwc_data), "PIN2");
     devicetest::put(w->dwc_guon_table, int(sizeof w->dwc_guon_table), "5678");
     w->dwc_pid_or_pin = kNumericPager;
     w->dwc_baudrate = 512;
     std::strcpy(wtc_pending_text, text);
     std::strcpy(wtc_pending_node, "ROOM101");
-    wtc_pending_record = 40;
+    wtc_pending_record = record;
     wtc_pending_expect_return = 0;
     ASSERT_EQ(command_wtc(WtcAction::add, WtcCommand::VP, WtcProcess::BB, WtcProcess::BB, 77, 0),
               0);
@@ -378,6 +380,28 @@ TEST_F(TransmitterPaging, AFindThatFindsNothingNeverSendsThePageAgain) {
                     int(sizeof talvik_current_head->wpid_text));
     _hardware* d = serial("MOTOR TRNM");
     queue_page("FIRST");  // the record buffer now holds a "VP" for this node
+    testsupport::FakeTapTerminal terminal(pty);
+    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+    auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
+    EXPECT_EQ(send(d, "FIRST"), 0);
+    EXPECT_EQ(terminal.logoffs(), 1);
+    EXPECT_EQ(tap_texts(terminal.blocks()), (std::vector<std::string>{"FIRST"}));
+    clock.reset();
+    talvik_free_head_and_close();
+}
+
+// A page for another transmitter of the node that the next-page look-up
+// reaches is not sent through this call's terminal (its paging system may
+// not reach that pager): the call ends with its own page, and the other is
+// kept for the node loop, which routes it to its own transmitter.
+TEST_F(TransmitterPaging, APageForAnotherTransmitterIsNotTakenOverByTheCall) {
+    ASSERT_EQ(talvik_get_head(), 0);
+    wtc_format_pid(talvik_current_head->pid_text, int(sizeof talvik_current_head->pid_text), 77);
+    string_copy_max(talvik_current_head->wpid_text, "0",
+                    int(sizeof talvik_current_head->wpid_text));
+    _hardware* d = serial("MOTOR TRNM");
+    queue_page("FOR TX2 ON COM3", 41, 2);
+    queue_page("FIRST");  // the record the call sends, the current one
     testsupport::FakeTapTerminal terminal(pty);
     terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
     auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
