@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -373,43 +374,50 @@ void queue_page(const char* text, int32_t record = 40, uint8_t port = 0) {
 // The busy find that takes over the next page is the server's to answer;
 // without a server nothing is found, and the page just sent must not be
 // taken for the next one (it is still in the record buffer).
-TEST_F(TransmitterPaging, AFindThatFindsNothingNeverSendsThePageAgain) {
-    ASSERT_EQ(talvik_get_head(), 0);
-    wtc_format_pid(talvik_current_head->pid_text, int(sizeof talvik_current_head->pid_text), 77);
-    string_copy_max(talvik_current_head->wpid_text, "0",
-                    int(sizeof talvik_current_head->wpid_text));
-    _hardware* d = serial("MOTOR TRNM");
-    queue_page("FIRST");  // the record buffer now holds a "VP" for this node
-    testsupport::FakeTapTerminal terminal(pty);
-    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
-    auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
-    EXPECT_EQ(send(d, "FIRST"), 0);
-    EXPECT_EQ(terminal.logoffs(), 1);
-    EXPECT_EQ(tap_texts(terminal.blocks()), (std::vector<std::string>{"FIRST"}));
-    clock.reset();
-    talvik_free_head_and_close();
+// With this node's banner process ids (77, 0), a call on TX1 (COM1) sends
+// "FIRST" to a TAP terminal after `queue` has queued what the work queue
+// holds: the texts of the blocks the terminal took, after its one log-off.
+class PageTakeOver : public TransmitterPaging {
+  protected:
+    std::vector<std::string> call_sending_first(const std::function<void()>& queue) {
+        EXPECT_EQ(talvik_get_head(), 0);
+        wtc_format_pid(talvik_current_head->pid_text, int(sizeof talvik_current_head->pid_text),
+                       77);
+        string_copy_max(talvik_current_head->wpid_text, "0",
+                        int(sizeof talvik_current_head->wpid_text));
+        _hardware* d = serial("MOTOR TRNM");
+        queue();
+        testsupport::FakeTapTerminal terminal(pty);
+        terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+        auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
+        EXPECT_EQ(send(d, "FIRST"), 0);
+        EXPECT_EQ(terminal.logoffs(), 1);
+        const std::vector<std::string> texts = tap_texts(terminal.blocks());
+        clock.reset();
+        talvik_free_head_and_close();
+        return texts;
+    }
+};
+
+// The busy find that takes over the next page is the server's to answer;
+// without a server nothing is found, and the page just sent must not be
+// taken for the next one (it is still in the record buffer).
+TEST_F(PageTakeOver, AFindThatFindsNothingNeverSendsThePageAgain) {
+    // The record buffer then holds a "VP" for this node.
+    EXPECT_EQ(call_sending_first([] { queue_page("FIRST"); }),
+              (std::vector<std::string>{"FIRST"}));
 }
 
 // A page for another transmitter of the node that the next-page look-up
 // reaches is not sent through this call's terminal (its paging system may
 // not reach that pager): the call ends with its own page, and the other is
 // kept for the node loop, which routes it to its own transmitter.
-TEST_F(TransmitterPaging, APageForAnotherTransmitterIsNotTakenOverByTheCall) {
-    ASSERT_EQ(talvik_get_head(), 0);
-    wtc_format_pid(talvik_current_head->pid_text, int(sizeof talvik_current_head->pid_text), 77);
-    string_copy_max(talvik_current_head->wpid_text, "0",
-                    int(sizeof talvik_current_head->wpid_text));
-    _hardware* d = serial("MOTOR TRNM");
-    queue_page("FOR TX2 ON COM3", 41, 2);
-    queue_page("FIRST");  // the record the call sends, the current one
-    testsupport::FakeTapTerminal terminal(pty);
-    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
-    auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
-    EXPECT_EQ(send(d, "FIRST"), 0);
-    EXPECT_EQ(terminal.logoffs(), 1);
-    EXPECT_EQ(tap_texts(terminal.blocks()), (std::vector<std::string>{"FIRST"}));
-    clock.reset();
-    talvik_free_head_and_close();
+TEST_F(PageTakeOver, APageForAnotherTransmitterIsNotTakenOverByTheCall) {
+    EXPECT_EQ(call_sending_first([] {
+                  queue_page("FOR TX2 ON COM3", 41, 2);
+                  queue_page("FIRST");  // the record the call sends, the current one
+              }),
+              (std::vector<std::string>{"FIRST"}));
 }
 
 TEST_F(TransmitterPaging, AClosedTransmitterFailsAtOnceAndIsReopened) {
