@@ -119,6 +119,10 @@ void FileGuard::begin() {
             !pause(kTokenCopyStepMs))
             break;
     }
+    if (token_kept_ && token_seen_ < token_started_ && !stopping_)
+        server_log("guard: a reader of an older state of %s holds this start's serve token out "
+                   "of the file; it is copied in once that reader is done",
+                   path_.c_str());
 }
 
 void FileGuard::poke() {

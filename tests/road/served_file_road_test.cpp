@@ -32,7 +32,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/road/node_road_fixture.h"
@@ -57,19 +56,46 @@ std::string bytes_of(const std::string& path) {
     return s.str();
 }
 
-// Whether the served file and its log hold still for twice "at once":
-// the serve writes at its start and after the desk's sync (its token, the
-// desk's session rows, the log copied into the file, the token again after
-// that copy), and a test that compares the bytes before and after another
-// program's try begins once those are done.
-bool holds_still(const std::string& db) {
-    const std::string file = bytes_of(db), log = bytes_of(db + "-wal");
-    const auto until = std::chrono::steady_clock::now() + 2 * kAtOnce;
-    while (std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (bytes_of(db) != file || bytes_of(db + "-wal") != log) return false;
+// What the database holds, read through SQLite (its log included): every
+// table's rows but the serve token's, which serve's guard rewrites after
+// each change of the file. What another program wrote shows here; the
+// running serve's own copies of its log into the file and its tokens do not.
+std::string contents(const std::string& db) {
+    sqlite3* h = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return "cannot open " + db;
     }
-    return true;
+    std::vector<std::string> tables;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(h,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                           "name != 'tg_serve_token' ORDER BY name",
+                           -1, &q, nullptr) == SQLITE_OK)
+        while (sqlite3_step(q) == SQLITE_ROW)
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+    sqlite3_finalize(q);
+    for (const std::string& table : tables) {
+        out += "[" + table + "]\n";
+        if (sqlite3_prepare_v2(h, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &q,
+                               nullptr) != SQLITE_OK) {
+            out += std::string("unreadable: ") + sqlite3_errmsg(h) + "\n";
+            continue;
+        }
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(q); ++c) {
+                const void* bytes = sqlite3_column_blob(q, c);
+                out.append(static_cast<const char*>(bytes ? bytes : ""),
+                           size_t(sqlite3_column_bytes(q, c)));
+                out += '\x1f';
+            }
+            out += '\n';
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(h);
+    return out;
 }
 
 int64_t now_ms() {
@@ -119,7 +145,10 @@ class ServedFile : public roadtest::NodeRoad {
 TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnected) {
     ASSERT_NO_FATAL_FAILURE(serve_and_sync());
     ASSERT_TRUE(testsupport::eventually([&] { return nodes().find("127.0.0.1") != std::string::npos; }));
-    ASSERT_TRUE(testsupport::eventually([&] { return holds_still(db_); }));
+    // The desk's sync done: the records it was given are confirmed and gone
+    // (the three alerts for DESK2 stay queued).
+    ASSERT_TRUE(testsupport::eventually([&] { return queue().find("DESK1") == std::string::npos; }))
+        << queue();
     const std::string nodes_before = nodes();
     const std::string holder = "by tgserver pid " + std::to_string(server_.pid()) +
                                " listening on 127.0.0.1:" + std::to_string(server_.port());
@@ -159,7 +188,7 @@ TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnecte
     for (const Alias& alias : aliases) {
         SCOPED_TRACE(alias.what);
         const std::string name = alias.name();
-        const std::string file = bytes_of(db_), log = bytes_of(db_ + "-wal");
+        const std::string held = contents(db_);
         const int64_t began = now_ms();
         const auto second = run_tool({"serve", "--db", name, "--port", alias.port});
         const int64_t took = now_ms() - began;
@@ -170,20 +199,21 @@ TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnecte
         EXPECT_NE(second.err.find("one serve per database"), std::string::npos) << second.err;
         EXPECT_LT(took, kAtOnce.count()) << second.err;
         EXPECT_EQ(second.out, "");  // it never listened (no port printed)
-        EXPECT_TRUE(bytes_of(db_) == file);
-        EXPECT_TRUE(bytes_of(db_ + "-wal") == log);
+        EXPECT_TRUE(contents(db_) == held);
+        // No second log beside another name either.
+        if (name != db_) EXPECT_FALSE(std::filesystem::exists(name + "-wal"));
         expect_desk_kept(nodes_before);
     }
     // The serve's engine holds the file in the same way: a second engine,
     // under the file's own name or a symlink, is refused at once.
     for (const std::string& name : {db_, root.file("other/link.db")}) {
         SCOPED_TRACE(name);
-        const std::string file = bytes_of(db_);
+        const std::string held = contents(db_);
         const auto engine = run_tool({"engine", "--db", name});
         EXPECT_EQ(engine.status, 1);
         EXPECT_NE(engine.err.find("engine: an engine already runs on " + name), std::string::npos)
             << engine.err;
-        EXPECT_TRUE(bytes_of(db_) == file);
+        EXPECT_TRUE(contents(db_) == held);
     }
     // A command given the hard link would write a second log beside it,
     // which serve never reads: refused, and nothing is made beside it.
@@ -431,14 +461,10 @@ TEST_F(ServedFile, ABackupPutBackIsToldWhenAReaderHeldBackTheStartsToken) {
                            nullptr),
               SQLITE_OK);
     ASSERT_TRUE(server_.start(db_, root.file("server.log"), {"--no-engine"}));
-    // The start's token is in the log beside the file, the reader's older
-    // state keeps it out of the file's bytes; held on past the start's own
-    // tries (half a second), which only makes the case this test is about
-    // sure to happen: it cannot make the test fail.
-    ASSERT_TRUE(testsupport::eventually(
-        [&] { return token_in_database(db_) > token_in_bytes(backup); }))
+    // The start's token is in the log beside the file; the reader's older
+    // state keeps it out of the file's bytes past the start's own tries.
+    ASSERT_TRUE(server_.wait_log("holds this start's serve token out of the file", 1, 60'000))
         << server_.log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(token_in_bytes(db_), token_in_bytes(backup));
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
