@@ -631,8 +631,8 @@ int BannerNextPageQueued(const _hardware* transmitter) {
     if (std::strncmp(w.dwc_rec_type, "VP", 2) == 0 &&
         std::strncmp(w.dwc_msg_destin, "BB", 2) == 0 &&
         string_compare_n_trimmed(w.dwc_node_name, wtc_node_name, 16) == 0 &&
-        (!transmitter || (w.dwc_comm_port == transmitter->port_number &&
-                          w.dwc_record_num == transmitter->record_number)))
+        w.dwc_comm_port == transmitter->port_number &&
+        w.dwc_record_num == transmitter->record_number)
         return 1;
     // Any other record the server handed out here counts as delivered once
     // the node sends its next request: the node loop carries it out next.
