@@ -176,6 +176,26 @@ std::unique_ptr<WriteBatch> one_record_batch(uint64_t id, const char* text) {
 // connection of its own (the engine's), which says on the writer's lock-free
 // descriptor when its write is over. Programs that say nothing are looked
 // for after a step, here made longer than any test.
+// A writer on a queue file of its own, no other program beside it; the
+// writer's settings are made before start.
+struct WriterOnFile {
+    testsupport::TempRoot root;
+    std::string db = root.file("queue.db");
+    int done_fd = eventfd(0, EFD_CLOEXEC);
+    StoreWriter writer;
+
+    void start() {
+        ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
+        ASSERT_GE(done_fd, 0);
+        std::string error;
+        ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+    }
+    ~WriterOnFile() {
+        writer.stop();
+        close(done_fd);
+    }
+};
+
 struct WriterBesideEngine {
     testsupport::TempRoot root;
     std::string db = root.file("queue.db");
@@ -290,17 +310,9 @@ TEST(StoreWriterLock, TheTableEngineSaysWhenEachOfItsWritesLetsTheLockGo) {
 // The writer's deletes (delivered records) leave the pages they free as
 // they are (secure_delete FAST: 2), as the table engine's do.
 TEST(StoreWriterLog, TheWritersConnectionLeavesFreedPagesUnwritten) {
-    testsupport::TempRoot root;
-    const std::string db = root.file("queue.db");
-    ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
-    const int done_fd = eventfd(0, EFD_CLOEXEC);
-    ASSERT_GE(done_fd, 0);
-    StoreWriter writer;
-    std::string error;
-    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
-    EXPECT_EQ(pragma_value(writer.connection(), "PRAGMA secure_delete"), 2);
-    writer.stop();
-    close(done_fd);
+    WriterOnFile scene;
+    ASSERT_NO_FATAL_FAILURE(scene.start());
+    EXPECT_EQ(pragma_value(scene.writer.connection(), "PRAGMA secure_delete"), 2);
 }
 
 // Past its restart size the writer starts the log over once the readers of
@@ -308,17 +320,14 @@ TEST(StoreWriterLog, TheWritersConnectionLeavesFreedPagesUnwritten) {
 // lock that a writer needs: another program (the operator's alert) queues
 // meanwhile, at once. Then the log starts over, and nothing is lost.
 TEST(StoreWriterLog, WhileARestartWaitsForAnOlderReaderAnotherProgramWritesAtOnce) {
-    testsupport::TempRoot root;
-    const std::string db = root.file("queue.db");
-    ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
-    const int done_fd = eventfd(0, EFD_CLOEXEC);
-    ASSERT_GE(done_fd, 0);
-    StoreWriter writer;
+    WriterOnFile scene;
+    StoreWriter& writer = scene.writer;
+    const std::string& db = scene.db;
     writer.set_checkpoint_pages(1);
     writer.set_restart_pages(1);
     writer.set_restart_wait_ms(600000);  // the reader's end is what ends the wait
+    ASSERT_NO_FATAL_FAILURE(scene.start());
     std::string error;
-    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
     Reader reader(db);
     WriteLockProbe probe(db);
     reader.begin();
@@ -336,7 +345,6 @@ TEST(StoreWriterLog, WhileARestartWaitsForAnOlderReaderAnotherProgramWritesAtOnc
     reader.end();
     EXPECT_TRUE(testsupport::eventually([&] { return writer.log_restarts() == 1; }));
     writer.stop();
-    close(done_fd);
     const std::map<long, std::string> texts = queue_texts(db);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts.at(queued), "1Lockdown");
@@ -387,21 +395,17 @@ TEST(StoreWriterLog, AnOperatorsAlertDoesNotCopyTheLogIntoTheFile) {
 // and again and stays near its restart size, and every record written is
 // read back.
 TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLosesNothing) {
-    testsupport::TempRoot root;
-    const std::string db = root.file("queue.db");
-    ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
     constexpr int kRestartPages = 40;
     constexpr int kCommits = 300;
-
-    const int done_fd = eventfd(0, EFD_CLOEXEC);
-    ASSERT_GE(done_fd, 0);
-    StoreWriter writer;
+    WriterOnFile scene;
+    StoreWriter& writer = scene.writer;
+    const std::string& db = scene.db;
+    const int done_fd = scene.done_fd;
     writer.set_restart_pages(kRestartPages);
     // The writer waits for the reader until it ends, however late the test
     // gets to it.
     writer.set_restart_wait_ms(600000);
-    std::string error;
-    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(scene.start());
 
     Reader reader(db);
     const long frame = reader.page_size() + 24;  // a page in the log, with its header
@@ -453,7 +457,6 @@ TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLoses
         frames_written += std::max(0L, after - (after >= before ? before : 0));
     }
     writer.stop();
-    close(done_fd);
 
     // The commits wrote many times the restart size, through a log that
     // never held much more than that and one commit: it started over.
