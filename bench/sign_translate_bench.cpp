@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "drivers/cree_sign.h"
-#include "drivers/hx_sign.h"
-#include "drivers/prolite_sign.h"
-#include "drivers/sunrise_sign.h"
+#include "drivers/signs/cree_sign.h"
+#include "drivers/signs/hx_sign.h"
+#include "drivers/signs/prolite_sign.h"
+#include "drivers/signs/sunrise_sign.h"
 #include "engine/hardware/hardware_list.h"
 
 namespace {

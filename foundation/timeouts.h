@@ -16,8 +16,8 @@
 //   engine/media/announcements.cpp      the announcement transfer on the protocol link
 //   engine/paging/page_texts.cpp        BannerWaitForFile
 //   devices/tap_protocol.cpp            TAPProtocolGetAck
-//   drivers/transmitter_paging.cpp, tnpp_pocsag.cpp  the paging transmitters' exchanges
-//   drivers/kiosk_browser.cpp           BannerKillPlayerPrograms
+//   drivers/paging/transmitter_paging.cpp, tnpp_pocsag.cpp  the paging transmitters' exchanges
+//   drivers/media/kiosk_browser.cpp           BannerKillPlayerPrograms
 //   messages/message_requests.cpp       MessageWaitForAnswer (the banner thread, tgserver-engine
 //                                       or a tgserver command: whichever launches or responds)
 //   bench/wait_bench.cpp                the benchmark's own thread

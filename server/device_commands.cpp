@@ -28,7 +28,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "devices/type_predicates.h"
-#include "drivers/script_requests.h"
+#include "drivers/links/script_requests.h"
 #include "engine/hardware/hardware_list.h"
 #include "foundation/code_page.h"
 #include "foundation/strings.h"

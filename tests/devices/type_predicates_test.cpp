@@ -273,7 +273,7 @@ bool camera_group(int k) {  // engine/hardware/device_list_build.cpp
 bool ipio_between(int k) {  // engine/hardware/device_list_build.cpp, kind_between
     return k && k >= 221 && k <= 229;
 }
-bool escaping_wanted(int k) {  // drivers/transmitter_paging.cpp
+bool escaping_wanted(int k) {  // drivers/paging/transmitter_paging.cpp
     return (k >= 2 && k <= 23) || k == 157 || k == 338;
 }
 bool alert_gate_exempt(int kind) {  // engine/hardware/device_status.cpp

@@ -12,7 +12,7 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "devices/type_predicates.h"
-#include "drivers/adaptive_frame.h"
+#include "drivers/signs/adaptive_frame.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "drivers/client_api.h"
-#include "drivers/device_http.h"
-#include "drivers/display_control.h"
-#include "drivers/kiosk_browser.h"
+#include "drivers/links/client_api.h"
+#include "drivers/links/device_http.h"
+#include "drivers/media/display_control.h"
+#include "drivers/media/kiosk_browser.h"
 #include "platform/process.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/engine/banner_stop.h"

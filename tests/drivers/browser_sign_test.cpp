@@ -12,7 +12,7 @@
 #include "database/tables/core/table_services.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
-#include "drivers/browser_sign.h"
+#include "drivers/signs/browser_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"

@@ -1,7 +1,7 @@
 // Camera stream addresses of the current hardware record by table: the
 // makers' default paths, the e-page override, scheme, host and port, and the
 // media settings.
-#include "drivers/camera_paths.h"
+#include "drivers/media/camera_paths.h"
 
 #include <cstring>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "drivers/client_api.h"
+#include "drivers/links/client_api.h"
 #include "foundation/config.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"

@@ -1,6 +1,6 @@
 // Device state and record files under the temporary root, the alarm-status
 // setters by e-page, and the test and fax probes.
-#include "drivers/device_files.h"
+#include "drivers/links/device_files.h"
 #include "database/tables/core/table_services.h"
 
 #include <cstdio>

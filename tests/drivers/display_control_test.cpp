@@ -1,7 +1,7 @@
 // The display command layer against a fake display on loopback: the exact
 // bytes each maker's sender writes, how replies are read back, the probes,
 // the model tests and the port lock.
-#include "drivers/display_control.h"
+#include "drivers/media/display_control.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -3,7 +3,7 @@
 // recording spawner), the power lines by model, the CEC batch start, the power
 // key's delay on the fake clock, and the "-detect_lcd" run through the
 // engine's driver table.
-#include "drivers/display_startup.h"
+#include "drivers/media/display_startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/browser_sign.h"
-#include "drivers/display_control.h"
-#include "drivers/players.h"
+#include "drivers/signs/browser_sign.h"
+#include "drivers/media/display_control.h"
+#include "drivers/media/players.h"
 #include "devices/hardware_names.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "drivers/device_files.h"
+#include "drivers/links/device_files.h"
 #include "drivers/drivers.h"
-#include "drivers/players.h"
+#include "drivers/media/players.h"
 #include "database/tables/devices/device_kinds.h"
 #include "engine/hardware/device_status.h"
 #include "engine/state/device_drivers.h"

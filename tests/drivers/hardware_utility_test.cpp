@@ -147,7 +147,7 @@ TEST_F(HardwareUtility, TheTransmitterWindowEndsAtItsSupervisionTime) {
 
 }  // namespace
 
-#include "drivers/sonitor_tags.h"
+#include "drivers/contacts/sonitor_tags.h"
 
 namespace {
 

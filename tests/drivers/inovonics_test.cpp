@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "database/tables/system/wtc.h"
-#include "drivers/inovonics.h"
+#include "drivers/contacts/inovonics.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "platform/clock.h"

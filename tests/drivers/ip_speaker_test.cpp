@@ -10,8 +10,8 @@
 
 #include "database/records/wtc_record.h"
 #include "database/tables/system/wtc.h"
-#include "drivers/device_http.h"
-#include "drivers/ip_speaker.h"
+#include "drivers/links/device_http.h"
+#include "drivers/media/ip_speaker.h"
 #include "engine/hardware/hardware_list.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/support/eventually.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "drivers/browser_sign.h"
-#include "drivers/kiosk_browser.h"
-#include "drivers/players.h"
+#include "drivers/signs/browser_sign.h"
+#include "drivers/media/kiosk_browser.h"
+#include "drivers/media/players.h"
 #include "engine/media/media_drivers.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/media/player_files.h"

@@ -1,6 +1,6 @@
 // The node's outside players and viewers, found at configured paths under the
 // temporary root, and the display input keywords.
-#include "drivers/players.h"
+#include "drivers/media/players.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // command lines and what they refuse, the "mo" request and its answer wait
 // (answered by a thread while the caller sleeps on the fake clock), the
 // multifactor code file, the mobile-app removal and the default input rules.
-#include "drivers/script_requests.h"
+#include "drivers/links/script_requests.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

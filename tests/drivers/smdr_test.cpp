@@ -1,7 +1,7 @@
 // SMDR call records of a Valcom system on seeded tables: the record columns,
 // calls opened and released through their sessions, the launch variables of
 // each operation, the Valcom configuration copy and the rooms made from it.
-#include "drivers/smdr.h"
+#include "drivers/links/smdr.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The TOA gateway monitor's passes over numbered gateway files under the
 // temporary root, with the recording spawner in place of the programs.
-#include "drivers/toa_gateway.h"
+#include "drivers/links/toa_gateway.h"
 
 #include <sys/stat.h>
 #include <utime.h>

@@ -2,7 +2,7 @@
 // worked out by hand, the pieces of a text, and the outcomes of whole page
 // calls against fake TAP, JTech, POCSAG and TNPP transmitters (a pty for the
 // serial ones, loopback for the TNPP terminal server), on the fake clock.
-#include "drivers/transmitter_paging.h"
+#include "drivers/paging/transmitter_paging.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 #include "database/link/text_record.h"
 #include "database/link/tio.h"
 #include "database/tables/queue/wtc_request.h"
-#include "drivers/page_call.h"
+#include "drivers/paging/page_call.h"
 #include "engine/hardware/device_status.h"
 #include "engine/paging/page_delivery.h"
 #include "engine/paging/paging_command.h"

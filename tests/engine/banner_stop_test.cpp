@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "database/tables/system/wtc.h"
-#include "drivers/contact_modules.h"
-#include "drivers/transmitter_paging.h"
+#include "drivers/contacts/contact_modules.h"
+#include "drivers/paging/transmitter_paging.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/inputs/device_monitors.h"
 #include "engine/inputs/input_reader.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "drivers/contact_modules.h"
+#include "drivers/contacts/contact_modules.h"
 #include "engine/hardware/hardware_list.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/argument_script.h"

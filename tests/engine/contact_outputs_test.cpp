@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "database/tables/system/wtc.h"
-#include "drivers/dataprobe.h"
+#include "drivers/contacts/dataprobe.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/contact_outputs.h"

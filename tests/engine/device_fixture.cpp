@@ -13,7 +13,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
-#include "drivers/sign_writers.h"
+#include "drivers/signs/sign_writers.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/state/engine_clock.h"

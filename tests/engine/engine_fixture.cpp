@@ -22,7 +22,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "drivers/drivers.h"
-#include "drivers/sign_writers.h"
+#include "drivers/signs/sign_writers.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_batch.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "database/tables/people/staff_lookups.h"
-#include "drivers/alpha_sign.h"
-#include "drivers/color_cell_sign.h"
-#include "drivers/phoenix_sign.h"
-#include "drivers/sign_writers.h"
+#include "drivers/signs/alpha_sign.h"
+#include "drivers/signs/color_cell_sign.h"
+#include "drivers/signs/phoenix_sign.h"
+#include "drivers/signs/sign_writers.h"
 #include "engine/messaging/device_groups.h"
 #include "engine/messaging/display_checks.h"
 #include "engine/paging/page_texts.h"

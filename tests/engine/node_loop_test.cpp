@@ -22,7 +22,7 @@
 #include "database/tables/core/table_support.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "drivers/virtual_sign.h"
+#include "drivers/signs/virtual_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/hardware/node_sync.h"
 #include "engine/media/sound_queue.h"

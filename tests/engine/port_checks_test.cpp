@@ -23,7 +23,7 @@
 #include "database/link/packet.h"
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
-#include "drivers/sign_writers.h"
+#include "drivers/signs/sign_writers.h"
 #include "engine/hardware/device_status.h"
 #include "engine/state/engine_clock.h"
 #include "engine/display/display_batch.h"

@@ -12,7 +12,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/list.h"
-#include "drivers/alpha_sign.h"
+#include "drivers/signs/alpha_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/device_info_screen.h"
 #include "engine/sign/sign_clock.h"

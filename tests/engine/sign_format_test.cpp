@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "database/tables/messages/bann.h"
-#include "drivers/alpha_sign.h"
-#include "drivers/color_cell_sign.h"
-#include "drivers/phoenix_sign.h"
-#include "drivers/virtual_sign.h"
+#include "drivers/signs/alpha_sign.h"
+#include "drivers/signs/color_cell_sign.h"
+#include "drivers/signs/phoenix_sign.h"
+#include "drivers/signs/virtual_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/banner_config.h"

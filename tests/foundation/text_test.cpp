@@ -241,7 +241,7 @@ int blank_only_buffer(const char* text, char* out, std::size_t size) {
 }
 
 // engine/media/multimedia_command.cpp escape_address; the same loop is
-// drivers/client_api.cpp escaped_name.
+// drivers/links/client_api.cpp escaped_name.
 std::string blank_hash(std::string_view text) {
     std::string out;
     for (char c : text) {
@@ -317,7 +317,7 @@ std::string unreserved_slash(std::string_view text) {
     return uri;
 }
 
-// drivers/browser_sign.cpp url_component_escape.
+// drivers/signs/browser_sign.cpp url_component_escape.
 std::string path(std::string_view text) {
     std::string out;
     char b[4];
@@ -332,7 +332,7 @@ std::string path(std::string_view text) {
     return out;
 }
 
-// drivers/ip_speaker.cpp IPSpeakerConvertText, its plain bytes.
+// drivers/media/ip_speaker.cpp IPSpeakerConvertText, its plain bytes.
 std::string speaker(std::string_view text) {
     std::string output;
     for (unsigned char c : text) {

@@ -11,7 +11,7 @@
 #include "database/link/tio.h"
 #include "database/records/hardware_record.h"
 #include "database/tables/devices/hard.h"
-#include "drivers/client_api.h"
+#include "drivers/links/client_api.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -2,7 +2,7 @@
 // have their readers apart: the Samsung MDC acknowledgement and the LG reply.
 #include <string>
 
-#include "drivers/display_control.h"
+#include "drivers/media/display_control.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"

@@ -4,7 +4,7 @@
 // a "T" or "B" information line.
 #include <string>
 
-#include "drivers/inovonics.h"
+#include "drivers/contacts/inovonics.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"

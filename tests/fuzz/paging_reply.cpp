@@ -3,7 +3,7 @@
 // SOH ACK or SOH NAK on.
 #include <string>
 
-#include "drivers/transmitter_paging.h"
+#include "drivers/paging/transmitter_paging.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "drivers/hx_sign.h"
-#include "drivers/prolite_sign.h"
+#include "drivers/signs/hx_sign.h"
+#include "drivers/signs/prolite_sign.h"
 #include "devices/sign_markup.h"
 #include "engine/hardware/hardware_list.h"
 #include "foundation/log.h"

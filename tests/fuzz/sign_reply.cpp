@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "drivers/hx_sign.h"
-#include "drivers/prolite_sign.h"
+#include "drivers/signs/hx_sign.h"
+#include "drivers/signs/prolite_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -17,7 +17,7 @@
 #include "database/tables/people/list.h"
 #include "database/tables/people/session_tables.h"
 #include "database/tables/system/wtc.h"
-#include "drivers/smdr.h"
+#include "drivers/links/smdr.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -107,7 +107,7 @@ class CheckLayersTest(unittest.TestCase):
              "a higher floor"),
             # The drivers and the command engine are kept apart on every floor,
             # the lower one included.
-            ("commands/loop/server_dispatch.cpp", "drivers/alpha_sign.h",
+            ("commands/loop/server_dispatch.cpp", "drivers/signs/alpha_sign.h",
              "a folder kept apart from it"),
             ("drivers/alpha_sign.cpp", "commands/voice/device_files.h",
              "a folder kept apart from it"),

@@ -28,7 +28,7 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "devices/type_predicates.h"
-#include "drivers/sign_driver_support.h"
+#include "drivers/signs/sign_driver_support.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/inputs/server_monitors.h"
 #include "engine/state/device_drivers.h"

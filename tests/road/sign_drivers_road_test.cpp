@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "drivers/drivers.h"
-#include "drivers/hx_sign.h"
-#include "drivers/prolite_sign.h"
+#include "drivers/signs/hx_sign.h"
+#include "drivers/signs/prolite_sign.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/state/device_drivers.h"
 #include "platform/clock.h"

@@ -15,8 +15,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "drivers/hx_sign.h"
-#include "drivers/prolite_sign.h"
+#include "drivers/signs/hx_sign.h"
+#include "drivers/signs/prolite_sign.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/hardware/hardware_list.h"
 #include "platform/clock.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/transmitter_paging.h"
+#include "drivers/paging/transmitter_paging.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/sign_road.h"
