@@ -148,6 +148,13 @@ void clock_set_wait_hook(ClockWaitHook hook, void* context) {
     h.hook = hook;
     h.context = context;
     g_hooked.store(hook != nullptr, std::memory_order_release);
+    g.unlock();
+    // A wait that began without a hook asks this one (platform/wait.cpp).
+    if (hook) {
+        FakeState& f = fake();
+        std::lock_guard<std::mutex> w(f.lock);
+        wake_watchers(f);
+    }
 }
 
 bool clock_wait_hooked() {

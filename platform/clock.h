@@ -56,7 +56,8 @@ int64_t clock_remaining_ms(int64_t deadline_ms);
 // more and, with still nothing ready, advances the clock by that much, or to
 // its deadline when that is nearer. Without a hook, and always with the real
 // clock, none of this runs. Setting a hook (null removes it) returns once no
-// call of the previous one is running.
+// call of the previous one is running; a wait that began while no hook was
+// set is woken and asks the new one.
 using ClockWaitHook = int64_t (*)(void* context, const int* handles, int count);
 void clock_set_wait_hook(ClockWaitHook hook, void* context);
 // Whether a hook is set and the clock is fake.

@@ -129,10 +129,13 @@ int wait_any(const WaitItem* items, int count, int64_t timeout_ms) {
 
     // A test's wait hook is asked once, when the first look finds nothing
     // ready (see clock_set_wait_hook): a fake clock then moves with this wait.
-    bool hook_asked = wake < 0 || !clock_wait_hooked();
+    // A wait that began while no hook was set asks the one set later (setting
+    // a hook wakes the waits on the fake clock): a test that swaps its hook
+    // must not leave a wait that began in between asleep for good.
+    bool hook_asked = wake < 0;
     for (;;) {
         for (int i = 0; i < nfds; ++i) fds[i].revents = 0;
-        if (!hook_asked) {
+        if (!hook_asked && clock_wait_hooked()) {
             // The items alone: a wake left over from an earlier wait says nothing.
             hook_asked = true;
             if (poll(fds.data(), nfds_t(count), 0) == 0) {

@@ -303,6 +303,33 @@ TEST(Wait, AHookStepShorterThanTheTimeOutLeavesTheRestToOtherAdvances) {
     event_close(w.event);
 }
 
+// A test that swaps its hook (one driver for another) leaves a moment
+// without one; a wait that began in it asks the hook set after, and does not
+// sleep on the fake clock, which nothing else moves, for good.
+TEST(Wait, AWaitThatBeganWithoutAHookAsksTheOneSetAfter) {
+    FakeClock fake;
+    HookState h;
+    Waiter w;
+    w.event = event_create(true, false);
+    w.timeout = 5000;
+    auto t = Thread::create(&Waiter::run, &w, false);
+    ASSERT_TRUE(t);
+    while (w.tid == 0 || w.started_ms == 0) sched_yield();
+    ASSERT_TRUE(seen_asleep(w.tid));
+    EXPECT_EQ(clock_monotonic_ms(), w.started_ms);
+    {
+        WaitHook hook(h);
+        const bool ended = testsupport::eventually([&] { return t->has_ended(); });
+        if (!ended) clock_advance_ms(w.timeout);  // frees the waiter to end the test
+        EXPECT_TRUE(ended) << "the wait never asked the hook set after it began";
+    }
+    ASSERT_TRUE(t->join());
+    EXPECT_EQ(w.result, kWaitTimeout);
+    EXPECT_EQ(w.ended_ms - w.started_ms, 5000);
+    EXPECT_EQ(h.calls, 1);
+    event_close(w.event);
+}
+
 // ---- threads ----
 
 std::atomic<int> g_ran{0};
