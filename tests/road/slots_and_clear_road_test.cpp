@@ -145,13 +145,13 @@ TEST_P(SignSlotsRoad, StopClearsTheVirtualSignLikeEveryOtherSign) {
                desktop_lines().size() == 2;
     })) << story();
     const auto fire = servertest::run_tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
-    ASSERT_EQ(fire.status, 0) << fire.err;
+    ASSERT_EQ(fire.status, 0) << fire.err << story();
     EXPECT_TRUE(testsupport::eventually([&] {
         return !protocol_->shows(kFire) && !desktop_shows(kFire) && desktop_shows("LOCKDOWN");
     })) << story();
     const auto lockdown =
         servertest::run_tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", "LOCKDOWN"});
-    ASSERT_EQ(lockdown.status, 0) << lockdown.err;
+    ASSERT_EQ(lockdown.status, 0) << lockdown.err << story();
     EXPECT_TRUE(testsupport::eventually([&] {
         return !protocol_->shows("LOCKDOWN") && roadtest::shown_count() > 0 &&
                desktop_lines().empty();
