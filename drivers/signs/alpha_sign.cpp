@@ -2,8 +2,8 @@
 //
 // The frame is addressed to the sign (check_frame_address) before it goes
 // out; each write waits for the sign to have taken the bytes before it
-// (port_write, through the device's wait), and a failed write closes the
-// port with a report instead of leaving half a frame on the line.
+// (signdriver::port_write, through the device's wait), and a failed write
+// closes the port with a report instead of leaving half a frame on the line.
 //
 // Divisions:
 //   frames        a record's frames after its text, the clear steps and the
@@ -360,25 +360,29 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
         case 0: {
             const char sync[5] = {0x01, 0x01, 0x01, 0x01, 0x01};
             const char nul[5] = {};
-            if (!port_write(device, device->kind == kinds::alpha_clock ? nul : sync, 5,
-                            "sync report error"))
+            if (!signdriver::port_write(device, device->kind == kinds::alpha_clock ? nul : sync, 5,
+                                        signdriver::WriteFailure::close_port, "sync report error"))
                 return;
             size_t at = 0;
             if (frame.size() > 5 && frame[5] == 'I' && frame.size() > 11) {
-                if (!port_write(device, frame.data(), 11, "graphic report error")) return;
+                if (!signdriver::port_write(device, frame.data(), 11,
+                                            signdriver::WriteFailure::close_port,
+                                            "graphic report error"))
+                    return;
                 // The rest waits for the sign to have taken the head.
                 device_set_wait(device, 11, 200);
                 at = 11;
             }
-            if (!port_write(device, frame.data() + at, int(frame.size() - at), "data report error"))
+            if (!signdriver::port_write(device, frame.data() + at, int(frame.size() - at),
+                                        signdriver::WriteFailure::close_port, "data report error"))
                 return;
             break;
         }
         case 1: {
             std::string escaped(size_t(12000), '\0');
             HardwareEscapeControlText(frame.c_str(), escaped.data(), int(escaped.size()));
-            if (!port_write(device, escaped.c_str(), int(std::strlen(escaped.c_str())),
-                            "report error"))
+            if (!signdriver::port_write(device, escaped.c_str(), int(std::strlen(escaped.c_str())),
+                                        signdriver::WriteFailure::close_port, "report error"))
                 return;
             break;
         }

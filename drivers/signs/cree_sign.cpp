@@ -256,12 +256,9 @@ std::vector<std::string> text_frames(_hardware* device, const char* text, int sl
 bool write_frames(_hardware* device, const std::vector<std::string>& frames) {
     for (const std::string& frame : frames) {
         if (frame.empty()) return true;  // logged: nothing more goes
-        device_wait(device, 0);
-        if (!signdriver::port_write(device, frame)) {
-            // A terminal server that dropped the line: reopened later, no alert.
-            signdriver::port_failed(device, false);
+        // A terminal server that dropped the line: reopened later, no alert.
+        if (!signdriver::port_write(device, frame, signdriver::WriteFailure::close_port))
             return false;
-        }
         device_set_wait(device, int(frame.size()), device->kind == kinds::rcd_880 ? 5000 : -1);
     }
     return true;

@@ -222,11 +222,10 @@ int hx_write_frame(_hardware* device, int descriptor, int, const char* frame, in
     if (banner_debug_level > 1 || banner_config.hx_debug > 0)
         log_printf(3, 1, "", "HX %s (%d) msg='%s'", HardwareReportPort(device), flags, frame);
     if (descriptor < 0) return -1;
-    device_wait(device, 0);
     static const char preamble[5] = {0, 0, 0, 0, 0};
-    const bool sent = signdriver::port_write(device, preamble, 5) &&
-                      signdriver::port_write(device, frame, length);
-    if (!sent && report_mode == 2) signdriver::port_failed(device, true);
+    const auto failure = signdriver::report_mode_failure(report_mode);
+    const bool sent = signdriver::port_write(device, preamble, 5, failure) &&
+                      signdriver::port_write(device, frame, length, failure);
     device_set_wait(device, length + 255, -1);
     return sent ? 0 : -1;
 }
@@ -280,8 +279,10 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     if (banner_config.hx_debug > 0)
         log_printf(3, 1, "", "send_to_hx_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
+    // The answers to the frames before come while the line is paced: the
+    // wait lets them arrive before they are dropped. Every answer read from
+    // here on is the answer to a frame of this delivery.
     device_wait(device, 0);
-    // Every answer read from here on is the answer to a frame of this delivery.
     discard_waiting(device);
     const std::string sequence = signdriver::current_sequence(device);
     int result = 0;
@@ -302,7 +303,6 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     if (flags & (kDeliverMessage | kDeliverSequence)) {
         // A text alone leaves its run sequence to a record after it.
         if (!((flags & kDeliverTextAlone) && (flags & kDeliverMessage))) {
-            device_wait(device, 0);
             result = write_body(device, run_sequence_body(sequence), flags, report_mode) ? 0 : -1;
         }
     } else if (flags & kDeliverClear) {

@@ -311,11 +311,9 @@ int prolite_write_frame(_hardware* device, int descriptor, int, const char* fram
     if (banner_debug_level > 1 || banner_config.prolite_debug > 0)
         log_printf(3, 1, "", "PROLITE %s (%d) msg='%s'", HardwareReportPort(device), flags, frame);
     if (descriptor < 0) return -1;
-    device_wait(device, 0);
-    if (!signdriver::port_write(device, frame, length)) {
-        if (report_mode == 2) signdriver::port_failed(device, true);
+    if (!signdriver::port_write(device, frame, length,
+                                signdriver::report_mode_failure(report_mode)))
         return -1;
-    }
     if (!std::strncmp(frame, "<ID00><RST>", 11)) {
         device_set_wait(device, length, 12000);
         return 0;
@@ -358,10 +356,9 @@ int send_data_to_prolite(_hardware* device, const char* frame, int error_ok, int
             // reset another sign and leave the full one as it was.
             const std::string reset =
                 "<ID" + signdriver::hex2(signdriver::address_or(device, 1)) + "><RST>\r\n";
-            if (!signdriver::port_write(device, reset)) {
-                if (report_mode == 2) signdriver::port_failed(device, true);
+            if (!signdriver::port_write(device, reset,
+                                        signdriver::report_mode_failure(report_mode)))
                 return -1;
-            }
             banner_pause_ms(2100);
             banner_client_sync(device->record_number, 1);
             reply[0] = 0;
@@ -427,7 +424,6 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
     if (banner_config.prolite_debug > 0)
         log_printf(3, 1, "", "send_to_prolite_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
-    device_wait(device, 0);
     const _wtc* w = db_wtc_record();
     const std::string sequence = signdriver::current_sequence(device);
     const int sound = w ? w->dwc_sound_with_message : 0;

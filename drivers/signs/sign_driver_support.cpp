@@ -11,6 +11,7 @@
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/ports/device_ports.h"
 #include "engine/sign/engine_services.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/log.h"
@@ -61,15 +62,24 @@ void trace_return(const char* name, int result) {
     if (diagnostic_label_enabled("function_return")) log_printf(4, 0, name, "%d", result);
 }
 
-bool port_write(_hardware* device, const char* bytes, int length) {
+bool port_write(_hardware* device, const char* bytes, int length, WriteFailure failure,
+                const char* what) {
+    // The line's pacing: the wait the write before set.
+    device_wait(device, 0);
     if (SendDataToPort(device, device->port_handle, device->port_number, bytes, length, 0) >= 0)
         return true;
-    log_printf(3, 1, "", "SendDataToPort() report error %s", HardwareErrnoText(device));
+    log_printf(3, 1, "", "SendDataToPort() %s %s", what, HardwareErrnoText(device));
+    if (failure != WriteFailure::logged) port_failed(device, failure == WriteFailure::line_down);
     return false;
 }
 
-bool port_write(_hardware* device, const std::string& bytes) {
-    return port_write(device, bytes.data(), int(bytes.size()));
+bool port_write(_hardware* device, const std::string& bytes, WriteFailure failure,
+                const char* what) {
+    return port_write(device, bytes.data(), int(bytes.size()), failure, what);
+}
+
+WriteFailure report_mode_failure(int report_mode) {
+    return report_mode == 2 ? WriteFailure::line_down : WriteFailure::logged;
 }
 
 void port_failed(_hardware* device, bool alert) {

@@ -49,10 +49,27 @@ int weekday_of(const char* yyyymmdd);
 void trace_start(const char* name, const char* format = "", ...)
     __attribute__((format(printf, 2, 3)));
 void trace_return(const char* name, int result);
-// Writes bytes on the device's own port (SendDataToPort mode 0): true when
-// they went; a failure logs "SendDataToPort() report error %s".
-bool port_write(_hardware* device, const std::string& bytes);
-bool port_write(_hardware* device, const char* bytes, int length);
+// What a failed write does after its log line; each family keeps its own:
+//   logged: nothing more, the caller judges (an HX or Prolite sign outside
+//     report mode 2, a receiver's set-up that reports its own error);
+//   close_port: the port is closed for a later reopen, without an alert
+//     (Alpha and BetaBrite, Phoenix, RCD, Sunrise: port_failed without it);
+//   line_down: closed, and the device's system alert raised (an HX or
+//     Prolite sign in report mode 2: port_failed with it).
+enum class WriteFailure { logged, close_port, line_down };
+// The one writer of the drivers' bytes on a device's own port (SendDataToPort
+// mode 0). It first waits until the device has taken what was written before
+// (device_wait: the time the last write set with device_set_wait), so no
+// family can outrun its line by forgetting the wait. True when the bytes
+// went; a failure logs "SendDataToPort() <what> <port> errno=N" once and
+// does what `failure` says.
+bool port_write(_hardware* device, const char* bytes, int length, WriteFailure failure,
+                const char* what = "report error");
+bool port_write(_hardware* device, const std::string& bytes, WriteFailure failure,
+                const char* what = "report error");
+// The failure of an HX or Prolite sign's write: in report mode 2 the sign is
+// reported not connected (line_down), else the write is only logged.
+WriteFailure report_mode_failure(int report_mode);
 // Closes the port for a later reopen (reporting it); with `alert` also
 // raises the device's system alert (once while the server shows the device
 // in trouble: HardwareReportLineDown).

@@ -227,14 +227,10 @@ void send_to_sunrise_device(_hardware* device, const char* text, int slot, int f
         signdriver::store_slot_line(device, slot, text);
         return;
     }
-    device_wait(device, 0);
     const std::string frame = sunrise_frame(device, text, flags);
     if (frame.empty()) return;
     if (banner_debug_level > 1) log_printf(3, 1, "", "SUNRISE msg %s", frame.c_str() + kHeaderSize);
-    if (!signdriver::port_write(device, frame)) {
-        signdriver::port_failed(device, false);
-        return;
-    }
+    if (!signdriver::port_write(device, frame, signdriver::WriteFailure::close_port)) return;
     if (device->verify & 0x01) {
         char reply[20] = "";
         if (HardwareWaitFor(device->port_handle, device, "EXL>>>", nullptr, nullptr, reply,

@@ -4,15 +4,17 @@
 // The fake clock moves when a driver paces its writes or waits out a silent
 // sign, once the fake sign has answered (a ClockDriver).
 //
-// Divisions: the fixture; HX; Prolite; a write on a closed port, every
-// family; RCD and Daktronics; Sunrise.
+// Divisions: the fixture; HX; Prolite; a write on a closed port and the
+// line's pacing, every family; RCD and Daktronics; Sunrise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/tables/system/wtc.h"
@@ -509,6 +511,67 @@ TEST_F(SerialSigns, AWriteOnAClosedPortIsLoggedOnceUntilThePortOpens) {
         HardwareDisablePort(d, 0, 0);
         r.write(d);
         EXPECT_EQ(enginetest::count_logged(line), 2);
+    }
+}
+
+// Each family's next write waits until its sign has taken the frame before
+// (the wait that frame set on the device), whoever calls the writer: the
+// next frame stays off the line while that wait runs on the clock and goes
+// whole once it is over. Three signs on one line in turn, each family its
+// own hold after a frame.
+TEST_F(SerialSigns, TheNextFrameWaitsForTheLinesPacing) {
+    struct Row {
+        const char* kind;
+        void (*write)(_hardware* d, const char* text);
+    };
+    const Row rows[] = {
+        {"PROL TCII ", [](_hardware* d, const char* t) { send_to_prolite_device(d, t, 0, 0, 2); }},
+        {"RC880     ", [](_hardware* d, const char* t) { send_to_cree_device(d, t, 0, 0); }},
+        {"EXL-3000  ", [](_hardware* d, const char* t) { send_to_sunrise_device(d, t, 0, 0); }},
+    };
+    const std::string first = "\xC9VACUEZ LE HALL NORD", second = "RETOUR AU CALME";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        banner_free_hardware();
+        _hardware* d = sign(r.kind, 1);
+        std::string line;
+        r.write(d, first.c_str());
+        ASSERT_TRUE(testsupport::eventually([&] {
+            line += pty.device_read();
+            return testsupport::device_end_idle(pty.device()) && !line.empty();
+        }));
+        const std::string first_frame = line;
+        // How long the sign is held after its frame, on the fake clock.
+        const timespec now = platform::clock_realtime();
+        const int64_t held_ms = (int64_t(d->busy_sec) * 1000000 + d->busy_usec -
+                                 (int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000)) /
+                                1000;
+        ASSERT_GT(held_ms, 1);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            r.write(d, second.c_str());
+            done = true;
+        });
+        // The writer sleeps on the clock before its frame (a writer that
+        // did not wait is done at once).
+        ASSERT_TRUE(
+            testsupport::eventually([&] { return done || platform::clock_watch_count() > 0; }));
+        if (done) {
+            writer.join();
+            ADD_FAILURE() << "the frame went without waiting for the line";
+            continue;
+        }
+        platform::clock_advance_ms(held_ms - 1);
+        EXPECT_FALSE(done);
+        line += pty.device_read();
+        EXPECT_EQ(line, first_frame);
+        platform::clock_advance_ms(2);
+        writer.join();
+        ASSERT_TRUE(testsupport::eventually([&] {
+            line += pty.device_read();
+            return testsupport::device_end_idle(pty.device()) && line.size() > first_frame.size();
+        }));
+        EXPECT_NE(line.find("RETOUR AU CALME", first_frame.size()), std::string::npos);
     }
 }
 
