@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "database/records/wtc_record.h"
-#include "database/tables/system/wtc.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
@@ -271,7 +269,8 @@ void discard_waiting(_hardware* device) {
 
 }  // namespace
 
-int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode) {
+int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode,
+                      const SignRun& run) {
     static const char* const kName = "send_to_hx_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device || signdriver::port_closed(device, kName)) return -1;
@@ -284,7 +283,7 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     // here on is the answer to a frame of this delivery.
     device_wait(device, 0);
     discard_waiting(device);
-    const std::string sequence = signdriver::current_sequence(device);
+    const std::string sequence = signdriver::run_sequence(device, run);
     int result = 0;
     std::string body;
     if (flags & kDeliverMessage) {
@@ -329,7 +328,8 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
 void hx_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
     sign_writers().send_to_hx(device, record.message, record.slot,
-                              record.flags | (record.text_alone ? kDeliverTextAlone : 0), 2);
+                              record.flags | (record.text_alone ? kDeliverTextAlone : 0), 2,
+                              signdriver::run_of(record));
 }
 
 // The node's own work on an HX sign (see SignFamily). The notice goes as
@@ -337,7 +337,7 @@ void hx_sign_record(_hardware* device, const SignRecordText& record) {
 // without a page command is no frame the sign shows.
 void hx_sign_lost_connection(_hardware* device, const char* text) {
     if (signdriver::port_closed(device, "hx_sign_lost_connection")) return;
-    sign_writers().send_to_hx(device, text, 0, kDeliverClear, 2);
+    sign_writers().send_to_hx(device, text, 0, kDeliverClear, 2, SignRun{});
 }
 
 int hx_sign_check_ask(_hardware* device) {

@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/records/wtc_record.h"
 #include "database/tables/devices/device_kinds.h"
-#include "database/tables/system/wtc.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
@@ -411,7 +409,7 @@ int send_to_prolite_device_react(_hardware* device, const char* text, int, int f
 }
 
 int send_to_prolite_device(_hardware* device, const char* text, int slot, int flags,
-                           int report_mode) {
+                           int report_mode, const SignRun& run) {
     static const char* const kName = "send_to_prolite_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device) return -1;
@@ -424,9 +422,8 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
     if (banner_config.prolite_debug > 0)
         log_printf(3, 1, "", "send_to_prolite_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
-    const _wtc* w = db_wtc_record();
-    const std::string sequence = signdriver::current_sequence(device);
-    const int sound = w ? w->dwc_sound_with_message : 0;
+    const std::string sequence = signdriver::run_sequence(device, run);
+    const int sound = run.sound;
     const bool group = g_run_group != 0;
     const char slot_page = char('A' + slot);
     int result = 0;
@@ -484,7 +481,8 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
 
 void prolite_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    sign_writers().send_to_prolite(device, record.message, record.slot, record.flags, 2);
+    sign_writers().send_to_prolite(device, record.message, record.slot, record.flags, 2,
+                                   signdriver::run_of(record));
 }
 
 void prolite_sign_clear(_hardware* device, const SignClear& clear) {
@@ -511,7 +509,7 @@ void prolite_sign_clear(_hardware* device, const SignClear& clear) {
 // command is no command the sign takes.
 void prolite_sign_lost_connection(_hardware* device, const char* text) {
     if (signdriver::port_closed(device, "prolite_sign_lost_connection")) return;
-    sign_writers().send_to_prolite(device, text, 0, kDeliverClear, 2);
+    sign_writers().send_to_prolite(device, text, 0, kDeliverClear, 2, SignRun{});
 }
 
 std::string prolite_sign_sequence_text(const _hardware*, std::span<const int> slots,

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "database/records/wtc_record.h"
-#include "database/tables/system/wtc.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_status.h"
@@ -132,11 +131,9 @@ std::string sequence_field(const char* field, int size, int limit) {
     return out;
 }
 
-std::string current_sequence(const _hardware* device) {
-    const _wtc* w = db_wtc_record();
-    return w ? sequence_field(w->dwc_sequence, int(sizeof w->dwc_sequence),
-                              int(device->slot_count))
-             : std::string();
+std::string run_sequence(const _hardware* device, const SignRun& run) {
+    return sequence_field(run.sequence ? run.sequence : "", int(sizeof(_wtc::dwc_sequence)),
+                          int(device->slot_count));
 }
 
 }  // namespace signdriver
@@ -223,7 +220,7 @@ int text_sign_check_logged(_hardware* device) {
 }
 
 int markup_sign_check_ask(_hardware* device, MarkupSignWriter writer) {
-    writer(device, "", 0, kDeliverStatusAsk, 3);
+    writer(device, "", 0, kDeliverStatusAsk, 3, SignRun{});
     log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
     return 1;
 }
@@ -236,8 +233,8 @@ int markup_sign_check_answer(_hardware* device, MarkupSignDataWriter data_writer
 }
 
 int markup_sign_test_message(_hardware* device, MarkupSignWriter writer) {
-    if (_wtc* w = db_wtc_record()) string_copy_max(w->dwc_sequence, "0", int(sizeof w->dwc_sequence));
-    return writer(device, sign_text_buffers().markup, 0, 4, 2);
+    // The test runs alone, in slot 0.
+    return writer(device, sign_text_buffers().markup, 0, kDeliverMessage, 2, SignRun{"0", 0});
 }
 
 // --- The rows -----------------------------------------------------------------

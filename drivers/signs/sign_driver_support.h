@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "drivers/signs/sign_writers.h"
 #include "engine/state/device_drivers.h"
 
 struct _hardware;
@@ -92,9 +93,13 @@ int address_or(const _hardware* device, int fallback);
 // Keeps only the first `limit` characters of a sequence field of 31 bytes
 // (stops at the first NUL).
 std::string sequence_field(const char* field, int size, int limit);
-// The run sequence of the current work-queue record, cut to the device's
-// slot count; empty without a record.
-std::string current_sequence(const _hardware* device);
+// What the display record handed to a family runs: its sequence and sound.
+inline SignRun run_of(const SignRecordText& record) {
+    return SignRun{record.sequence ? record.sequence : "", record.sound};
+}
+// The run sequence of a delivery as the sign takes it: at most a sequence
+// field's 31 digits, cut to the device's slot count.
+std::string run_sequence(const _hardware* device, const SignRun& run);
 
 }  // namespace signdriver
 
@@ -130,7 +135,8 @@ int text_sign_check_logged(_hardware* device);
 // The HX and Prolite signs' steps, each through its family's writers: the
 // status question, one read of its answer (1 answered, -1 none) and the test
 // message of the current formatting in sign markup (sequence "0").
-using MarkupSignWriter = int (*)(_hardware* device, const char* text, int slot, int flags, int mode);
+using MarkupSignWriter = int (*)(_hardware* device, const char* text, int slot, int flags, int mode,
+                                 const SignRun& run);
 using MarkupSignDataWriter = int (*)(_hardware* device, const char* text, int a, int b);
 int markup_sign_check_ask(_hardware* device, MarkupSignWriter writer);
 int markup_sign_check_answer(_hardware* device, MarkupSignDataWriter data_writer);
