@@ -182,11 +182,11 @@ void phoenix_frame(_hardware* device, char* sequence, int flags) {
 void phoenix_clear(_hardware* device, const SignClear& clear, char* buffer) {
     switch (clear.step) {
         case kClearMemory:
-            sign_writers().send_to_phoenix(device, "", 0, 1);
+            sign_writers().send_to_phoenix(device, "", 0, kDeliverCommand);
             break;
         case kClearDefaultMessage: {
             const char run[3] = {char(0xAF), 'A', 0};
-            sign_writers().send_to_phoenix(device, run, 0, 2);
+            sign_writers().send_to_phoenix(device, run, 0, kDeliverClear);
             break;
         }
         case kClearReset:

@@ -488,7 +488,7 @@ void prolite_sign_record(_hardware* device, const SignRecordText& record) {
 void prolite_sign_clear(_hardware* device, const SignClear& clear) {
     switch (clear.step) {
         case kClearFirstFrame:
-            engine_services().send_to_banner_node(device, "<FO>", 24, 64);
+            engine_services().send_to_banner_node(device, "<FO>", 24, kDeliverRaw);
             break;
         case kClearNewMessagePicture:
             // NEW and MSG in turn, each page a frame of its own.
@@ -496,7 +496,7 @@ void prolite_sign_clear(_hardware* device, const SignClear& clear) {
                 device,
                 "<CU><SE><FQ>             <FQ>             <FQ>             <FQ><CH><SF> "
                 "*NEW*<FQ>*NEW*<FQ>*MSG*<FQ>*MSG*<FQ>*NEW*<FQ>*MSG*<FQ>",
-                25, 64);
+                25, kDeliverRaw);
             break;
         default:
             text_sign_clear(device, clear);
