@@ -1,7 +1,8 @@
 // What the serial sign drivers (HX, Prolite, RCD, Daktronics, Sunrise) share:
 // reading their sign markup element by element without running past the end
-// of a text, the entry and return traces, writing a frame on the device's
-// port, the clock argument's weekday, and the read-once reply time-outs.
+// of a text, the entry and return traces, the one paced writer every family
+// puts its bytes on a device's port with, what a display record runs, the
+// clock argument's weekday, and the read-once reply time-outs.
 //
 // A markup text is plain bytes with ESC codes (see devices/sign_markup.h).
 // A text that is not well-formed markup (a stray ESC at its end, an argument
@@ -52,7 +53,8 @@ void trace_start(const char* name, const char* format = "", ...)
 void trace_return(const char* name, int result);
 // What a failed write does after its log line; each family keeps its own:
 //   logged: nothing more, the caller judges (an HX or Prolite sign outside
-//     report mode 2, a receiver's set-up that reports its own error);
+//     report mode 2, a receiver's set-up that reports its own error, a line
+//     printer whose port the caller opens again);
 //   close_port: the port is closed for a later reopen, without an alert
 //     (Alpha and BetaBrite, Phoenix, RCD, Sunrise: port_failed without it);
 //   line_down: closed, and the device's system alert raised (an HX or
