@@ -77,7 +77,7 @@ void BM_RCD(benchmark::State& state) {
     Device dev(30);
     for (auto _ : state) {
         std::string frame;
-        CreeBuildFrame(dev.d, alert_text().c_str(), frame, 6000, 0, 0);
+        CreeBuildFrame(dev.d, alert_text().c_str(), frame, 6000, 0, 0, SignRun{});
         frame = cree_finish_frame(dev.d, frame);
         benchmark::DoNotOptimize(frame.data());
     }

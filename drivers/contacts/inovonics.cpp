@@ -503,19 +503,20 @@ int InovonicsInitialize(_hardware* device) {
         const std::string request =
             "GET /PSIA/Metadata/stream?AreaControlEvents=true HTTP/1.1\r\nAuthorization: Basic " +
             b64 + "\r\n\r\n";
-        if (!signdriver::port_write(device, request)) {
+        if (!signdriver::port_write(device, request, signdriver::WriteFailure::logged)) {
             log_printf(3, 1, "", "InovonicsInitialize() %s device not responding %s port=%d.",
                        code.c_str(), device->ip_address, int(device->ip_port));
             return 0;
         }
     } else if (device->kind == kinds::echostream_en6040) {
         static constexpr char kOpen[] = {0x1f, 0x04, 0x00, 0x00, 0x23};
-        signdriver::port_write(device, kOpen, int(sizeof kOpen));
+        signdriver::port_write(device, kOpen, int(sizeof kOpen), signdriver::WriteFailure::logged);
     } else if (device->kind == kinds::fa403_receiver) {
         for (const Fa403Step& step : kFa403Steps) {
             std::string shown = step.command;
             shown.pop_back();
-            if (!signdriver::port_write(device, step.command, int(std::strlen(step.command)))) {
+            if (!signdriver::port_write(device, step.command, int(std::strlen(step.command)),
+                                        signdriver::WriteFailure::logged)) {
                 log_printf(3, 1, "", "InovonicsInitialize() %s device error %s comm=%d [%s].",
                            code.c_str(), device->ip_address, int(device->port_number),
                            shown.c_str());
@@ -573,7 +574,7 @@ int InovonicsCheckAlive(_hardware* device) {
     if (flushed > 0) log_printf(3, 1, "", "InovonicsCheckAlive() flushing '%s'", waiting);
     char reply[100] = {};
     int r = -1;
-    if (signdriver::port_write(device, "MM 10 00\r", 9))
+    if (signdriver::port_write(device, "MM 10 00\r", 9, signdriver::WriteFailure::logged))
         r = HardwareWaitFor(device->port_handle, device, "OK\r", nullptr, nullptr, reply,
                             sizeof reply, 5);
     if (r < 0) {

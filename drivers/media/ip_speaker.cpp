@@ -288,7 +288,8 @@ void ip_speaker_reset() {
     g_slots.clear();
 }
 
-int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int flags) {
+int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int flags,
+                             const SignRun& run) {
     signdriver::trace_start("send_to_ipspeaker_device", "flags=%x", flags);
     if (!text) text = "";
     if (!HardwareDeviceHasIP(device)) {
@@ -296,8 +297,7 @@ int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int 
         return 0;
     }
     bool pause_first = false;  // reset for every delivery
-    const _wtc* w = db_wtc_record();
-    const int sound = w ? w->dwc_sound_with_message : 0;
+    const int sound = run.sound;
     SpeakerSlots& slots = slots_of(device);
     const int slot_count = std::min<int>(device->slot_count, HARDWARE_SLOT_COUNT);
     std::string sign;
@@ -332,6 +332,10 @@ int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int 
             s.text = first_code_letter(text, 'C', 'R');
             s.background = first_code_letter(text, 'B', 'K');
             s.mask = flasher_mask(sound);
+            // The colour byte is not among what the display hands a family
+            // (SignRecordText): the work queue's record, which is the record
+            // being shown, holds it.
+            const _wtc* w = db_wtc_record();
             s.colour = w ? w->reserved_166[0] : 0;
         }
         if (flags & kDeliverContactOn) {
@@ -342,8 +346,8 @@ int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int 
         return 0;
     }
     if (flags & kDeliverSequence) {
-        std::string sequence =
-            w ? signdriver::sequence_field(w->dwc_sequence, int(sizeof w->dwc_sequence), 31) : "";
+        std::string sequence = signdriver::sequence_field(run.sequence ? run.sequence : "",
+                                                          int(sizeof(_wtc::dwc_sequence)), 31);
         TRACE("IPSPEAKER SEQUENCE first_seq=%d '%s'.", sequence.empty() ? 0 : sequence[0],
               sequence.c_str());
         int mask = 0;
@@ -493,7 +497,8 @@ int BannerMonitorAND(_hardware* device) {
 
 void ip_speaker_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    send_to_ipspeaker_device(device, record.message, record.slot, record.flags);
+    send_to_ipspeaker_device(device, record.message, record.slot, record.flags,
+                             signdriver::run_of(record));
 }
 
 // The node's own work on the speaker sign (see SignFamily).
@@ -503,7 +508,7 @@ std::string ip_speaker_sequence_text(const _hardware*, std::span<const int> slot
 }
 
 int ip_speaker_check_ask(_hardware* device) {
-    send_to_ipspeaker_device(device, "", 0, kDeliverStatusAsk);
+    send_to_ipspeaker_device(device, "", 0, kDeliverStatusAsk, SignRun{});
     log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
     return 1;
 }
@@ -519,7 +524,7 @@ int ip_speaker_check_answer(_hardware* device, int, int) {
 }
 
 int ip_speaker_reconnect(_hardware* device) {
-    return send_to_ipspeaker_device(device, "", 0, kDeliverCheck);
+    return send_to_ipspeaker_device(device, "", 0, kDeliverCheck, SignRun{});
 }
 
 // --- The row ------------------------------------------------------------------

@@ -10,13 +10,17 @@
 #include <span>
 #include <string>
 
+#include "drivers/signs/sign_writers.h"
 #include "engine/state/device_drivers.h"
 
 struct _hardware;
 
-// Delivers a work-queue message to a speaker sign; 0, and for the connection
-// check (0x1000) 1 when the device answered.
-int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int flags);
+// Delivers a display record's message to a speaker sign, with what the
+// record runs (its sequence of slots, and the sound whose code lights the
+// flashers); 0, and for the connection check (0x1000) 1 when the device
+// answered.
+int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int flags,
+                             const SignRun& run);
 // Sets output 1 to bit 0 and output 2 to bit 1 of `state`: 1 sent, -1 failed.
 int BannerSetupANDGPIO(_hardware* device, int state);
 // Polls a contact module's inputs (the reply is not read): 1 polled, -1 failed.

@@ -2,8 +2,8 @@
 //
 // The frame is addressed to the sign (check_frame_address) before it goes
 // out; each write waits for the sign to have taken the bytes before it
-// (port_write, through the device's wait), and a failed write closes the
-// port with a report instead of leaving half a frame on the line.
+// (signdriver::port_write, through the device's wait), and a failed write
+// closes the port with a report instead of leaving half a frame on the line.
 //
 // Divisions:
 //   frames        a record's frames after its text, the clear steps and the
@@ -63,7 +63,7 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags, int sou
                 for (int i = 0; i < slots && sequence[i]; ++i) frame += sequence[i];
         }
         frame += EOT;
-        sign_writers().send_to_banb(device, frame.c_str(), -1, 1);
+        sign_writers().send_to_banb(device, frame.c_str(), -1, kDeliverCommand);
     }
     if (sound) {
         // The sound byte is the sound code of this one frame: the device's
@@ -71,7 +71,8 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags, int sou
         // busy for the sound's time.
         device->pending_sound = 0;
         const std::string speaker = adaptive_speaker_frame(device, sound);
-        if (!speaker.empty()) sign_writers().send_to_banb(device, speaker.c_str(), -1, 1);
+        if (!speaker.empty())
+            sign_writers().send_to_banb(device, speaker.c_str(), -1, kDeliverCommand);
     }
     if (flags & kDeliverSequence) {
         std::string frame = sign_frame_lead(device);
@@ -88,7 +89,7 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags, int sou
             frame += TAB;
         }
         frame += EOT;
-        if (written > 0) sign_writers().send_to_banb(device, frame.c_str(), -1, 1);
+        if (written > 0) sign_writers().send_to_banb(device, frame.c_str(), -1, kDeliverCommand);
     }
 }
 
@@ -144,24 +145,26 @@ void adaptive_clear(_hardware* device, const SignClear& clear, bool betabrite) {
     const bool quick = BannerWirelessQuickConfig(device) != 0;
     switch (clear.step) {
         case kClearMemory:
-            writers.send_to_banb(device, memory_frame(device, clear, betabrite).c_str(), 0, 1);
+            writers.send_to_banb(device, memory_frame(device, clear, betabrite).c_str(), 0,
+                                 kDeliverCommand);
             break;
         case kClearDefaultMessage: {
             // The first line of the default message in file A, with the run
             // sequence of that file after it.
             std::string frame = sign_frame_head(device) + "AA" + clear.default_line + EOT;
             if (!quick) frame += std::string(5, SOH) + run_sequence_frame(device);
-            writers.send_to_banb(device, bounded(frame).c_str(), 0, 2);
+            writers.send_to_banb(device, bounded(frame).c_str(), 0, kDeliverClear);
             // A sign configured for the wireless quick set-up took no run
             // sequence with the message: it gets one of its own.
-            if (quick) writers.send_to_banb(device, run_sequence_frame(device).c_str(), 0, 2);
+            if (quick)
+                writers.send_to_banb(device, run_sequence_frame(device).c_str(), 0, kDeliverClear);
             break;
         }
         case kClearNewMessagePicture: {
             // The picture is shown from the file after the slots' files.
             const std::string frame =
                 sign_frame_head(device) + "A" + sign_file_label_after_slots(device) + EOT;
-            writers.send_to_banb(device, frame.c_str(), 0, 1);
+            writers.send_to_banb(device, frame.c_str(), 0, kDeliverCommand);
             break;
         }
         case kClearLostConnection: {
@@ -169,12 +172,14 @@ void adaptive_clear(_hardware* device, const SignClear& clear, bool betabrite) {
             // shows its lost-connection message ("T000": never).
             char timer[8];
             std::snprintf(timer, sizeof timer, "T%03x", clear.lost_connection_seconds & 0xFFF);
-            writers.send_to_banb(device, (sign_frame_head(device) + timer + EOT).c_str(), 0, 1);
+            writers.send_to_banb(device, (sign_frame_head(device) + timer + EOT).c_str(), 0,
+                                 kDeliverCommand);
             break;
         }
         case kClearReset:
             // "E$" empties the memory configuration.
-            writers.send_to_banb(device, (sign_frame_head(device) + "E$" + EOT).c_str(), 0, 1);
+            writers.send_to_banb(device, (sign_frame_head(device) + "E$" + EOT).c_str(), 0,
+                                 kDeliverCommand);
             break;
         default:
             break;
@@ -360,25 +365,29 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
         case 0: {
             const char sync[5] = {0x01, 0x01, 0x01, 0x01, 0x01};
             const char nul[5] = {};
-            if (!port_write(device, device->kind == kinds::alpha_clock ? nul : sync, 5,
-                            "sync report error"))
+            if (!signdriver::port_write(device, device->kind == kinds::alpha_clock ? nul : sync, 5,
+                                        signdriver::WriteFailure::close_port, "sync report error"))
                 return;
             size_t at = 0;
             if (frame.size() > 5 && frame[5] == 'I' && frame.size() > 11) {
-                if (!port_write(device, frame.data(), 11, "graphic report error")) return;
+                if (!signdriver::port_write(device, frame.data(), 11,
+                                            signdriver::WriteFailure::close_port,
+                                            "graphic report error"))
+                    return;
                 // The rest waits for the sign to have taken the head.
                 device_set_wait(device, 11, 200);
                 at = 11;
             }
-            if (!port_write(device, frame.data() + at, int(frame.size() - at), "data report error"))
+            if (!signdriver::port_write(device, frame.data() + at, int(frame.size() - at),
+                                        signdriver::WriteFailure::close_port, "data report error"))
                 return;
             break;
         }
         case 1: {
             std::string escaped(size_t(12000), '\0');
             HardwareEscapeControlText(frame.c_str(), escaped.data(), int(escaped.size()));
-            if (!port_write(device, escaped.c_str(), int(std::strlen(escaped.c_str())),
-                            "report error"))
+            if (!signdriver::port_write(device, escaped.c_str(), int(std::strlen(escaped.c_str())),
+                                        signdriver::WriteFailure::close_port, "report error"))
                 return;
             break;
         }
@@ -459,14 +468,15 @@ namespace {
 constexpr int kRouteUnsupported = 5;
 
 void send_frame(_hardware* device, const std::string& command) {
-    sign_writers().send_to_banb(device, adaptive_frame(device, command).c_str(), 0, 1);
+    sign_writers().send_to_banb(device, adaptive_frame(device, command).c_str(), 0,
+                                kDeliverCommand);
 }
 
 // The family's lost-server notice (its frames as the server formatted
 // them), on an open port.
 void adaptive_lost(_hardware* device, const char* text) {
     if (signdriver::port_closed(device, "adaptive_lost")) return;
-    sign_writers().send_to_banb(device, text, 0, 1);
+    sign_writers().send_to_banb(device, text, 0, kDeliverCommand);
 }
 
 }  // namespace
@@ -499,7 +509,7 @@ void alpha_clock_set_clock(_hardware* device, const SignClockTime& time) {
 }
 
 void adaptive_sign_run_sequence(_hardware* device, const char* sequence) {
-    sign_writers().send_to_banb(device, sequence, -1, 8);
+    sign_writers().send_to_banb(device, sequence, -1, kDeliverSequence);
 }
 
 std::string adaptive_sign_sequence_text(const _hardware* device, std::span<const int> slots,
@@ -521,7 +531,7 @@ void betabrite_sign_lost_connection(_hardware* device, const char* text) {
 }
 
 void adaptive_sign_write_frame(_hardware* device, const char* frame, int slot) {
-    sign_writers().send_to_banb(device, frame, slot, 1);
+    sign_writers().send_to_banb(device, frame, slot, kDeliverCommand);
 }
 
 void adaptive_sign_soft_reset(_hardware* device) {
@@ -539,7 +549,7 @@ int adaptive_sign_check_ask(_hardware* device) {
 
 int adaptive_sign_test_message(_hardware* device) {
     const char* text = adaptive_sign_text();
-    sign_writers().send_to_banb(device, text, 0, 4);
+    sign_writers().send_to_banb(device, text, 0, kDeliverMessage);
     if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", text);
     return 0;
 }

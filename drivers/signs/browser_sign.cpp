@@ -341,7 +341,7 @@ int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const 
         log_printf(3, 1, "", "BrowserSignCreateHTML() error for %s", path.c_str());
         return 0;
     }
-    engine_services().send_to_banner_node(device, address.c_str(), sequence, 4);
+    engine_services().send_to_banner_node(device, address.c_str(), sequence, kDeliverMessage);
     return 0;
 }
 

@@ -6,9 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "database/records/wtc_record.h"
 #include "database/tables/devices/device_kinds.h"
-#include "database/tables/system/wtc.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
@@ -43,11 +41,6 @@ unsigned char color_byte(unsigned char c) {
     for (const ColorByte& r : kColors)
         if (c && r.letter == char(c)) return r.byte;
     return 0xD0;
-}
-
-int record_type(int flags) {
-    const _wtc* w = db_wtc_record();
-    return w ? w->dwc_message_type : flags;
 }
 
 // The pages written to each slot of each sign (by its record number): a
@@ -90,7 +83,8 @@ struct Built {
 };
 
 // The translation of CreeBuildFrame, without the run sequence at the end.
-void build(_hardware* device, const char* text, Built& b, int limit, int slot, int type) {
+void build(_hardware* device, const char* text, Built& b, int limit, int slot, int type,
+           const SignRun& run) {
     const int kind = int(device->kind);
     std::string& frame = b.frame;
     frame.assign({char(0xB1), 0x01, char(0x80), ' ', kTextCommand, char(0x48 + slot), 0x09});
@@ -133,7 +127,7 @@ void build(_hardware* device, const char* text, Built& b, int limit, int slot, i
             case 'Q':
                 frame[4] = kSequenceCommand;
                 frame.resize(5);
-                CreeAppendSequence(device, frame, type);
+                CreeAppendSequence(device, frame, type, run);
                 b.stopped = true;
                 break;
             case 'T': {
@@ -203,21 +197,21 @@ std::string command_frame(_hardware* device, const std::string& body) {
 }
 
 // The frames of one delivery (see cree_delivery_frames); with `alone` a
-// text's run sequence is its own pages alone, whatever the work queue holds;
-// without `run` a text's pages are written and nothing runs them (a record
+// text's run sequence is its own pages alone, whatever `run` holds; without
+// `with_run` a text's pages are written and nothing runs them (a record
 // after them does).
 std::vector<std::string> text_frames(_hardware* device, const char* text, int slot, int type,
-                                     bool alone, bool run = true) {
+                                     const SignRun& run, bool alone, bool with_run = true) {
     Built b;
-    build(device, text, b, int(kHeadSize) + kCreeTextLimit + 1, slot, type);
+    build(device, text, b, int(kHeadSize) + kCreeTextLimit + 1, slot, type, run);
     if (!b.result) return {};
-    const bool runs = run && (type & (kDeliverClear | kDeliverMessage));
+    const bool runs = with_run && (type & (kDeliverClear | kDeliverMessage));
     if (b.frame[4] != kTextCommand) {
         // The run sequence, or the clock, which takes a run sequence behind
         // it as a text would.
         if (!b.stopped && runs) {
             b.frame += kSequenceCommand;
-            CreeAppendSequence(device, b.frame, type);
+            CreeAppendSequence(device, b.frame, type, run);
         }
         return {cree_finish_frame(device, b.frame)};
     }
@@ -232,7 +226,7 @@ std::vector<std::string> text_frames(_hardware* device, const char* text, int sl
     if (alone)
         letters = cree_slot_pages(device, slot);
     else if (runs)
-        CreeAppendSequence(device, letters, type);
+        CreeAppendSequence(device, letters, type, run);
     const std::string head = b.frame.substr(4, 3);  // command, letter, 0x09
     std::vector<std::string> frames;
     if (pages.size() == 1 && kHeadSize + pages[0].size() + (runs ? 1 + letters.size() : 0) <=
@@ -256,12 +250,9 @@ std::vector<std::string> text_frames(_hardware* device, const char* text, int sl
 bool write_frames(_hardware* device, const std::vector<std::string>& frames) {
     for (const std::string& frame : frames) {
         if (frame.empty()) return true;  // logged: nothing more goes
-        device_wait(device, 0);
-        if (!signdriver::port_write(device, frame)) {
-            // A terminal server that dropped the line: reopened later, no alert.
-            signdriver::port_failed(device, false);
+        // A terminal server that dropped the line: reopened later, no alert.
+        if (!signdriver::port_write(device, frame, signdriver::WriteFailure::close_port))
             return false;
-        }
         device_set_wait(device, int(frame.size()), device->kind == kinds::rcd_880 ? 5000 : -1);
     }
     return true;
@@ -281,11 +272,8 @@ void cree_sign_reset() {
     g_pages.clear();
 }
 
-void CreeAppendSequence(_hardware* device, std::string& frame, int type) {
-    const _wtc* w = db_wtc_record();
-    if (!w) return;
-    const std::string sequence = signdriver::sequence_field(
-        w->dwc_sequence, int(sizeof w->dwc_sequence), int(device->slot_count));
+void CreeAppendSequence(_hardware* device, std::string& frame, int type, const SignRun& run) {
+    const std::string sequence = signdriver::run_sequence(device, run);
     if (sequence.empty()) return;
     // A clear runs the cleared page alone.
     if (type & kDeliverClear) {
@@ -301,13 +289,13 @@ void CreeAppendSequence(_hardware* device, std::string& frame, int type) {
 }
 
 int CreeBuildFrame(_hardware* device, const char* text, std::string& frame, int size, int slot,
-                   int type) {
+                   int type, const SignRun& run) {
     Built b;
-    build(device, text, b, size, slot, type);
+    build(device, text, b, size, slot, type, run);
     frame = b.frame;
     if (!b.stopped && (type & (kDeliverClear | kDeliverMessage))) {
         frame += kSequenceCommand;
-        CreeAppendSequence(device, frame, type);
+        CreeAppendSequence(device, frame, type, run);
     }
     return b.result;
 }
@@ -331,20 +319,22 @@ std::string cree_finish_frame(_hardware* device, std::string frame) {
 }
 
 std::vector<std::string> cree_delivery_frames(_hardware* device, const char* text, int slot,
-                                              int type) {
-    return text_frames(device, text, slot, type, false);
+                                              int type, const SignRun& run) {
+    return text_frames(device, text, slot, type, run, false);
 }
 
-void send_to_cree_device(_hardware* device, const char* text, int slot, int flags) {
+void send_to_cree_device(_hardware* device, const char* text, int slot, int flags,
+                         const SignRun& run) {
     static const char* const kName = "send_to_cree_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device || signdriver::port_closed(device, kName)) return;
-    const int type = record_type(flags);
+    // The record's message type, without the node's own bits.
+    const int type = flags & kDeliverTypeBits;
     // A text alone is written without its run sequence.
     const std::vector<std::string> frames =
         (flags & kDeliverTextAlone) && (type & kDeliverMessage)
-            ? text_frames(device, text, slot, type, false, false)
-            : cree_delivery_frames(device, text, slot, type);
+            ? text_frames(device, text, slot, type, run, false, false)
+            : cree_delivery_frames(device, text, slot, type, run);
     if (frames.empty() || !write_frames(device, frames)) return;
     signdriver::trace_return(kName, 0);
 }
@@ -359,7 +349,8 @@ void send_to_daktronics_device(_hardware* device, const char* text, int slot, in
 
 void rcd_sign_record(_hardware* device, const SignRecordText& record) {
     send_to_cree_device(device, record.message, record.slot,
-                        record.flags | (record.text_alone ? kDeliverTextAlone : 0));
+                        record.flags | (record.text_alone ? kDeliverTextAlone : 0),
+                        signdriver::run_of(record));
 }
 
 void daktronics_sign_record(_hardware* device, const SignRecordText& record) {
@@ -367,10 +358,10 @@ void daktronics_sign_record(_hardware* device, const SignRecordText& record) {
 }
 
 // The lost-server notice of an RCD sign (see SignFamily): whatever the work
-// queue's current record is, the notice's pages run alone.
+// queue's current record is, the notice's pages run alone, as slot 0's.
 void rcd_sign_lost_connection(_hardware* device, const char* text) {
     if (signdriver::port_closed(device, "rcd_sign_lost_connection")) return;
-    write_frames(device, text_frames(device, text, 0, kDeliverClear, true));
+    write_frames(device, text_frames(device, text, 0, kDeliverClear, SignRun{"0", 0}, true));
 }
 
 // --- The rows -----------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/signs/sign_writers.h"
 #include "engine/state/device_drivers.h"
 
 struct _hardware;
@@ -46,15 +47,18 @@ inline constexpr int kCreePagesPerSlot = 3;
 // The most bytes of translated text a slot shows.
 inline constexpr int kCreeTextLimit = kCreePagesPerSlot * kCreePageText;
 
-void send_to_cree_device(_hardware* device, const char* text, int slot, int flags);
+// One delivery of a display record: its text, slot and message type
+// (kDeliverTextAlone: the pages without their run), and what it runs.
+void send_to_cree_device(_hardware* device, const char* text, int slot, int flags,
+                         const SignRun& run);
 // Builds the frame (without count, checksum and address) into `frame`:
-// 1, or 0 when the text holds ESC c. `type` is the work-queue record's
+// 1, or 0 when the text holds ESC c. `type` is the display record's
 // message type (0x02 clear, 0x04 slot text). A text goes whole on one frame
-// here, however long; its run sequence names the slots' pages.
+// here, however long; its run sequence (that of `run`) names the slots' pages.
 int CreeBuildFrame(_hardware* device, const char* text, std::string& frame, int size, int slot,
-                   int type);
-// Appends the sequence letters of the work-queue record: each slot's pages.
-void CreeAppendSequence(_hardware* device, std::string& frame, int type);
+                   int type, const SignRun& run);
+// Appends the sequence letters of `run`: each slot's pages.
+void CreeAppendSequence(_hardware* device, std::string& frame, int type, const SignRun& run);
 // Puts the address byte in place for kinds 29-31.
 void CreeSetAddressByte(_hardware* device, std::string& frame);
 // The frame as it goes on the wire: count, checksum and address in place.
@@ -65,7 +69,7 @@ std::string cree_finish_frame(_hardware* device, std::string frame);
 // pages and its run sequence (see above), a run sequence, or the clock.
 // Empty when nothing is to be sent (ESC c). Records the pages written.
 std::vector<std::string> cree_delivery_frames(_hardware* device, const char* text, int slot,
-                                              int type);
+                                              int type, const SignRun& run);
 // The page letters of the slot, its further pages as the driver last wrote
 // them.
 std::string cree_slot_pages(const _hardware* device, int slot);

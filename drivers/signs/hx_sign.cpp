@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "database/records/wtc_record.h"
-#include "database/tables/system/wtc.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
@@ -222,11 +220,10 @@ int hx_write_frame(_hardware* device, int descriptor, int, const char* frame, in
     if (banner_debug_level > 1 || banner_config.hx_debug > 0)
         log_printf(3, 1, "", "HX %s (%d) msg='%s'", HardwareReportPort(device), flags, frame);
     if (descriptor < 0) return -1;
-    device_wait(device, 0);
     static const char preamble[5] = {0, 0, 0, 0, 0};
-    const bool sent = signdriver::port_write(device, preamble, 5) &&
-                      signdriver::port_write(device, frame, length);
-    if (!sent && report_mode == 2) signdriver::port_failed(device, true);
+    const auto failure = signdriver::report_mode_failure(report_mode);
+    const bool sent = signdriver::port_write(device, preamble, 5, failure) &&
+                      signdriver::port_write(device, frame, length, failure);
     device_set_wait(device, length + 255, -1);
     return sent ? 0 : -1;
 }
@@ -272,7 +269,8 @@ void discard_waiting(_hardware* device) {
 
 }  // namespace
 
-int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode) {
+int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode,
+                      const SignRun& run) {
     static const char* const kName = "send_to_hx_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device || signdriver::port_closed(device, kName)) return -1;
@@ -280,10 +278,12 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     if (banner_config.hx_debug > 0)
         log_printf(3, 1, "", "send_to_hx_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
+    // The answers to the frames before come while the line is paced: the
+    // wait lets them arrive before they are dropped. Every answer read from
+    // here on is the answer to a frame of this delivery.
     device_wait(device, 0);
-    // Every answer read from here on is the answer to a frame of this delivery.
     discard_waiting(device);
-    const std::string sequence = signdriver::current_sequence(device);
+    const std::string sequence = signdriver::run_sequence(device, run);
     int result = 0;
     std::string body;
     if (flags & kDeliverMessage) {
@@ -302,7 +302,6 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     if (flags & (kDeliverMessage | kDeliverSequence)) {
         // A text alone leaves its run sequence to a record after it.
         if (!((flags & kDeliverTextAlone) && (flags & kDeliverMessage))) {
-            device_wait(device, 0);
             result = write_body(device, run_sequence_body(sequence), flags, report_mode) ? 0 : -1;
         }
     } else if (flags & kDeliverClear) {
@@ -329,7 +328,8 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
 void hx_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
     sign_writers().send_to_hx(device, record.message, record.slot,
-                              record.flags | (record.text_alone ? kDeliverTextAlone : 0), 2);
+                              record.flags | (record.text_alone ? kDeliverTextAlone : 0), 2,
+                              signdriver::run_of(record));
 }
 
 // The node's own work on an HX sign (see SignFamily). The notice goes as
@@ -337,7 +337,7 @@ void hx_sign_record(_hardware* device, const SignRecordText& record) {
 // without a page command is no frame the sign shows.
 void hx_sign_lost_connection(_hardware* device, const char* text) {
     if (signdriver::port_closed(device, "hx_sign_lost_connection")) return;
-    sign_writers().send_to_hx(device, text, 0, kDeliverClear, 2);
+    sign_writers().send_to_hx(device, text, 0, kDeliverClear, 2, SignRun{});
 }
 
 int hx_sign_check_ask(_hardware* device) {

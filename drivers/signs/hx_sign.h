@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "drivers/signs/sign_writers.h"
 #include "engine/state/device_drivers.h"
 
 struct _hardware;
@@ -19,8 +20,10 @@ struct _hardware;
 // One delivery: 0, or -1 when nothing could be sent (closed port, ESC c) or
 // the last write failed. Report mode 2 closes the port and raises the
 // system alert on a failure, a page text the sign did not take (no EOT, or
-// "JJJJ") included; other modes only log.
-int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode);
+// "JJJJ") included; other modes only log. A slot text and a run sequence
+// run the sequence of `run`.
+int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode,
+                      const SignRun& run);
 // Writes the preamble and the frame: 0, or -1 when a write failed.
 int hx_write_frame(_hardware* device, int descriptor, int port, const char* frame, int length,
                    int flags, int report_mode);

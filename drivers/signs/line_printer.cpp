@@ -5,17 +5,18 @@
 
 #include "devices/type_predicates.h"
 #include "drivers/signs/alpha_sign.h"
-#include "engine/hardware/hardware_list.h"
+#include "drivers/signs/sign_driver_support.h"
 #include "engine/display/display_command.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/log.h"
-#include "foundation/serial.h"
 
 void line_printer_record(_hardware* device, const SignRecordText& record) {
     const char* message = record.message;
     log_printf(3, 1, "", "Line Printer New message: '%s'", message);
-    if (SendDataToPort(device, device->port_handle, device->port_number, message,
-                       int(std::strlen(message)), 0) < 0 ||
-        SendDataToPort(device, device->port_handle, device->port_number, "\r\n", 2, 0) < 0)
+    // A failed write raises the system alert and opens the port again.
+    constexpr auto kReopened = signdriver::WriteFailure::logged;
+    if (!signdriver::port_write(device, message, int(std::strlen(message)), kReopened) ||
+        !signdriver::port_write(device, "\r\n", 2, kReopened))
         banner_reopen_device_port(device);
 }
 

@@ -106,14 +106,15 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
     if (signdriver::port_closed(device, "send_to_phoenix_device")) return;
     const std::string lead(15, char(0xAA));
     if (flags & kDeliverDirect) {
-        if (port_write(device, lead.data(), 15, "report error"))
-            port_write(device, text, length, "report error");
+        if (signdriver::port_write(device, lead.data(), 15, signdriver::WriteFailure::close_port))
+            signdriver::port_write(device, text, length, signdriver::WriteFailure::close_port);
         return;
     }
     if (flags & kDeliverPhoenixSlots) {
         const std::string head = lead + char(0xBB);
-        if (!port_write(device, head.data(), int(head.size()), "report error") ||
-            !port_write(device, text, length, "report error"))
+        if (!signdriver::port_write(device, head.data(), int(head.size()),
+                                    signdriver::WriteFailure::close_port) ||
+            !signdriver::port_write(device, text, length, signdriver::WriteFailure::close_port))
             return;
         if (!device->lines) {
             log_printf(3, 1, "", "---> ERROR board_messages is NULL");
@@ -128,11 +129,13 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
                 }
                 char* line = device->lines->line[slot_index];
                 if (line[0]) line[1] = text[i];
-                if (!port_write(device, line, int(std::strlen(line)), "report error")) return;
+                if (!signdriver::port_write(device, line, int(std::strlen(line)),
+                                            signdriver::WriteFailure::close_port))
+                    return;
             }
         }
         const char tail[2] = {char(0xBF), char(0xB1)};
-        port_write(device, tail, 2, "report error");
+        signdriver::port_write(device, tail, 2, signdriver::WriteFailure::close_port);
         return;
     }
     if (slot >= 0 && slot < int(device->slot_count) && device->lines)
@@ -179,11 +182,11 @@ void phoenix_frame(_hardware* device, char* sequence, int flags) {
 void phoenix_clear(_hardware* device, const SignClear& clear, char* buffer) {
     switch (clear.step) {
         case kClearMemory:
-            sign_writers().send_to_phoenix(device, "", 0, 1);
+            sign_writers().send_to_phoenix(device, "", 0, kDeliverCommand);
             break;
         case kClearDefaultMessage: {
             const char run[3] = {char(0xAF), 'A', 0};
-            sign_writers().send_to_phoenix(device, run, 0, 2);
+            sign_writers().send_to_phoenix(device, run, 0, kDeliverClear);
             break;
         }
         case kClearReset:

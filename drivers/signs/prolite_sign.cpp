@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/records/wtc_record.h"
 #include "database/tables/devices/device_kinds.h"
-#include "database/tables/system/wtc.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
@@ -311,11 +309,9 @@ int prolite_write_frame(_hardware* device, int descriptor, int, const char* fram
     if (banner_debug_level > 1 || banner_config.prolite_debug > 0)
         log_printf(3, 1, "", "PROLITE %s (%d) msg='%s'", HardwareReportPort(device), flags, frame);
     if (descriptor < 0) return -1;
-    device_wait(device, 0);
-    if (!signdriver::port_write(device, frame, length)) {
-        if (report_mode == 2) signdriver::port_failed(device, true);
+    if (!signdriver::port_write(device, frame, length,
+                                signdriver::report_mode_failure(report_mode)))
         return -1;
-    }
     if (!std::strncmp(frame, "<ID00><RST>", 11)) {
         device_set_wait(device, length, 12000);
         return 0;
@@ -358,10 +354,9 @@ int send_data_to_prolite(_hardware* device, const char* frame, int error_ok, int
             // reset another sign and leave the full one as it was.
             const std::string reset =
                 "<ID" + signdriver::hex2(signdriver::address_or(device, 1)) + "><RST>\r\n";
-            if (!signdriver::port_write(device, reset)) {
-                if (report_mode == 2) signdriver::port_failed(device, true);
+            if (!signdriver::port_write(device, reset,
+                                        signdriver::report_mode_failure(report_mode)))
                 return -1;
-            }
             banner_pause_ms(2100);
             banner_client_sync(device->record_number, 1);
             reply[0] = 0;
@@ -414,7 +409,7 @@ int send_to_prolite_device_react(_hardware* device, const char* text, int, int f
 }
 
 int send_to_prolite_device(_hardware* device, const char* text, int slot, int flags,
-                           int report_mode) {
+                           int report_mode, const SignRun& run) {
     static const char* const kName = "send_to_prolite_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device) return -1;
@@ -427,10 +422,8 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
     if (banner_config.prolite_debug > 0)
         log_printf(3, 1, "", "send_to_prolite_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
-    device_wait(device, 0);
-    const _wtc* w = db_wtc_record();
-    const std::string sequence = signdriver::current_sequence(device);
-    const int sound = w ? w->dwc_sound_with_message : 0;
+    const std::string sequence = signdriver::run_sequence(device, run);
+    const int sound = run.sound;
     const bool group = g_run_group != 0;
     const char slot_page = char('A' + slot);
     int result = 0;
@@ -488,13 +481,14 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
 
 void prolite_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    sign_writers().send_to_prolite(device, record.message, record.slot, record.flags, 2);
+    sign_writers().send_to_prolite(device, record.message, record.slot, record.flags, 2,
+                                   signdriver::run_of(record));
 }
 
 void prolite_sign_clear(_hardware* device, const SignClear& clear) {
     switch (clear.step) {
         case kClearFirstFrame:
-            engine_services().send_to_banner_node(device, "<FO>", 24, 64);
+            engine_services().send_to_banner_node(device, "<FO>", 24, kDeliverRaw);
             break;
         case kClearNewMessagePicture:
             // NEW and MSG in turn, each page a frame of its own.
@@ -502,7 +496,7 @@ void prolite_sign_clear(_hardware* device, const SignClear& clear) {
                 device,
                 "<CU><SE><FQ>             <FQ>             <FQ>             <FQ><CH><SF> "
                 "*NEW*<FQ>*NEW*<FQ>*MSG*<FQ>*MSG*<FQ>*NEW*<FQ>*MSG*<FQ>",
-                25, 64);
+                25, kDeliverRaw);
             break;
         default:
             text_sign_clear(device, clear);
@@ -515,7 +509,7 @@ void prolite_sign_clear(_hardware* device, const SignClear& clear) {
 // command is no command the sign takes.
 void prolite_sign_lost_connection(_hardware* device, const char* text) {
     if (signdriver::port_closed(device, "prolite_sign_lost_connection")) return;
-    sign_writers().send_to_prolite(device, text, 0, kDeliverClear, 2);
+    sign_writers().send_to_prolite(device, text, 0, kDeliverClear, 2, SignRun{});
 }
 
 std::string prolite_sign_sequence_text(const _hardware*, std::span<const int> slots,

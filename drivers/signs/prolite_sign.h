@@ -19,13 +19,15 @@
 #include <span>
 #include <string>
 
+#include "drivers/signs/sign_writers.h"
 #include "engine/state/device_drivers.h"
 
 struct _hardware;
 
-// One delivery: 0, or -1 (closed port, ESC c, or the last write failed).
+// One delivery: 0, or -1 (closed port, ESC c, or the last write failed). A
+// slot text and a run sequence run the sequence of `run`, with its sound.
 int send_to_prolite_device(_hardware* device, const char* text, int slot, int flags,
-                           int report_mode);
+                           int report_mode, const SignRun& run);
 // Writes one frame and, for a verifying addressed sign, reads its reply: 0,
 // 1 (reply failed) or -1 (write failed).
 int prolite_write_frame(_hardware* device, int descriptor, int port, const char* frame,

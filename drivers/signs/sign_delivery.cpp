@@ -4,14 +4,11 @@
 #include "database/tables/system/syspa.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"
-#include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
-#include "engine/ports/device_ports.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/node_identity.h"
 #include "foundation/log.h"
-#include "foundation/serial.h"
 
 namespace signdelivery {
 
@@ -60,16 +57,6 @@ void forward_to_owner(_hardware* device, const char* text, int slot, int flags) 
         // Owed: the node's next sync sends the slot's message if still active.
         device->owed_slots |= 1u << slot;
     notice_other_node(device, text, flags);
-}
-
-bool port_write(_hardware* device, const char* data, int length, const char* what) {
-    // The line's pacing is the engine's: the wait the write before set.
-    device_wait(device, 0);
-    if (SendDataToPort(device, device->port_handle, device->port_number, data, length, 0) >= 0)
-        return true;
-    log_printf(3, 1, "", "SendDataToPort() %s %s", what, hardware_report_port(device));
-    HardwareDisablePort(device, 1, 1);
-    return false;
 }
 
 }  // namespace signdelivery

@@ -1,8 +1,9 @@
 // What the writers of the sign families that the node drives over its own
 // ports (Alpha and BetaBrite, Phoenix, the virtual sign) share: whether a
 // device is this node's, a text handed to another node's device through that
-// node's work queue with the delivery notices, and one write on a port that
-// waits for the line's pacing and closes the port when it fails.
+// node's work queue with the delivery notices. Their writes on a port go
+// through the drivers' one writer (signdriver::port_write,
+// sign_driver_support.h).
 #pragma once
 
 struct _hardware;
@@ -20,9 +21,5 @@ void notice_other_node(_hardware* device, const char* text, int flags);
 // Another node's sign: the node that owns it writes the text, reached
 // through its work queue while its client is active; the notices follow.
 void forward_to_owner(_hardware* device, const char* text, int slot, int flags);
-// One write to the device's port, once the device has taken what was written
-// before (device_wait: the time the last write set with device_set_wait);
-// false (logged with `what`, the port closed with a report) on failure.
-bool port_write(_hardware* device, const char* data, int length, const char* what);
 
 }  // namespace signdelivery

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "database/records/wtc_record.h"
-#include "database/tables/system/wtc.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/ports/device_ports.h"
 #include "engine/sign/engine_services.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/log.h"
@@ -61,15 +61,24 @@ void trace_return(const char* name, int result) {
     if (diagnostic_label_enabled("function_return")) log_printf(4, 0, name, "%d", result);
 }
 
-bool port_write(_hardware* device, const char* bytes, int length) {
+bool port_write(_hardware* device, const char* bytes, int length, WriteFailure failure,
+                const char* what) {
+    // The line's pacing: the wait the write before set.
+    device_wait(device, 0);
     if (SendDataToPort(device, device->port_handle, device->port_number, bytes, length, 0) >= 0)
         return true;
-    log_printf(3, 1, "", "SendDataToPort() report error %s", HardwareErrnoText(device));
+    log_printf(3, 1, "", "SendDataToPort() %s %s", what, HardwareErrnoText(device));
+    if (failure != WriteFailure::logged) port_failed(device, failure == WriteFailure::line_down);
     return false;
 }
 
-bool port_write(_hardware* device, const std::string& bytes) {
-    return port_write(device, bytes.data(), int(bytes.size()));
+bool port_write(_hardware* device, const std::string& bytes, WriteFailure failure,
+                const char* what) {
+    return port_write(device, bytes.data(), int(bytes.size()), failure, what);
+}
+
+WriteFailure report_mode_failure(int report_mode) {
+    return report_mode == 2 ? WriteFailure::line_down : WriteFailure::logged;
 }
 
 void port_failed(_hardware* device, bool alert) {
@@ -122,11 +131,9 @@ std::string sequence_field(const char* field, int size, int limit) {
     return out;
 }
 
-std::string current_sequence(const _hardware* device) {
-    const _wtc* w = db_wtc_record();
-    return w ? sequence_field(w->dwc_sequence, int(sizeof w->dwc_sequence),
-                              int(device->slot_count))
-             : std::string();
+std::string run_sequence(const _hardware* device, const SignRun& run) {
+    return sequence_field(run.sequence ? run.sequence : "", int(sizeof(_wtc::dwc_sequence)),
+                          int(device->slot_count));
 }
 
 }  // namespace signdriver
@@ -213,7 +220,7 @@ int text_sign_check_logged(_hardware* device) {
 }
 
 int markup_sign_check_ask(_hardware* device, MarkupSignWriter writer) {
-    writer(device, "", 0, kDeliverStatusAsk, 3);
+    writer(device, "", 0, kDeliverStatusAsk, 3, SignRun{});
     log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
     return 1;
 }
@@ -226,8 +233,8 @@ int markup_sign_check_answer(_hardware* device, MarkupSignDataWriter data_writer
 }
 
 int markup_sign_test_message(_hardware* device, MarkupSignWriter writer) {
-    if (_wtc* w = db_wtc_record()) string_copy_max(w->dwc_sequence, "0", int(sizeof w->dwc_sequence));
-    return writer(device, sign_text_buffers().markup, 0, 4, 2);
+    // The test runs alone, in slot 0.
+    return writer(device, sign_text_buffers().markup, 0, kDeliverMessage, 2, SignRun{"0", 0});
 }
 
 // --- The rows -----------------------------------------------------------------

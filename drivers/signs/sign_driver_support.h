@@ -1,7 +1,8 @@
 // What the serial sign drivers (HX, Prolite, RCD, Daktronics, Sunrise) share:
 // reading their sign markup element by element without running past the end
-// of a text, the entry and return traces, writing a frame on the device's
-// port, the clock argument's weekday, and the read-once reply time-outs.
+// of a text, the entry and return traces, the one paced writer every family
+// puts its bytes on a device's port with, what a display record runs, the
+// clock argument's weekday, and the read-once reply time-outs.
 //
 // A markup text is plain bytes with ESC codes (see devices/sign_markup.h).
 // A text that is not well-formed markup (a stray ESC at its end, an argument
@@ -15,6 +16,7 @@
 #include <span>
 #include <string>
 
+#include "drivers/signs/sign_writers.h"
 #include "engine/state/device_drivers.h"
 
 struct _hardware;
@@ -49,10 +51,28 @@ int weekday_of(const char* yyyymmdd);
 void trace_start(const char* name, const char* format = "", ...)
     __attribute__((format(printf, 2, 3)));
 void trace_return(const char* name, int result);
-// Writes bytes on the device's own port (SendDataToPort mode 0): true when
-// they went; a failure logs "SendDataToPort() report error %s".
-bool port_write(_hardware* device, const std::string& bytes);
-bool port_write(_hardware* device, const char* bytes, int length);
+// What a failed write does after its log line; each family keeps its own:
+//   logged: nothing more, the caller judges (an HX or Prolite sign outside
+//     report mode 2, a receiver's set-up that reports its own error, a line
+//     printer whose port the caller opens again);
+//   close_port: the port is closed for a later reopen, without an alert
+//     (Alpha and BetaBrite, Phoenix, RCD, Sunrise: port_failed without it);
+//   line_down: closed, and the device's system alert raised (an HX or
+//     Prolite sign in report mode 2: port_failed with it).
+enum class WriteFailure { logged, close_port, line_down };
+// The one writer of the drivers' bytes on a device's own port (SendDataToPort
+// mode 0). It first waits until the device has taken what was written before
+// (device_wait: the time the last write set with device_set_wait), so no
+// family can outrun its line by forgetting the wait. True when the bytes
+// went; a failure logs "SendDataToPort() <what> <port> errno=N" once and
+// does what `failure` says.
+bool port_write(_hardware* device, const char* bytes, int length, WriteFailure failure,
+                const char* what = "report error");
+bool port_write(_hardware* device, const std::string& bytes, WriteFailure failure,
+                const char* what = "report error");
+// The failure of an HX or Prolite sign's write: in report mode 2 the sign is
+// reported not connected (line_down), else the write is only logged.
+WriteFailure report_mode_failure(int report_mode);
 // Closes the port for a later reopen (reporting it); with `alert` also
 // raises the device's system alert (once while the server shows the device
 // in trouble: HardwareReportLineDown).
@@ -75,9 +95,13 @@ int address_or(const _hardware* device, int fallback);
 // Keeps only the first `limit` characters of a sequence field of 31 bytes
 // (stops at the first NUL).
 std::string sequence_field(const char* field, int size, int limit);
-// The run sequence of the current work-queue record, cut to the device's
-// slot count; empty without a record.
-std::string current_sequence(const _hardware* device);
+// What the display record handed to a family runs: its sequence and sound.
+inline SignRun run_of(const SignRecordText& record) {
+    return SignRun{record.sequence ? record.sequence : "", record.sound};
+}
+// The run sequence of a delivery as the sign takes it: at most a sequence
+// field's 31 digits, cut to the device's slot count.
+std::string run_sequence(const _hardware* device, const SignRun& run);
 
 }  // namespace signdriver
 
@@ -113,7 +137,8 @@ int text_sign_check_logged(_hardware* device);
 // The HX and Prolite signs' steps, each through its family's writers: the
 // status question, one read of its answer (1 answered, -1 none) and the test
 // message of the current formatting in sign markup (sequence "0").
-using MarkupSignWriter = int (*)(_hardware* device, const char* text, int slot, int flags, int mode);
+using MarkupSignWriter = int (*)(_hardware* device, const char* text, int slot, int flags, int mode,
+                                 const SignRun& run);
 using MarkupSignDataWriter = int (*)(_hardware* device, const char* text, int a, int b);
 int markup_sign_check_ask(_hardware* device, MarkupSignWriter writer);
 int markup_sign_check_answer(_hardware* device, MarkupSignDataWriter data_writer);

@@ -7,7 +7,7 @@ namespace {
 
 void nothing_sent(_hardware*, const char*, int, int) {}
 void nothing_resent(_hardware*) {}
-int nothing_sent_mode(_hardware*, const char*, int, int, int) {
+int nothing_sent_mode(_hardware*, const char*, int, int, int, const SignRun&) {
     return 0;
 }
 int no_reply(_hardware*, const char*, int, int) {

@@ -14,6 +14,15 @@
 
 struct _hardware;
 
+// What a delivery runs on a serial sign besides its text, as the display
+// record handed to the family holds it: the sequence of the sign's slots
+// (digits, NUL-terminated; empty: none) and the sound that goes with the
+// message (0 none). A writer reads these, never the work queue's record.
+struct SignRun {
+    const char* sequence = "";
+    int sound = 0;
+};
+
 struct SignWriters {
     // A frame of the Adaptive protocol, the Color Cell sign's prepared text,
     // a Phoenix frame: the flags are the kDeliver... of device_drivers.h
@@ -22,9 +31,11 @@ struct SignWriters {
     void (*send_to_banc)(_hardware* device);
     void (*send_to_phoenix)(_hardware* device, const char* text, int slot, int flags);
     // The HX and Prolite signs: a message, a slot or operation, flags, a
-    // mode (default: nothing sent, 0).
-    int (*send_to_hx)(_hardware* device, const char* text, int slot, int flags, int mode);
-    int (*send_to_prolite)(_hardware* device, const char* text, int slot, int flags, int mode);
+    // mode and what the delivery runs (default: nothing sent, 0).
+    int (*send_to_hx)(_hardware* device, const char* text, int slot, int flags, int mode,
+                      const SignRun& run);
+    int (*send_to_prolite)(_hardware* device, const char* text, int slot, int flags, int mode,
+                           const SignRun& run);
     // One frame and its reply: 0 when the sign accepted it (default -1).
     int (*send_data_to_hx)(_hardware* device, const char* text, int a, int b);
     int (*send_data_to_prolite)(_hardware* device, const char* text, int a, int b);

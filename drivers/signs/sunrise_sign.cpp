@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/records/wtc_record.h"
-#include "database/tables/system/wtc.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
@@ -192,10 +190,10 @@ bool SunriseSlotIsRotate(_hardware* device, int slot) {
     return esc_m && esc_m[2] == ' ';
 }
 
-std::string sunrise_frame(_hardware* device, const char* text, int flags) {
+std::string sunrise_frame(_hardware* device, const char* text, int flags, const SignRun& run) {
     std::string frame;
     if (flags & kDeliverSequence) {
-        const std::string sequence = signdriver::current_sequence(device);
+        const std::string sequence = signdriver::run_sequence(device, run);
         log_printf(3, 1, "", "SUNRISE SEQUENCE '%s'.", sequence.c_str());
         if (!device->lines || !program(device, sequence, frame)) return "";
     } else if (flags & kDeliverClear) {
@@ -217,7 +215,8 @@ std::string sunrise_frame(_hardware* device, const char* text, int flags) {
     return frame;
 }
 
-void send_to_sunrise_device(_hardware* device, const char* text, int slot, int flags) {
+void send_to_sunrise_device(_hardware* device, const char* text, int slot, int flags,
+                            const SignRun& run) {
     static const char* const kName = "send_to_sunrise_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device || signdriver::port_closed(device, kName)) return;
@@ -227,14 +226,10 @@ void send_to_sunrise_device(_hardware* device, const char* text, int slot, int f
         signdriver::store_slot_line(device, slot, text);
         return;
     }
-    device_wait(device, 0);
-    const std::string frame = sunrise_frame(device, text, flags);
+    const std::string frame = sunrise_frame(device, text, flags, run);
     if (frame.empty()) return;
     if (banner_debug_level > 1) log_printf(3, 1, "", "SUNRISE msg %s", frame.c_str() + kHeaderSize);
-    if (!signdriver::port_write(device, frame)) {
-        signdriver::port_failed(device, false);
-        return;
-    }
+    if (!signdriver::port_write(device, frame, signdriver::WriteFailure::close_port)) return;
     if (device->verify & 0x01) {
         char reply[20] = "";
         if (HardwareWaitFor(device->port_handle, device, "EXL>>>", nullptr, nullptr, reply,
@@ -251,12 +246,13 @@ void send_to_sunrise_device(_hardware* device, const char* text, int slot, int f
 
 void sunrise_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    send_to_sunrise_device(device, record.message, record.slot, record.flags);
+    send_to_sunrise_device(device, record.message, record.slot, record.flags,
+                           signdriver::run_of(record));
 }
 
 void sunrise_sign_lost_connection(_hardware* device, const char* text) {
     if (signdriver::port_closed(device, "sunrise_sign_lost_connection")) return;
-    send_to_sunrise_device(device, text, 0, kDeliverClear);
+    send_to_sunrise_device(device, text, 0, kDeliverClear, SignRun{});
 }
 
 // --- The row ------------------------------------------------------------------

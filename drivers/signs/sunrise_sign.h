@@ -13,11 +13,15 @@
 
 #include <string>
 
+#include "drivers/signs/sign_writers.h"
 #include "engine/state/device_drivers.h"
 
 struct _hardware;
 
-void send_to_sunrise_device(_hardware* device, const char* text, int slot, int flags);
+// One delivery: a slot text is kept for the run sequence, which writes the
+// pages `run` names in their order.
+void send_to_sunrise_device(_hardware* device, const char* text, int slot, int flags,
+                            const SignRun& run);
 // Appends the translation (the output bounded by size - 20): 1, or 0 when
 // the text holds ESC c.
 int SunriseConvertText(_hardware* device, const char* text, std::string& out, int size);
@@ -29,7 +33,7 @@ void SunriseSetAddressByte(_hardware* device, std::string& frame);
 bool SunriseSlotIsRotate(_hardware* device, int slot);
 // The frame of one delivery as it goes on the wire (address in place);
 // empty when nothing is to be sent.
-std::string sunrise_frame(_hardware* device, const char* text, int flags);
+std::string sunrise_frame(_hardware* device, const char* text, int flags, const SignRun& run);
 
 // The node's display of a "VB" record: an EXL-3000 sign takes the record's text through its
 // writer.

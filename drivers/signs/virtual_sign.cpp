@@ -213,7 +213,7 @@ std::string virtual_sign_sequence_text(const _hardware*, std::span<const int> sl
 
 void ticker_display_lost_connection(_hardware* device, const char* text) {
     device_drivers().send_to_virtual(device, text, 0, kDeliverLostTicker);
-    GuiVirtualSignDisplay(device, "0", 4);
+    GuiVirtualSignDisplay(device, "0", kDeliverMessage);
 }
 
 void virtual_sign_title(_hardware* device, const char* text) {

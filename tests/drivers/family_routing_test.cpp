@@ -74,11 +74,11 @@ void register_recorders() {
     w.send_to_banb = [](_hardware*, const char* t, int, int) { note("banb", t); };
     w.send_to_banc = [](_hardware*) { note("banc", color_cell_sign_text()); };
     w.send_to_phoenix = [](_hardware*, const char* t, int, int) { note("phoenix", t); };
-    w.send_to_hx = [](_hardware*, const char* t, int, int, int) {
+    w.send_to_hx = [](_hardware*, const char* t, int, int, int, const SignRun&) {
         note("hx", t);
         return 0;
     };
-    w.send_to_prolite = [](_hardware*, const char* t, int, int, int) {
+    w.send_to_prolite = [](_hardware*, const char* t, int, int, int, const SignRun&) {
         note("prolite", t);
         return 0;
     };

@@ -29,7 +29,7 @@ class IPSpeaker : public driverstest::DriversTest {
     void SetUp() override {
         DriversTest::SetUp();
         ip_speaker_reset();
-        set_work("", 0);
+        set_run("", 0);
     }
     _hardware* speaker(const char* kind, int port) {
         _hardware* d = add(devicetest::record(kind, "ROOM101", "SPK1"), 7);
@@ -51,12 +51,13 @@ class IPSpeaker : public driverstest::DriversTest {
                 if (d->lines == &table) d->lines = nullptr;
         DriversTest::TearDown();
     }
-    static void set_work(const char* sequence, int sound) {
-        _wtc* w = db_wtc_record();
-        std::memset(w->dwc_sequence, 0, sizeof w->dwc_sequence);
-        std::strncpy(w->dwc_sequence, sequence, sizeof w->dwc_sequence);
-        w->dwc_sound_with_message = uint8_t(sound);
+    // What the next deliveries run, as a display record hands it.
+    void set_run(const char* sequence, int sound) {
+        run_sequence_ = sequence;
+        run_ = SignRun{run_sequence_.c_str(), sound};
     }
+    std::string run_sequence_;
+    SignRun run_;
     std::vector<std::string> storage;
     hardware_slot_lines table{};
     bool own = false;
@@ -66,10 +67,10 @@ class IPSpeaker : public driverstest::DriversTest {
 TEST_F(IPSpeaker, SlotTextThenSequenceSendsThePagesThenTheFlashers) {
     _hardware* d = speaker("AND IP SGN", server.port());
     d->slot_count = 4;
-    EXPECT_EQ(send_to_ipspeaker_device(d, "Hello World", 0, 0x04), 0);
+    EXPECT_EQ(send_to_ipspeaker_device(d, "Hello World", 0, 0x04, run_), 0);
     EXPECT_TRUE(server.targets().empty());
-    set_work("0", 0);
-    EXPECT_EQ(send_to_ipspeaker_device(d, "", 0, 0x08), 0);
+    set_run("0", 0);
+    EXPECT_EQ(send_to_ipspeaker_device(d, "", 0, 0x08, run_), 0);
     EXPECT_EQ(server.targets(),
               (std::vector<std::string>{
                   "/signmsg?&password=pw&loops=0&font=dotum_bold&color=red&bgcolor=black&prio=1"
@@ -80,12 +81,13 @@ TEST_F(IPSpeaker, SlotTextThenSequenceSendsThePagesThenTheFlashers) {
 TEST_F(IPSpeaker, SequenceOfSeveralPagesColoursFlashersAndLoops) {
     _hardware* d = speaker("AND IP SGN", server.port());
     d->slot_count = 4;
-    set_work("", 8);  // flasher 4
-    send_to_ipspeaker_device(d, (ESC + "CG" + ESC + "BN" + "One" + ESC + "s4").c_str(), 0, 0x04);
-    set_work("", 10);  // flasher 1
-    send_to_ipspeaker_device(d, (ESC + "tTwo & 3").c_str(), 1, 0x04);
-    set_work("10", 0);
-    send_to_ipspeaker_device(d, "", 0, 0x08);
+    set_run("", 8);  // flasher 4
+    send_to_ipspeaker_device(d, (ESC + "CG" + ESC + "BN" + "One" + ESC + "s4").c_str(), 0, 0x04,
+                             run_);
+    set_run("", 10);  // flasher 1
+    send_to_ipspeaker_device(d, (ESC + "tTwo & 3").c_str(), 1, 0x04, run_);
+    set_run("10", 0);
+    send_to_ipspeaker_device(d, "", 0, 0x08, run_);
     ASSERT_EQ(server.targets().size(), 2u);
     EXPECT_EQ(server.targets()[0],
               "/signmsg?&password=pw&loops=0&font=dotum_bold&color=red&bgcolor=black&prio=1"
@@ -96,9 +98,9 @@ TEST_F(IPSpeaker, SequenceOfSeveralPagesColoursFlashersAndLoops) {
     // "J" lights every flasher; pages of codes only go with loops=1 and the
     // first slot's speed.
     ip_speaker_reset();
-    send_to_ipspeaker_device(d, (ESC + "s4" + "  ").c_str(), 2, 0x04);
-    set_work("J2", 0);
-    send_to_ipspeaker_device(d, "", 0, 0x08);
+    send_to_ipspeaker_device(d, (ESC + "s4" + "  ").c_str(), 2, 0x04, run_);
+    set_run("J2", 0);
+    send_to_ipspeaker_device(d, "", 0, 0x08, run_);
     ASSERT_EQ(server.targets().size(), 4u);
     EXPECT_EQ(server.targets()[2],
               "/signmsg?&password=pw&loops=1&font=dotum_bold&color=red&bgcolor=black&speed=6"
@@ -127,14 +129,14 @@ TEST_F(IPSpeaker, OtherMessageTypes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         const size_t before = server.targets().size();
-        set_work("", c.sound);
-        send_to_ipspeaker_device(d, c.text.c_str(), 0, c.flags);
+        set_run("", c.sound);
+        send_to_ipspeaker_device(d, c.text.c_str(), 0, c.flags, run_);
         const std::vector<std::string> all = server.targets();
         EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), c.targets);
     }
     // ESC c cannot be shown: nothing is sent.
     const size_t before = server.targets().size();
-    send_to_ipspeaker_device(d, (ESC + "c1").c_str(), 0, 0);
+    send_to_ipspeaker_device(d, (ESC + "c1").c_str(), 0, 0, run_);
     EXPECT_EQ(server.targets().size(), before);
     EXPECT_TRUE(enginetest::logged("IPSPEAKER unsupported command"));
 }
@@ -179,9 +181,9 @@ TEST_F(IPSpeaker, ContactModulesAndTheConnectionCheck) {
                                                           "/setoutputs?&password=pw&value=10",
                                                           "/readinputs?&password=pw"}));
     _hardware* s = speaker("AND IP SGN", server.port());
-    EXPECT_EQ(send_to_ipspeaker_device(s, "", 0, 0x1000), 1);
+    EXPECT_EQ(send_to_ipspeaker_device(s, "", 0, 0x1000, run_), 1);
     // The reset is written and the connection closed without a reply.
-    send_to_ipspeaker_device(s, "", 0, 0x10);
+    send_to_ipspeaker_device(s, "", 0, 0x10, run_);
     EXPECT_TRUE(testsupport::eventually(
         [&] { return server.targets().back() == "/signmsg?&password=pw"; }));
     // No logged line shows the password.
@@ -191,17 +193,17 @@ TEST_F(IPSpeaker, ContactModulesAndTheConnectionCheck) {
 TEST_F(IPSpeaker, AFailedConnectionRaisesTheAlertAndTheNextSuccessClearsIt) {
     _hardware* d = speaker("AND IP SGN", HttpServer::unused_port());
     d->port_handle = -1;
-    EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0), 0);
+    EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0, run_), 0);
     EXPECT_EQ(queued("sA").size(), 1u);
     EXPECT_EQ(d->alert_raised, 1);
     EXPECT_EQ(BannerSetupANDGPIO(d, 0), -1);
-    EXPECT_EQ(send_to_ipspeaker_device(d, "", 0, 0x1000), 0);
+    EXPECT_EQ(send_to_ipspeaker_device(d, "", 0, 0x1000, run_), 0);
     d->ip_port = server.port();
-    EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0), 0);
+    EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0, run_), 0);
     EXPECT_EQ(d->alert_raised, 0);
     // Without an address: nothing sent, the contact functions fail.
     d->ip_address[0] = 0;
-    EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0), 0);
+    EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0, run_), 0);
     EXPECT_EQ(BannerSetupANDGPIO(d, 1), -1);
 }
 

@@ -4,15 +4,17 @@
 // The fake clock moves when a driver paces its writes or waits out a silent
 // sign, once the fake sign has answered (a ClockDriver).
 //
-// Divisions: the fixture; HX; Prolite; a write on a closed port, every
-// family; RCD and Daktronics; Sunrise.
+// Divisions: the fixture; HX; Prolite; a write on a closed port and the
+// line's pacing, every family; RCD and Daktronics; Sunrise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/tables/system/wtc.h"
@@ -62,7 +64,7 @@ class SerialSigns : public driverstest::DriversTest {
         prolite_sign_reset();
         cree_sign_reset();
         platform::clock_set_fake(1700000000);
-        set_work("", 0, 0);
+        set_run("", 0);
     }
     void TearDown() override {
         prolite_sign_reset();
@@ -77,14 +79,14 @@ class SerialSigns : public driverstest::DriversTest {
         d->verify = verify ? 1 : 0;
         return d;
     }
-    // The work-queue record the drivers read the sequence and type from.
-    static void set_work(const char* sequence, int type, int sound) {
-        _wtc* w = db_wtc_record();
-        std::memset(w->dwc_sequence, 0, sizeof w->dwc_sequence);
-        std::strncpy(w->dwc_sequence, sequence, sizeof w->dwc_sequence);
-        w->dwc_message_type = uint8_t(type);
-        w->dwc_sound_with_message = uint8_t(sound);
+    // What the next deliveries run, as a display record hands it to the
+    // family (the work queue's record is left as it is: no driver reads it).
+    void set_run(const char* sequence, int sound) {
+        run_sequence_ = sequence;
+        run_ = SignRun{run_sequence_.c_str(), sound};
     }
+    std::string run_sequence_;
+    SignRun run_;
     // The system alerts queued with a name, in order.
     std::vector<std::string> alerts_named() {
         std::vector<std::string> out;
@@ -108,8 +110,8 @@ TEST_F(SerialSigns, HXSlotTextAndRunSequenceGolden) {
     _hardware* d = sign(" HX", 0x1A);
     FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
     testsupport::ClockDriver clock([&] { return hx.idle(); });
-    set_work("0", 4, 0);
-    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), 0);
+    set_run("0", 0);
+    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2, run_), 0);
     ASSERT_TRUE(hx.wait_frames(2));
     EXPECT_EQ(hx.bytes(), NUL5 + SOH + "FF1A" + STX + "AAI27F00000000HI" + ETX + "0390" + EOT +
                               NUL5 + SOH + "FF1A" + STX + "WFFA" + ETX + "0129" + EOT);
@@ -123,10 +125,9 @@ TEST_F(SerialSigns, HXTextAloneWritesThePageAndNoRunSequence) {
     _hardware* d = sign(" HX", 0x1A);
     FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
     testsupport::ClockDriver clock([&] { return hx.idle(); });
-    set_work("0", 4, 0);
-    EXPECT_EQ(send_to_hx_device(d, "HI", 0, kDeliverMessage | kDeliverTextAlone, 2), 0);
-    set_work("0", 8, 0);
-    EXPECT_EQ(send_to_hx_device(d, "", 0, kDeliverSequence | kDeliverTextAlone, 2), 0);
+    set_run("0", 0);
+    EXPECT_EQ(send_to_hx_device(d, "HI", 0, kDeliverMessage | kDeliverTextAlone, 2, run_), 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, kDeliverSequence | kDeliverTextAlone, 2, run_), 0);
     ASSERT_TRUE(hx.wait_frames(2));
     EXPECT_EQ(hx.bytes(), NUL5 + SOH + "FF1A" + STX + "AAI27F00000000HI" + ETX + "0390" + EOT +
                               NUL5 + SOH + "FF1A" + STX + "WFFA" + ETX + "0129" + EOT);
@@ -198,7 +199,7 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
     _hardware* d = sign(" HX", 1);
     FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
     testsupport::ClockDriver clock([&] { return hx.idle(); });
-    set_work("01", 4, 0);
+    set_run("01", 0);
     // A page text the sign does not take, by silence or "JJJJ", is no
     // delivery: the sign is reported not connected (its port closed for a
     // reopen) with its system alert, and the delivery fails.
@@ -215,7 +216,7 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
         hx.answer_with([reply](const std::string&) { return reply; });
         const size_t sent = hx.bytes().size();
         const int lines = enginetest::count_logged(r.logged);
-        EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), -1);
+        EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2, run_), -1);
         EXPECT_EQ(enginetest::count_logged(r.logged), lines + 1);
         EXPECT_LT(d->port_handle, 0);
         EXPECT_EQ(sign_alerts(), ++alerts);
@@ -223,23 +224,23 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
         ASSERT_GE(BannerOpenPort(d, 1), 0);
     }
     hx.answer_with([](const std::string&) { return EOT; });
-    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2, run_), 0);
     // "JJJJ": accepted by the verification (flag 1), refused otherwise.
     hx.answer_with([](const std::string&) { return std::string("JJJJ"); });
-    send_to_hx_device(d, "", 0, 0x10, 3);
+    send_to_hx_device(d, "", 0, 0x10, 3, run_);
     EXPECT_EQ(send_data_to_hx(d, "", 1, 3), 0);
-    send_to_hx_device(d, "", 0, 0x10, 3);
+    send_to_hx_device(d, "", 0, 0x10, 3, run_);
     EXPECT_EQ(send_data_to_hx(d, "", 0, 3), 1);
     EXPECT_TRUE(enginetest::logged("send_data_to_hx() Error response 'JJJJ'"));
     EXPECT_GE(d->port_handle, 0);
     // In report mode 2 a refusal closes the port and raises the alert.
-    send_to_hx_device(d, "", 0, 0x10, 3);
+    send_to_hx_device(d, "", 0, 0x10, 3, run_);
     EXPECT_EQ(send_data_to_hx(d, "", 0, 2), 1);
     EXPECT_LT(d->port_handle, 0);
     EXPECT_EQ(sign_alerts(), alerts + 1);
     // A closed port: nothing built or sent.
     const size_t before = hx.bytes().size();
-    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), -1);
+    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2, run_), -1);
     EXPECT_EQ(hx.bytes().size(), before);
 }
 
@@ -253,18 +254,18 @@ TEST_F(SerialSigns, HXSignThatStopsAnsweringIsFlaggedAtItsFirstPageAndClearedByI
     _hardware* d = sign(" HX", 1);
     FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
     testsupport::ClockDriver clock([&] { return hx.idle(); });
-    set_work("0", 4, 0);
-    EXPECT_EQ(send_to_hx_device(d, "FIRE", 0, 0x04, 2), 0);
-    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x08, 2), 0);
-    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x02, 2), 0);
-    EXPECT_EQ(send_to_hx_device(d, kClock.c_str(), 0, 0, 2), 0);
-    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x10, 2), 0);
+    set_run("0", 0);
+    EXPECT_EQ(send_to_hx_device(d, "FIRE", 0, 0x04, 2, run_), 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x08, 2, run_), 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x02, 2, run_), 0);
+    EXPECT_EQ(send_to_hx_device(d, kClock.c_str(), 0, 0, 2, run_), 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x10, 2, run_), 0);
     ASSERT_TRUE(hx.wait_frames(7));
     EXPECT_TRUE(testsupport::eventually([&] { return hx.idle(); }));
     EXPECT_TRUE(alerts_named().empty());
 
     hx.answer_with([](const std::string&) { return std::string(); });
-    EXPECT_EQ(send_to_hx_device(d, "LOCKDOWN", 0, 0x04, 2), -1);
+    EXPECT_EQ(send_to_hx_device(d, "LOCKDOWN", 0, 0x04, 2, run_), -1);
     EXPECT_LT(d->port_handle, 0);
     EXPECT_EQ(alerts_named(), std::vector<std::string>{kSignAlert});
 
@@ -275,8 +276,8 @@ TEST_F(SerialSigns, HXSignThatStopsAnsweringIsFlaggedAtItsFirstPageAndClearedByI
     char name[16];
     d->port_handle = commport_open(d->port_number, name);
     ASSERT_GE(d->port_handle, 0);
-    EXPECT_EQ(send_to_hx_device(d, "LOCKDOWN", 0, 0x04, 2), 0);
-    EXPECT_EQ(send_to_hx_device(d, "LOCKDOWN", 0, 0x04, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, "LOCKDOWN", 0, 0x04, 2, run_), 0);
+    EXPECT_EQ(send_to_hx_device(d, "LOCKDOWN", 0, 0x04, 2, run_), 0);
     EXPECT_EQ(alerts_named(), (std::vector<std::string>{kSignAlert, kClearAlert}));
 }
 
@@ -284,14 +285,14 @@ TEST_F(SerialSigns, HXClearResetRawAndConfigure) {
     _hardware* d = sign(" HX", 2);
     FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
     testsupport::ClockDriver clock([&] { return hx.idle(); });
-    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x02, 2), 0);
-    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x10, 3), 0);
-    EXPECT_EQ(send_to_hx_device(d, kClock.c_str(), 0, 0, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x02, 2, run_), 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x10, 3, run_), 0);
+    EXPECT_EQ(send_to_hx_device(d, kClock.c_str(), 0, 0, 2, run_), 0);
     // ESC c: nothing is sent.
-    EXPECT_EQ(send_to_hx_device(d, (ESC + "c").c_str(), 0, 0x04, 2), -1);
-    EXPECT_EQ(send_to_hx_device(d, (ESC + "c").c_str(), 0, 0x02, 2), -1);
+    EXPECT_EQ(send_to_hx_device(d, (ESC + "c").c_str(), 0, 0x04, 2, run_), -1);
+    EXPECT_EQ(send_to_hx_device(d, (ESC + "c").c_str(), 0, 0x02, 2, run_), -1);
     // ESC R: the whole frame, head included, is one blank.
-    EXPECT_EQ(send_to_hx_device(d, ("AB" + ESC + "RCD").c_str(), 0, 0, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, ("AB" + ESC + "RCD").c_str(), 0, 0, 2, run_), 0);
     ASSERT_TRUE(hx.wait_frames(5));
     const auto f = hx.frames();
     ASSERT_EQ(f.size(), 5u);
@@ -323,8 +324,8 @@ TEST_F(SerialSigns, ControlBytesOfATextReachNoTranslatedFrame) {
     out.clear();
     EXPECT_EQ(SunriseConvertText(exl, noisy.c_str(), out, 6000), 1);
     EXPECT_EQ(out, "ABC");
-    set_work("", 0, 0);
-    ASSERT_EQ(CreeBuildFrame(rcd, noisy.c_str(), out, 6000, 0, 0), 1);
+    set_run("", 0);
+    ASSERT_EQ(CreeBuildFrame(rcd, noisy.c_str(), out, 6000, 0, 0, run_), 1);
     EXPECT_EQ(out.substr(7), "AB\rC");
 }
 
@@ -335,11 +336,11 @@ TEST_F(SerialSigns, ProliteOrdinaryModeGoldenWithReplies) {
     FakeSerialSign pro(pty.device(), line_split,
                        [](const std::string&) { return std::string("<ID05>S\r\n"); });
     testsupport::ClockDriver clock([&] { return pro.idle(); });
-    set_work("0", 4, 0);
-    EXPECT_EQ(send_to_prolite_device(d, "HELLO", 0, 0x04, 2), 0);
+    set_run("0", 0);
+    EXPECT_EQ(send_to_prolite_device(d, "HELLO", 0, 0x04, 2, run_), 0);
     EXPECT_EQ(pro.frames(), (std::vector<std::string>{"<ID05><PA>HELLO<FZ>A\r\n", "<ID05><RPA>\r\n"}));
     // The clock, as raw data: not addressed, no reply read.
-    EXPECT_EQ(send_to_prolite_device(d, kClock.c_str(), 0, 0, 2), 0);
+    EXPECT_EQ(send_to_prolite_device(d, kClock.c_str(), 0, 0, 2, run_), 0);
     ASSERT_TRUE(pro.wait_frames(3));
     EXPECT_EQ(pro.frames()[2], "<T2024030961405000>\r\n");
 }
@@ -350,13 +351,13 @@ TEST_F(SerialSigns, ProlitePageChainsAndRunGroups) {
     testsupport::ClockDriver clock([&] { return pro.idle(); });
     // Ordinary mode: pages A and C linked in a ring, then A runs.
     hardware_set_slot_line(d, 2, "THIRD");
-    set_work("02", 4, 0);
-    EXPECT_EQ(send_to_prolite_device(d, "FIRST", 0, 0x04, 2), 0);
+    set_run("02", 0);
+    EXPECT_EQ(send_to_prolite_device(d, "FIRST", 0, 0x04, 2, run_), 0);
     // Run-group mode with the sound field 2: "Y" then the page letters.
     ProliteSetRunGroupMode(1);
-    set_work("02", 4, 2);
-    EXPECT_EQ(send_to_prolite_device(d, "NEW", 1, 0x04, 2), 0);
-    EXPECT_EQ(send_to_prolite_device(d, "GONE", 0, 0x02, 2), 0);
+    set_run("02", 2);
+    EXPECT_EQ(send_to_prolite_device(d, "NEW", 1, 0x04, 2, run_), 0);
+    EXPECT_EQ(send_to_prolite_device(d, "GONE", 0, 0x02, 2, run_), 0);
     ASSERT_TRUE(pro.wait_frames(7));
     EXPECT_EQ(pro.frames(),
               (std::vector<std::string>{"<ID00><PA>FIRST<FZ>C\r\n", "<ID00><PC>THIRD<FZ>A\r\n",
@@ -428,8 +429,8 @@ TEST_F(SerialSigns, ProliteMemoryFullResetsThatSignAndAsksForItsMessages) {
         return std::string(answered++ == 0 ? "<ID05>F\r\n" : "<ID05>S\r\n");
     });
     testsupport::ClockDriver clock([&] { return pro.idle(); });
-    set_work("0", 4, 0);
-    EXPECT_EQ(send_to_prolite_device(d, "HELLO", 0, 0x04, 2), 0);
+    set_run("0", 0);
+    EXPECT_EQ(send_to_prolite_device(d, "HELLO", 0, 0x04, 2, run_), 0);
     ASSERT_TRUE(pro.wait_frames(3));
     const auto f = pro.frames();
     EXPECT_EQ(f[0], "<ID05><PA>HELLO<FZ>A\r\n");
@@ -445,19 +446,19 @@ TEST_F(SerialSigns, ProliteSilenceAndErrorsCloseThePortInReportMode2) {
                        [](const std::string&) { return std::string("<ID05><E>\r\n"); });
     testsupport::ClockDriver clock([&] { return pro.idle(); });
     // An error reply counts as success for the verification.
-    EXPECT_EQ(send_to_prolite_device(d, "", 0, 0x10, 3), 0);
+    EXPECT_EQ(send_to_prolite_device(d, "", 0, 0x10, 3, run_), 0);
     EXPECT_EQ(send_data_to_prolite(d, "", 1, 3), 0);
     // Refused in report mode 0: logged, the port stays.
-    EXPECT_EQ(send_to_prolite_device(d, "X", 0, 0, 0), -1);
+    EXPECT_EQ(send_to_prolite_device(d, "X", 0, 0, 0, run_), -1);
     EXPECT_TRUE(enginetest::logged("send_data_to_prolite() Error response"));
     EXPECT_GE(d->port_handle, 0);
     // Silent in report mode 2: closed for a later reopen, the alert raised.
     pro.answer_with(nullptr);
-    EXPECT_EQ(send_to_prolite_device(d, "X", 0, 0, 2), -1);
+    EXPECT_EQ(send_to_prolite_device(d, "X", 0, 0, 2, run_), -1);
     EXPECT_TRUE(enginetest::logged("prolite_read_response() Timeout"));
     EXPECT_LT(d->port_handle, 0);
     EXPECT_EQ(queued("sA").size(), 1u);
-    EXPECT_EQ(send_to_prolite_device(d, "X", 0, 0, 2), -1);  // closed: nothing
+    EXPECT_EQ(send_to_prolite_device(d, "X", 0, 0, 2, run_), -1);  // closed: nothing
 }
 
 TEST_F(SerialSigns, ReactLineIsLoggedWithThePasswordMasked) {
@@ -465,7 +466,7 @@ TEST_F(SerialSigns, ReactLineIsLoggedWithThePasswordMasked) {
     std::strcpy(d->ip_address, "10.0.0.9");
     std::strcpy(d->user_name, "admin");
     std::strcpy(d->password, "s3cret");
-    EXPECT_EQ(send_to_prolite_device(d, "FIRE", 0, 0x04, 2), 0);
+    EXPECT_EQ(send_to_prolite_device(d, "FIRE", 0, 0x04, 2, run_), 0);
     EXPECT_TRUE(enginetest::logged(
         "send_to_prolite_device_react() /home/tollgar/bin/tgprolite.sh -command new   -deviceid "
         "'REACT1' -ip '10.0.0.9' -username 'admin' -password '********' -msg 'FIRE' "));
@@ -488,12 +489,13 @@ TEST_F(SerialSigns, AWriteOnAClosedPortIsLoggedOnceUntilThePortOpens) {
     };
     const Row rows[] = {
         {" HX       ", "send_to_hx_device",
-         [](_hardware* d) { send_to_hx_device(d, "FIRE", 0, 0x04, 2); }},
+         [](_hardware* d) { send_to_hx_device(d, "FIRE", 0, 0x04, 2, SignRun{}); }},
         {"PROL TCII ", "send_to_prolite_device",
-         [](_hardware* d) { send_to_prolite_device(d, "FIRE", 0, 0x04, 2); }},
-        {"RC8196    ", "send_to_cree_device", [](_hardware* d) { send_to_cree_device(d, "FIRE", 0, 0); }},
+         [](_hardware* d) { send_to_prolite_device(d, "FIRE", 0, 0x04, 2, SignRun{}); }},
+        {"RC8196    ", "send_to_cree_device",
+         [](_hardware* d) { send_to_cree_device(d, "FIRE", 0, 0, SignRun{}); }},
         {"EXL-3000  ", "send_to_sunrise_device",
-         [](_hardware* d) { send_to_sunrise_device(d, "FIRE", 0, 0x02); }},
+         [](_hardware* d) { send_to_sunrise_device(d, "FIRE", 0, 0x02, SignRun{}); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.kind);
@@ -512,16 +514,134 @@ TEST_F(SerialSigns, AWriteOnAClosedPortIsLoggedOnceUntilThePortOpens) {
     }
 }
 
+// Each family's next write waits until its sign has taken the frame before
+// (the wait that frame set on the device), whoever calls the writer: the
+// next frame stays off the line while that wait runs on the clock and goes
+// whole once it is over. Three signs on one line in turn, each family its
+// own hold after a frame.
+TEST_F(SerialSigns, TheNextFrameWaitsForTheLinesPacing) {
+    struct Row {
+        const char* kind;
+        void (*write)(_hardware* d, const char* text);
+    };
+    const Row rows[] = {
+        {"PROL TCII ",
+         [](_hardware* d, const char* t) { send_to_prolite_device(d, t, 0, 0, 2, SignRun{}); }},
+        {"RC880     ",
+         [](_hardware* d, const char* t) { send_to_cree_device(d, t, 0, 0, SignRun{}); }},
+        {"EXL-3000  ",
+         [](_hardware* d, const char* t) { send_to_sunrise_device(d, t, 0, 0, SignRun{}); }},
+    };
+    const std::string first = "\xC9VACUEZ LE HALL NORD", second = "RETOUR AU CALME";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        banner_free_hardware();
+        _hardware* d = sign(r.kind, 1);
+        std::string line;
+        r.write(d, first.c_str());
+        ASSERT_TRUE(testsupport::eventually([&] {
+            line += pty.device_read();
+            return testsupport::device_end_idle(pty.device()) && !line.empty();
+        }));
+        const std::string first_frame = line;
+        // How long the sign is held after its frame, on the fake clock.
+        const timespec now = platform::clock_realtime();
+        const int64_t held_ms = (int64_t(d->busy_sec) * 1000000 + d->busy_usec -
+                                 (int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000)) /
+                                1000;
+        ASSERT_GT(held_ms, 1);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            r.write(d, second.c_str());
+            done = true;
+        });
+        // The writer sleeps on the clock before its frame (a writer that
+        // did not wait is done at once).
+        ASSERT_TRUE(
+            testsupport::eventually([&] { return done || platform::clock_watch_count() > 0; }));
+        if (done) {
+            writer.join();
+            ADD_FAILURE() << "the frame went without waiting for the line";
+            continue;
+        }
+        platform::clock_advance_ms(held_ms - 1);
+        EXPECT_FALSE(done);
+        line += pty.device_read();
+        EXPECT_EQ(line, first_frame);
+        platform::clock_advance_ms(2);
+        writer.join();
+        ASSERT_TRUE(testsupport::eventually([&] {
+            line += pty.device_read();
+            return testsupport::device_end_idle(pty.device()) && line.size() > first_frame.size();
+        }));
+        EXPECT_NE(line.find("RETOUR AU CALME", first_frame.size()), std::string::npos);
+    }
+}
+
+// A family writes what the display record it is handed runs, whatever the
+// work queue's own record holds meanwhile (here the other order): two alerts
+// on slots 0 and 1 and the run that shows slot 1 first, each record handed
+// through the family's row as the node hands it, reach every serial family's
+// sign as that run.
+TEST_F(SerialSigns, ASignRunsTheSequenceOfTheRecordItIsHanded) {
+    using Family = testsupport::SignProtocol::Family;
+    struct Row {
+        const char* kind;
+        Family family;
+    };
+    const Row rows[] = {
+        {" HX       ", Family::hx},
+        {"PROL TCII ", Family::prolite},
+        {"RC8196    ", Family::rcd},
+        {"EXL-3000  ", Family::sunrise},
+    };
+    const std::string fire = "FEU DANS L'AILE EST \xC9VACUEZ PAR L'ESCALIER NORD";
+    const std::string gas = "FUITE DE GAZ: QUITTEZ LE B\xC2TIMENT PAR LA PORTE DU JARDIN";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        banner_free_hardware();
+        _hardware* d = sign(r.kind, 1);
+        testsupport::SignProtocol protocol(r.family, 1);
+        FakeSerialSign fake(pty.device(), protocol.splitter(), protocol.responder());
+        testsupport::ClockDriver clock([&] { return fake.idle(); });
+        const SignFamily* row = sign_family_of(int(d->kind));
+        ASSERT_TRUE(row && row->by_record_kind);
+        const auto hand = [&](int flags, int slot, const std::string& text, const char* sequence) {
+            _wtc* w = db_wtc_record();
+            std::memset(w->dwc_sequence, 0, sizeof w->dwc_sequence);
+            std::memcpy(w->dwc_sequence, "01", 2);
+            char message[256] = {}, run[32] = {};
+            std::snprintf(message, sizeof message, "%s", text.c_str());
+            std::snprintf(run, sizeof run, "%s", sequence);
+            row->by_record_kind(d, SignRecordText{message, run, r.kind, slot, flags, 0});
+        };
+        hand(kDeliverMessage, 0, fire, "0");
+        hand(kDeliverMessage, 1, gas, "10");
+        hand(kDeliverSequence, 0, ESC + "Q10", "10");
+        ASSERT_TRUE(testsupport::eventually([&] {
+            return fake.idle() && protocol.shows("PAR L'ESCALIER NORD") &&
+                   protocol.shows("PAR LA PORTE DU JARDIN");
+        })) << testing::PrintToString(protocol.written());
+        // The gas leak first, then the fire, as the handed run says.
+        const std::string shown = protocol.pages_shown();
+        const std::map<char, std::string> pages = protocol.pages();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_NE(pages.at(shown[0]).find("PAR LA PORTE DU JARDIN"), std::string::npos);
+        EXPECT_NE(pages.at(shown[1]).find("PAR L'ESCALIER NORD"), std::string::npos);
+        EXPECT_TRUE(protocol.faults().empty()) << testing::PrintToString(protocol.faults());
+    }
+}
+
 // ---------------------------------------------------------------- RCD and Daktronics
 
 TEST_F(SerialSigns, RcdFramesGolden) {
     _hardware* d = sign("RC8196    ", 1);
     FakeSerialSign rcd(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
     testsupport::ClockDriver clock([&] { return rcd.idle(); });
-    set_work("0", 4, 0);
-    send_to_cree_device(d, "AB", 0, 4);
-    set_work("", 0, 0);
-    send_to_cree_device(d, "AB", 0, 0);
+    set_run("0", 0);
+    send_to_cree_device(d, "AB", 0, 4, run_);
+    set_run("", 0);
+    send_to_cree_device(d, "AB", 0, 0, run_);
     ASSERT_TRUE(rcd.wait_frames(2));
     EXPECT_EQ(rcd.frames()[0], bytes({0xB1, 0x01, 0x80, 0x07, 0x0B, 0x48, 0x09, 0x41, 0x42, 0x0C,
                                       0x48, 0x33}));
@@ -534,10 +654,10 @@ TEST_F(SerialSigns, RcdTextAloneWritesItsPagesAndNoRunSequence) {
     _hardware* d = sign("RC8196    ", 1);
     FakeSerialSign rcd(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
     testsupport::ClockDriver clock([&] { return rcd.idle(); });
-    set_work("0", 4, 0);
-    send_to_cree_device(d, "AB", 0, kDeliverMessage | kDeliverTextAlone);
+    set_run("0", 0);
+    send_to_cree_device(d, "AB", 0, kDeliverMessage | kDeliverTextAlone, run_);
     const std::string long_text(kCreePageText + 20, 'W');
-    send_to_cree_device(d, long_text.c_str(), 1, kDeliverMessage | kDeliverTextAlone);
+    send_to_cree_device(d, long_text.c_str(), 1, kDeliverMessage | kDeliverTextAlone, run_);
     ASSERT_TRUE(rcd.wait_frames(3));
     EXPECT_EQ(rcd.frames()[0], bytes({0xB1, 0x01, 0x80, 0x05, 0x0B, 0x48, 0x09, 0x41, 0x42, 0xDF}));
     for (size_t i = 0; i < rcd.frames().size(); ++i)
@@ -549,33 +669,34 @@ TEST_F(SerialSigns, RcdBuildCases) {
     _hardware* d = sign("RC8200    ", 300);
     std::string f;
     // Address 300: 0x01.
-    set_work("01", 4, 0);
-    ASSERT_EQ(CreeBuildFrame(d, "A", f, 6000, 1, 4), 1);
+    set_run("01", 0);
+    ASSERT_EQ(CreeBuildFrame(d, "A", f, 6000, 1, 4, run_), 1);
     f = cree_finish_frame(d, f);
     EXPECT_EQ(f.substr(0, 2), bytes({0xB1, 0x01}));
     EXPECT_EQ(f.substr(5, 1), "I");           // slot 1
     EXPECT_EQ(f.substr(f.size() - 4, 3), "\x0CHI");  // sequence 0 and 1
     // A clear gives "H" alone.
-    ASSERT_EQ(CreeBuildFrame(d, "", f, 6000, 0, 2), 1);
+    ASSERT_EQ(CreeBuildFrame(d, "", f, 6000, 0, 2, run_), 1);
     EXPECT_EQ(f.substr(7), bytes({0x0C, 'H'}));
     // The clock at 3:45 pm on 15 March 2024.
     const std::string clock = ESC + "T" + "03:45 pm 1545 20240315";
-    ASSERT_EQ(CreeBuildFrame(d, clock.c_str(), f, 6000, 0, 0), 1);
+    ASSERT_EQ(CreeBuildFrame(d, clock.c_str(), f, 6000, 0, 0, run_), 1);
     EXPECT_EQ(f.substr(4), "\x0F" "112403150345");
     // Colours, modes, time, X, DEL, CR and a letter beyond ASCII (its
     // nearest ASCII: a byte from 0x80 on is a command of the sign).
-    ASSERT_EQ(CreeBuildFrame(d, (ESC + "BR" + ESC + "BQ" + ESC + "M!" + ESC + "M," + ESC + "t" +
-                                 ESC + "Xq" + "\x7F\r\xE9" + ESC + "CR" + ESC + "L12")
-                                    .c_str(),
-                             f, 6000, 0, 0),
+    ASSERT_EQ(CreeBuildFrame(d,
+                             (ESC + "BR" + ESC + "BQ" + ESC + "M!" + ESC + "M," + ESC + "t" + ESC +
+                              "Xq" + "\x7F\r\xE9" + ESC + "CR" + ESC + "L12")
+                                 .c_str(),
+                             f, 6000, 0, 0, run_),
               1);
     EXPECT_EQ(f.substr(7), bytes({0xD1, 0xD0, 0xB2, 0xB0}) + "X: *\re");
     // ESC Q: a run-sequence frame from offset 5.
-    ASSERT_EQ(CreeBuildFrame(d, ("AB" + ESC + "Q1CD").c_str(), f, 6000, 0, 0), 1);
+    ASSERT_EQ(CreeBuildFrame(d, ("AB" + ESC + "Q1CD").c_str(), f, 6000, 0, 0, run_), 1);
     EXPECT_EQ(f.substr(4), "\x0C" "HI");
     // ESC c reports 0; a cut code reads nothing past the end.
-    EXPECT_EQ(CreeBuildFrame(d, (ESC + "c").c_str(), f, 6000, 0, 0), 0);
-    EXPECT_EQ(CreeBuildFrame(d, ("AB" + ESC + "T03:4").c_str(), f, 6000, 0, 0), 1);
+    EXPECT_EQ(CreeBuildFrame(d, (ESC + "c").c_str(), f, 6000, 0, 0, run_), 0);
+    EXPECT_EQ(CreeBuildFrame(d, ("AB" + ESC + "T03:4").c_str(), f, 6000, 0, 0, run_), 1);
     EXPECT_EQ(f.substr(7), "AB");
 }
 
@@ -601,18 +722,18 @@ TEST_F(SerialSigns, RcdLongTextsGoOnPagesRunInOrder) {
     const std::string mode = ESC + "M" + char(sign_mode_table[SIGN_MODE_HOLD].engine) + ESC + "BR";
 
     // Slot 0, run alone.
-    set_work("0", 4, 0);
-    send_to_cree_device(d, (mode + first).c_str(), 0, 4);
+    set_run("0", 0);
+    send_to_cree_device(d, (mode + first).c_str(), 0, 4, run_);
     ASSERT_TRUE(testsupport::eventually([&] { return protocol.runs().size() == 1; }));
     EXPECT_EQ(protocol.runs().back(), "HR");
     // Slot 1 beside it.
-    set_work("01", 4, 0);
-    send_to_cree_device(d, second.c_str(), 1, 4);
+    set_run("01", 0);
+    send_to_cree_device(d, second.c_str(), 1, 4, run_);
     ASSERT_TRUE(testsupport::eventually([&] { return protocol.runs().size() == 2; }));
     EXPECT_EQ(protocol.runs().back(), "HRIT");
     // The run-sequence refresh names the pages too.
-    set_work("10", 8, 0);
-    send_to_cree_device(d, (ESC + "Q10").c_str(), -1, 8);
+    set_run("10", 0);
+    send_to_cree_device(d, (ESC + "Q10").c_str(), -1, 8, run_);
     ASSERT_TRUE(testsupport::eventually([&] { return protocol.runs().size() == 3; }));
     EXPECT_EQ(protocol.runs().back(), "ITHR");
     EXPECT_TRUE(protocol.faults().empty()) << testing::PrintToString(protocol.faults());
@@ -630,8 +751,8 @@ TEST_F(SerialSigns, RcdLongTextsGoOnPagesRunInOrder) {
     for (const std::string& f : rcd.frames()) EXPECT_LE(f.size(), 242u);
 
     // Four pages of text: three go, and the run sequence whole.
-    set_work("0", 4, 0);
-    send_to_cree_device(d, words(4 * kCreePageText, 'a').c_str(), 0, 4);
+    set_run("0", 0);
+    send_to_cree_device(d, words(4 * kCreePageText, 'a').c_str(), 0, 4, run_);
     ASSERT_TRUE(testsupport::eventually([&] { return protocol.runs().size() == 4; }));
     EXPECT_EQ(protocol.runs().back(), "HRS");
     EXPECT_TRUE(enginetest::logged("send_to_cree_device() text of slot 0 longer than its 3 pages"));
@@ -639,7 +760,7 @@ TEST_F(SerialSigns, RcdLongTextsGoOnPagesRunInOrder) {
 
     // ESC c sends nothing; the RC880 is held 5 s after each frame.
     const size_t sent = rcd.bytes().size();
-    send_to_cree_device(d, (ESC + "c").c_str(), 0, 0);
+    send_to_cree_device(d, (ESC + "c").c_str(), 0, 0, run_);
     EXPECT_EQ(device_wait(d, 1), 1);
     EXPECT_EQ(rcd.bytes().size(), sent);
 }
@@ -712,7 +833,7 @@ TEST_F(SerialSigns, ALongSlotTextIsCutWithALogLine) {
     _hardware* exl = sign("EXL-3000  ", 0);
     ASSERT_NE(exl->lines, nullptr);
     const std::string text(600, 'x');
-    send_to_sunrise_device(exl, text.c_str(), 1, 0x04);
+    send_to_sunrise_device(exl, text.c_str(), 1, 0x04, run_);
     EXPECT_EQ(std::string(hardware_slot_line(exl, 1)), std::string(511, 'x'));
     EXPECT_TRUE(enginetest::logged("store_slot_line() LOBBY"));
     EXPECT_TRUE(enginetest::logged("slot 1 text of 600 characters cut to 511"));
@@ -722,13 +843,13 @@ TEST_F(SerialSigns, ALongSlotTextIsCutWithALogLine) {
 
 TEST_F(SerialSigns, SunriseClockGoldenAndAddress) {
     _hardware* d = sign("EXL-3000  ", 0);
-    EXPECT_EQ(sunrise_frame(d, kClock.c_str(), 0),
+    EXPECT_EQ(sunrise_frame(d, kClock.c_str(), 0, run_),
               bytes({0x10, 0x08, 0x09, 0x0B, 0x00, 0x0D}) + "SETCLOCK " + "00050E0903E807" +
                   "\r\rEXIT\r");
     d->device_address = 0x21;
-    EXPECT_EQ(sunrise_frame(d, "X", 0)[4], 0x21);
+    EXPECT_EQ(sunrise_frame(d, "X", 0, run_)[4], 0x21);
     d->device_address = -1;
-    EXPECT_EQ(sunrise_frame(d, "X", 0)[4], 0);
+    EXPECT_EQ(sunrise_frame(d, "X", 0, run_)[4], 0);
 }
 
 TEST_F(SerialSigns, SunriseTranslationTable) {
@@ -764,20 +885,20 @@ TEST_F(SerialSigns, SunriseSlotTextsWaitForTheSequenceAndRotatePagesJoin) {
     testsupport::ClockDriver clock([&] { return exl.idle(); });
     d->char_limit = 3;
     // A Hold page before a Rotate page: its trailing attributes become blanks.
-    send_to_sunrise_device(d, (ESC + "M!" + ESC + "F1" + "ONE").c_str(), 0, 0x04);
-    send_to_sunrise_device(d, (ESC + "M " + "TWO").c_str(), 1, 0x04);
-    send_to_sunrise_device(d, "THREE", 2, 0x04);
+    send_to_sunrise_device(d, (ESC + "M!" + ESC + "F1" + "ONE").c_str(), 0, 0x04, run_);
+    send_to_sunrise_device(d, (ESC + "M " + "TWO").c_str(), 1, 0x04, run_);
+    send_to_sunrise_device(d, "THREE", 2, 0x04, run_);
     EXPECT_EQ(exl.bytes(), "");  // nothing until the sequence
     EXPECT_TRUE(enginetest::logged("SUNRISE received msg for slot 1"));
-    set_work("012", 8, 0);
-    send_to_sunrise_device(d, "", 0, 0x08);
+    set_run("012", 0);
+    send_to_sunrise_device(d, "", 0, 0x08, run_);
     ASSERT_TRUE(exl.wait_frames(1));
     EXPECT_EQ(exl.frames()[0], bytes({0x10, 0x08, 0x09, 0x0B, 0x01}) + "\rRECEIVE\r\x01^L65534" +
                                    "^n^iONE   TWO^*STREAM^^n^iTHREE^^E^B\x1A");
     EXPECT_GE(d->port_handle, 0);
     // A verifying sign that stays silent: its port is closed.
     exl.answer_with(nullptr);
-    send_to_sunrise_device(d, "GONE", 0, 0x02);
+    send_to_sunrise_device(d, "GONE", 0, 0x02, run_);
     ASSERT_TRUE(exl.wait_frames(2));
     EXPECT_EQ(exl.frames()[1].substr(5), "\rRECEIVE\r\x01^L65534^n^iGONE^^E^B\x1A");
     EXPECT_TRUE(enginetest::logged("SUNRISE Timeout"));

@@ -43,11 +43,11 @@ void register_recording_drivers() {
     w.send_to_phoenix = [](_hardware*, const char* text, int, int) {
         record_call("phoenix", text);
     };
-    w.send_to_hx = [](_hardware*, const char* text, int, int, int) {
+    w.send_to_hx = [](_hardware*, const char* text, int, int, int, const SignRun&) {
         record_call("hx", text);
         return 0;
     };
-    w.send_to_prolite = [](_hardware*, const char* text, int, int, int) {
+    w.send_to_prolite = [](_hardware*, const char* text, int, int, int, const SignRun&) {
         record_call("prolite", text);
         return 0;
     };

@@ -169,14 +169,13 @@ TEST_F(PortChecks, AClosedSignIsRetriedEachMinuteUntilItAnswers) {
 // record carries follows.
 void record_hx_writes() {
     SignWriters w{};
-    w.send_to_hx = [](_hardware*, const char* text, int, int flags, int) {
-        const _wtc* r = db_wtc_record();
+    w.send_to_hx = [](_hardware*, const char* text, int, int flags, int, const SignRun& run) {
         std::string call = std::string("hx ") + text;
         if (flags & kDeliverTextAlone)
             call += "|page";
         else
-            call += "|run " + std::string(r->dwc_sequence, strnlen(r->dwc_sequence, 31));
-        if (r->dwc_sound_with_message) call += "|sound";
+            call += "|run " + std::string(run.sequence);
+        if (run.sound) call += "|sound";
         devicetest::drivers().calls.push_back(call);
         return 0;
     };

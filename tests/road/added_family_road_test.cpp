@@ -83,7 +83,8 @@ void tally_record(_hardware* device, const SignRecordText& record) {
     }
     unsigned check = 0;
     for (unsigned char c : body) check ^= c;
-    signdriver::port_write(device, STX + body + ETX + hex2(check));
+    signdriver::port_write(device, STX + body + ETX + hex2(check),
+                           signdriver::WriteFailure::logged);
     std::lock_guard<std::mutex> lock(g_handed_mutex);
     g_handed.texts.push_back(text);
     g_handed.speed = device->speed;
