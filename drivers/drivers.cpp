@@ -157,6 +157,7 @@ const SignFamily kFamilies[] = {
     prolite_sign_family,
     algo_sign_speaker_family,
     rss_output_family,
+    inova_sign_family,
     text_sign_family,
     alpha_clock_family,
     line_printer_family,
@@ -202,7 +203,6 @@ void devices_register_drivers() {
     d.find_powerpoint_viewer = HardwareFindPowerPointViewer;
     d.write_device_state = write_device_state;
     d.device_status_publish = HardwareDeviceStatusPublish;
-    d.prolite_set_run_group_mode = ProliteSetRunGroupMode;
     d.pocsag_initialize = pocsag_initialize;
     d.setup_and_gpio = setup_and_gpio;
     d.inovonics_initialize = InovonicsInitialize;

@@ -14,7 +14,6 @@ int send_nothing(_hardware*, const char*, int, int) {
     return 0;
 }
 void no_device_work(_hardware*) {}
-void no_run_group(int) {}
 int no_transmitter(_hardware*, const char*, const char*, const char*, const char*, long, int, long,
                    int, int, int, long) {
     return 1;
@@ -83,7 +82,6 @@ int always_new(long, long, long, int) {
 DeviceDrivers defaults() {
     DeviceDrivers d{};
     d.send_to_virtual = send_nothing;
-    d.prolite_set_run_group_mode = no_run_group;
     d.send_page = no_transmitter;
     d.browser_sign_create_html = nothing_written;
     d.browser_sign_format = no_page;
