@@ -12,6 +12,7 @@
 #include "drivers/signs/browser_sign.h"
 #include "drivers/links/client_api.h"
 #include "drivers/signs/color_cell_sign.h"
+#include "drivers/contacts/contact_boards.h"
 #include "drivers/contacts/contact_modules.h"
 #include "drivers/signs/cree_sign.h"
 #include "drivers/contacts/dataprobe.h"
@@ -218,6 +219,9 @@ void devices_register_drivers() {
     d.moxa_write = moxa_write;
     d.iboot_http = tgbanner_iboot_http;
     d.dataprobe_frame = dataprobe_switch_frame;
+    d.contact_board_frame = contact_board_frame;
+    d.contact_board_input = contact_board_input;
+    d.tnpp_link_status = tnpp_link_status;
     d.input_output_state = input_output_state;
     d.and_gpio = BannerSetupANDGPIO;
     d.monitor_and = BannerMonitorAND;

@@ -42,6 +42,15 @@ int contact_not_written(_hardware*, int) {
 int no_dataprobe_frame(_hardware*, unsigned char*, int, int, int) {
     return 0;
 }
+int no_board_frame(const _hardware*, int, unsigned char*, int) {
+    return 0;
+}
+InputFrame no_board_input(const unsigned char*, int, ContactBoardBlock*) {
+    return InputFrame::drop_first;
+}
+void no_link_answer(_hardware*, const char*, int) {
+    log_printf(3, 1, "", "Link status packet not answered: no transmitter driver");
+}
 void no_browser(const char*, const char*, int, int, int) {}
 void no_display_debug(DisplayDebug) {}
 void no_display_settings(_hardware*, const char*, const char*) {}
@@ -95,6 +104,9 @@ DeviceDrivers defaults() {
     d.moxa_write = contact_not_written;
     d.iboot_http = iboot_no_request;
     d.dataprobe_frame = no_dataprobe_frame;
+    d.contact_board_frame = no_board_frame;
+    d.contact_board_input = no_board_input;
+    d.tnpp_link_status = no_link_answer;
     d.input_output_state = no_state_file;
     d.and_gpio = no_gpio;
     d.monitor_and = no_alive_check;

@@ -31,6 +31,21 @@ enum class DisplayDebug {
     Viewsonic, Smartboard6000, Epson, Promethean, Pelco, AVer
 };
 
+// What the bytes a device sent so far amount to, as the input reader and a
+// driver that frames a device's input tell it.
+enum class InputFrame {
+    more,        // keep reading
+    complete,    // an input is complete
+    drop_first,  // the first byte cannot start an input: drop it
+    reset,       // the buffer is invalid: start again
+};
+
+// A serial contact board's complete input block, as its driver reads it.
+struct ContactBoardBlock {
+    int outputs = 0;  // the bits of the board's outputs
+    int inputs = 0;   // the bits of its inputs
+};
+
 struct DeviceDrivers {
     // The writer of the virtual sign and media players, which the engine
     // calls for every kind: the node's own copy of what a device shows
@@ -75,6 +90,20 @@ struct DeviceDrivers {
     // moved on: its length (default 0: no frame, nothing is sent).
     int (*dataprobe_frame)(_hardware* port, unsigned char* buffer, int size, int outlet,
                            int state);
+    // The serial contact boards (the relay board and the contact boards):
+    //   contact_board_frame: the frame that sets the outputs of the board
+    //     the device is on to `bits`, into frame: its length (default 0: no
+    //     frame, nothing is sent).
+    //   contact_board_input: what the bytes a contact board sent so far
+    //     amount to; with a complete block, `block` gets its bits (default:
+    //     every byte dropped, no block is ever read).
+    int (*contact_board_frame)(const _hardware* device, int bits, unsigned char* frame, int size);
+    InputFrame (*contact_board_input)(const unsigned char* data, int count,
+                                      ContactBoardBlock* block);
+    // A paging terminal's link-status packet, read on a link the node keeps
+    // open between page calls (`count` bytes, NUL-terminated): the
+    // transmitter's driver answers it (default: nothing answered).
+    void (*tnpp_link_status)(_hardware* transmitter, const char* received, int count);
     // Relay and contact outputs and inputs: the state file of a device id
     // (HardwareInputOutputState), the AND IP contact outputs' bits, the
     // AND IP devices' connection check (BannerMonitorAND; default 0).
