@@ -5,18 +5,14 @@
 #include "drivers/paging/transmitter_paging.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/text_record.h"
 #include "database/link/tio.h"
@@ -24,11 +20,11 @@
 #include "drivers/drivers.h"
 #include "drivers/paging/page_call.h"
 #include "engine/hardware/device_status.h"
-#include "engine/node/port_checks.h"
 #include "engine/paging/page_delivery.h"
 #include "engine/paging/paging_command.h"
 #include "engine/ports/device_ports.h"
 #include "engine/ports/start_services.h"
+#include "engine/state/device_drivers.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
@@ -36,7 +32,6 @@
 #include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/clock_driver.h"
-#include "tests/support/eventually.h"
 #include "tests/support/fake_tap_terminal.h"
 #include "tests/support/fake_transmitter.h"
 #include "tests/support/stand_in_process.h"
@@ -195,48 +190,12 @@ TEST_F(TransmitterPaging, TnppMessageBlocks) {
                  "B@ABCDEFGHIJ\x03"));
 }
 
-TEST_F(TransmitterPaging, AKeptLinksStatusPacketsAreAnsweredByTheNodesDrivers) {
-    // The node's driver table, as tgsign registers it: the engine reads what
-    // the terminal sent on the link it keeps (a terminal server's), the TNPP
-    // driver answers.
+TEST_F(TransmitterPaging, TheNodesDriverTableAnswersAKeptLinksStatusPackets) {
+    // What the engine's link check hands a status packet (its bytes on the
+    // wire: tests/engine/port_checks_test.cpp) reaches this driver in the
+    // node's table, as tgsign registers it.
     devices_register_drivers();
-    enginetest::RefusingPort server;
-    _hardware* d = add(record("TNPP      ", "ROOM101", "TX1"), 40);
-    d->verify = 0;
-    std::strcpy(d->ip_address, "127.0.0.1");
-    d->ip_port = std::atoi(server.port().c_str());
-    server.start_listening();
-    ASSERT_GE(BannerOpenPort(d, 1), 0);
-    const int peer = server.accept_connection(5000);
-    ASSERT_GE(peer, 0);
-    const struct {
-        std::string sent, answer;
-    } cases[] = {
-        {"\x05", "\x04"},             // an enquiry: EOT
-        {"\x01" "0000", "\x06"},      // an empty packet: ACK
-        {"?", ""},                    // anything else: no answer
-        {"\x05", "\x04"},             // the next enquiry alone
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.sent));
-        ASSERT_EQ(::send(peer, c.sent.data(), c.sent.size(), 0), ssize_t(c.sent.size()));
-        ASSERT_TRUE(testsupport::eventually(
-            [&] { return port_bytes_ready(d, d->port_handle) >= int(c.sent.size()); }));
-        banner_tnpp_link_checks();
-        EXPECT_EQ(port_bytes_ready(d, d->port_handle), 0);  // read whole
-        // The stream keeps the answers' order: a stray byte would show in
-        // place of the next answer.
-        std::string got;
-        if (!c.answer.empty())
-            testsupport::eventually([&] {
-                char buf[8];
-                const ssize_t n = ::recv(peer, buf, sizeof buf, MSG_DONTWAIT);
-                if (n > 0) got.append(buf, size_t(n));
-                return got.size() >= c.answer.size();
-            }, std::chrono::seconds(10));
-        EXPECT_EQ(got, c.answer);
-    }
-    ::close(peer);
+    EXPECT_EQ(device_drivers().tnpp_link_status, &tnpp_link_status);
     enginetest::reset_device_drivers();
 }
 

@@ -556,7 +556,7 @@ class TnppLink : public PortChecks {
     enginetest::RefusingPort server;
 };
 
-TEST_F(TnppLink, EachLinkCheckGetsOneAnswer) {
+TEST_F(TnppLink, EachLinkCheckGetsOneAnswerAndNoneWithoutADriver) {
     BannerReadIntervals();
     int peer = -1;
     _hardware* d = transmitter(&peer);
@@ -578,15 +578,8 @@ TEST_F(TnppLink, EachLinkCheckGetsOneAnswer) {
     arrive(d, peer, "\x05");
     banner_tnpp_link_checks();
     EXPECT_EQ(peer_read(peer, 1), "\x04");
-    ::close(peer);
-}
-
-TEST_F(TnppLink, WithoutATransmitterDriverALinkCheckIsReadAndNotAnswered) {
-    enginetest::reset_device_drivers();  // the delivery half only: no link answers
-    BannerReadIntervals();
-    int peer = -1;
-    _hardware* d = transmitter(&peer);
-    ASSERT_GE(peer, 0);
+    // Without a transmitter driver the check is read and not answered.
+    enginetest::reset_device_drivers();
     arrive(d, peer, "\x05");
     banner_tnpp_link_checks();
     EXPECT_EQ(port_bytes_ready(d, d->port_handle), 0);
