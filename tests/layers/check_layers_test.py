@@ -109,7 +109,7 @@ class CheckLayersTest(unittest.TestCase):
             # the lower one included.
             ("commands/loop/server_dispatch.cpp", "drivers/signs/alpha_sign.h",
              "a folder kept apart from it"),
-            ("drivers/alpha_sign.cpp", "commands/voice/device_files.h",
+            ("drivers/signs/alpha_sign.cpp", "commands/voice/device_files.h",
              "a folder kept apart from it"),
         ]
         for path, include, kind in cases:
