@@ -296,8 +296,7 @@ long BannerSetDeviceUpdate(_hardware* device) {
     // them all: a change while one is pending keeps its time. Moving it on
     // with every change would send the sign nothing while alerts keep coming
     // less than the delay apart.
-    if (!pending)
-        device->check_time = int32_t(banner_update_current_time() + family->update_delay);
+    if (!pending) device->check_time = int32_t(banner_update_current_time() + family->update_delay);
     return device->check_time;
 }
 

@@ -507,7 +507,8 @@ int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int f
     // A sign on the wireless quick-configuration route has no extra file,
     // nor has a kind its family says keeps none.
     const SignFamily* family = sign_family_of(int(device->kind));
-    const bool extra = !BannerWirelessQuickConfig(device) && (!family || family->has_extra_file(int(device->kind))) &&
+    const bool extra = !BannerWirelessQuickConfig(device) &&
+                       (!family || family->has_extra_file(int(device->kind))) &&
                        ((flags & kDeliverExtraFile) || device->extra_file_end > 0);
     std::vector<int> slots;
     for (const Entry& e : order) {

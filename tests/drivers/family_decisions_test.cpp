@@ -7,14 +7,13 @@
 // test runs the test's slot, whether the sign keeps an extra file and whether
 // it draws its own new-message picture. The expected column is written from
 // the signs' kinds, so a row that loses a step, or a row listed before it
-// that takes its kinds, fails here. One case per decision also shows what the
-// step does to a device: the Prolite row's marked text, the Sunrise sign's
-// gathered update, and the Prolite keys read with the engine's switches
-// reaching the sign's frames.
+// that takes its kinds, fails here. Two cases show what a step does: the
+// Prolite row's marked text and the Sunrise sign's gathered update (the
+// Prolite keys read with the engine's switches reach the sign's frames in
+// serial_signs_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "database/tables/devices/device_kinds.h"
 #include "devices/sign_characters.h"
@@ -24,13 +23,10 @@
 #include "drivers/signs/prolite_sign.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/hardware_list.h"
-#include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/engine_clock.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
-#include "tests/engine/engine_fixture.h"
-#include "tests/support/fake_serial_sign.h"
 
 namespace {
 
@@ -41,8 +37,10 @@ const struct {
     int flags;
     const char* name;
 } kQueuedFlags[] = {
-    {kDeliverMessage, "message"},     {kDeliverFlashers, "flashers"},
-    {kDeliverSequence, "sequence"},   {kDeliverClear, "clear"},
+    {kDeliverMessage, "message"},
+    {kDeliverFlashers, "flashers"},
+    {kDeliverSequence, "sequence"},
+    {kDeliverClear, "clear"},
     {kDeliverFlashersOnly, "flashers alone"},
 };
 
