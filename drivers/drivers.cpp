@@ -12,6 +12,7 @@
 #include "drivers/signs/browser_sign.h"
 #include "drivers/links/client_api.h"
 #include "drivers/signs/color_cell_sign.h"
+#include "drivers/contacts/contact_boards.h"
 #include "drivers/contacts/contact_modules.h"
 #include "drivers/signs/cree_sign.h"
 #include "drivers/contacts/dataprobe.h"
@@ -157,6 +158,7 @@ const SignFamily kFamilies[] = {
     prolite_sign_family,
     algo_sign_speaker_family,
     rss_output_family,
+    inova_sign_family,
     text_sign_family,
     alpha_clock_family,
     line_printer_family,
@@ -202,7 +204,6 @@ void devices_register_drivers() {
     d.find_powerpoint_viewer = HardwareFindPowerPointViewer;
     d.write_device_state = write_device_state;
     d.device_status_publish = HardwareDeviceStatusPublish;
-    d.prolite_set_run_group_mode = ProliteSetRunGroupMode;
     d.pocsag_initialize = pocsag_initialize;
     d.setup_and_gpio = setup_and_gpio;
     d.inovonics_initialize = InovonicsInitialize;
@@ -218,6 +219,9 @@ void devices_register_drivers() {
     d.moxa_write = moxa_write;
     d.iboot_http = tgbanner_iboot_http;
     d.dataprobe_frame = dataprobe_switch_frame;
+    d.contact_board_frame = contact_board_frame;
+    d.contact_board_input = contact_board_input;
+    d.tnpp_link_status = tnpp_link_status;
     d.input_output_state = input_output_state;
     d.and_gpio = BannerSetupANDGPIO;
     d.monitor_and = BannerMonitorAND;

@@ -536,6 +536,7 @@ constexpr SignFamily ip_speaker_family = [] {
     row.check_ask = ip_speaker_check_ask;
     row.check_answer = ip_speaker_check_answer;
     row.reconnect = ip_speaker_reconnect;
+    row.queued_update = sign_speaker_queued_update;
     // Over the network: its driver sets the connection up.
     row.serial_mode = kSerialOwnSetup;
     row.keeps_lines = true;

@@ -20,7 +20,8 @@
 //   POCSAG: the NAK reasons, the bounded wait for the encoder's queue and one
 //     step, and the tone;
 //   the entry points: the single-page queue, the CRC-16, the encoder's queue
-//     count, its initialisation and the dial-out port of a node.
+//     count, its initialisation, the answer to a kept link's status packet
+//     and the dial-out port of a node.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -594,6 +595,25 @@ int POCSAGInitialize(_hardware* device, int log_flag) {
         return answer(-1);
     }
     return logged(POCSAGQueueCount(device, head()));
+}
+
+void tnpp_link_status(_hardware* transmitter, const char* received, int count) {
+    if (!transmitter || !received || count <= 0) return;
+    // An empty packet is acknowledged, an enquiry gets its EOT; anything else
+    // is left for the terminal to send again.
+    if (received[0] == paging::SOH) {
+        SendDataToPort(transmitter, transmitter->port_handle, transmitter->port_number, "\x06", 1,
+                       0);
+        log_printf(3, 1, "", "TNPP Link status empty packet '%s' ACK'ed on %s", received,
+                   transmitter->device_id);
+    } else if (received[0] == paging::ENQ) {
+        SendDataToPort(transmitter, transmitter->port_handle, transmitter->port_number, "\x04", 1,
+                       0);
+        log_printf(3, 1, "", "TNPP Link status check on %s", transmitter->device_id);
+    } else {
+        log_printf(3, 1, "", "TNPP Link status unknown value '%s' on %s", received,
+                   transmitter->device_id);
+    }
 }
 
 int BannerDialOutPort(const char* node_name) {

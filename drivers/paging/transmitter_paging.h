@@ -48,6 +48,12 @@ int POCSAGQueueCount(_hardware* device, const char* reply);
 // answer is the CRC's low byte, which TNPP sends first.
 std::uint16_t tnpp_crc16(const unsigned char* data, int length);
 
+// The answer to a TNPP terminal's link-status packet read on a link kept open
+// between page calls (the driver table's tnpp_link_status): an empty packet
+// (SOH ...) gets an ACK, an enquiry (ENQ) an EOT; any other packet is logged
+// and not answered.
+void tnpp_link_status(_hardware* transmitter, const char* received, int count);
+
 // The comm number of this node's first dial-out device (the system's node
 // also takes one of "server__bclient"); -1 when none.
 int BannerDialOutPort(const char* node_name);

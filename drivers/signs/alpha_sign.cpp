@@ -554,7 +554,7 @@ int adaptive_sign_test_message(_hardware* device) {
     return 0;
 }
 
-void alpha_sign_queued_text(const _hardware* device, std::string& text) {
+void alpha_sign_queued_text(const _hardware* device, std::string& text, int) {
     if (int(device->kind) == kinds::alpha_a_series_red) adaptive_force_red(text);
 }
 
@@ -600,7 +600,10 @@ constexpr SignFamily adaptive_row(int (*is)(int), decltype(SignFamily::show) sho
                       .check_answer = adaptive_sign_check_answer,
                       .test_message = adaptive_sign_test_message,
                       .sound = adaptive_sign_sound,
-                      .idle_letter = kAdaptiveIdleLetter};
+                      .idle_letter = kAdaptiveIdleLetter,
+                      // Such a sign runs its slots by their letters: the
+                      // test's slot runs once the sequence names it.
+                      .test_runs_sequence = true};
 }
 
 int any_kind(int) {
@@ -613,6 +616,8 @@ constexpr SignFamily alpha_sign_family = [] {
     SignFamily row = adaptive_row(TypeIsAlphaSign, alpha_sign_show, alpha_sign_clear,
                                   adaptive_sign_text, alpha_sign_lost_connection);
     row.queued_text = alpha_sign_queued_text;
+    // The A-Series and Eclipse signs keep no new-message picture file.
+    row.lacks_extra_file = TypeIsAlphaEclipseOrASeries;
     return row;
 }();
 

@@ -68,7 +68,7 @@ int adaptive_sign_test_message(_hardware* device);
 int adaptive_sign_check_answer(_hardware* device, int log, int single);
 // The Alpha row's change to a text queued for the node that owns the sign:
 // the A-Series red sign's colours all become red (adaptive_force_red).
-void alpha_sign_queued_text(const _hardware* device, std::string& text);
+void alpha_sign_queued_text(const _hardware* device, std::string& text, int flags);
 // The Alpha clock display (kind 24): the time of day only. Its display row
 // is the fallback's.
 int is_alpha_clock(int kind);

@@ -2,7 +2,9 @@
 #include "drivers/signs/prolite_sign.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "database/tables/devices/device_kinds.h"
 #include "devices/sign_characters.h"
@@ -32,6 +34,7 @@ constexpr int kFrameSize = 6000;
 constexpr int kReplySize = 100;
 
 int g_run_group = 0;
+int g_debug = 0;  // PROLITE_DEBUG: 1 logs the frames, 2 the replies too
 int g_timeout = -1;
 int g_extended_timeset = -1;
 
@@ -221,8 +224,30 @@ int ProliteGetRunGroupMode() {
     return g_run_group;
 }
 
+void prolite_sign_load_settings() {
+    g_debug = config_get_int(nullptr, "PROLITE_DEBUG", 0);
+    // Only a key that is there switches the run-group mode; without one the
+    // mode stays as it was set.
+    char mode[80] = {};
+    if (config_get_key(nullptr, "PROLITE_RUN_GROUP_MODE", mode, int(sizeof mode)) == 0)
+        ProliteSetRunGroupMode(std::atoi(mode));
+}
+
+void prolite_sign_queued_text(const _hardware* device, std::string& text, int flags) {
+    // The node's driver takes the text with its frame boundaries marked
+    // (the hold pauses too); flashers alone are no text.
+    if (flags == kDeliverFlashers) return;
+    // As long as the queued record's text may be.
+    constexpr int kSize = int(sizeof _wtc::dwc_msg_buffer);
+    std::vector<char> buffer(kSize, '\0');
+    string_copy_max(buffer.data(), text.c_str(), kSize);
+    SignTextInsertLineBreaks(int(device->kind), buffer.data(), kSize);
+    text = buffer.data();
+}
+
 void prolite_sign_reset() {
     g_run_group = 0;
+    g_debug = 0;
     g_timeout = -1;
     g_extended_timeset = -1;
 }
@@ -306,7 +331,7 @@ int ProliteConvertText(_hardware* device, const char* text, std::string& frame, 
 
 int prolite_write_frame(_hardware* device, int descriptor, int, const char* frame, int length,
                         int flags, int report_mode) {
-    if (banner_debug_level > 1 || banner_config.prolite_debug > 0)
+    if (banner_debug_level > 1 || g_debug > 0)
         log_printf(3, 1, "", "PROLITE %s (%d) msg='%s'", HardwareReportPort(device), flags, frame);
     if (descriptor < 0) return -1;
     if (!signdriver::port_write(device, frame, length,
@@ -344,7 +369,7 @@ int send_data_to_prolite(_hardware* device, const char* frame, int error_ok, int
         const int r = HardwareWaitFor(device->port_handle, device, "\n", nullptr, nullptr,
                                       reply + length, kReplySize - length, prolite_timeout());
         length = int(std::strlen(reply));
-        if (banner_config.prolite_debug > 1)
+        if (g_debug > 1)
             log_printf(3, 1, "", "REPSONSE: %s '%s'.", HardwareReportPort(device), reply);
         if (r != 1) break;
         if (holds(reply, p.accepted)) return answered(device);
@@ -419,7 +444,7 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
         return 0;
     }
     if (signdriver::port_closed(device, "send_to_prolite_device")) return -1;
-    if (banner_config.prolite_debug > 0)
+    if (g_debug > 0)
         log_printf(3, 1, "", "send_to_prolite_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
     const std::string sequence = signdriver::run_sequence(device, run);
@@ -545,5 +570,8 @@ constexpr SignFamily prolite_sign_family = [] {
     row.serial_mode = kSerial8N1;
     row.keeps_lines = true;
     row.monitored = true;
+    row.queued_text = prolite_sign_queued_text;
+    row.own_picture = true;
+    row.load_settings = prolite_sign_load_settings;
     return row;
 }();

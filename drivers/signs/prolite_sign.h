@@ -47,6 +47,13 @@ int send_to_prolite_device_react(_hardware* device, const char* text, int slot, 
 
 void ProliteSetRunGroupMode(int mode);
 int ProliteGetRunGroupMode();
+// The family's own configuration keys (SignFamily::load_settings):
+// PROLITE_DEBUG, and PROLITE_RUN_GROUP_MODE, which sets the run-group mode
+// only when present.
+void prolite_sign_load_settings();
+// The text queued for the owning node (SignFamily::queued_text): its frame
+// boundaries marked, unless it is flashers alone.
+void prolite_sign_queued_text(const _hardware* device, std::string& text, int flags);
 
 // Tests: the once-read keys are read again and run-group mode is off.
 void prolite_sign_reset();

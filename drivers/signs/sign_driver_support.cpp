@@ -240,8 +240,17 @@ int markup_sign_test_message(_hardware* device, MarkupSignWriter writer) {
 // --- The rows -----------------------------------------------------------------
 
 // A sign speaker is asked nothing: its check is only logged.
+int text_sign_queued_update(int flags) {
+    return flags != kDeliverSequence ? 1 : 0;
+}
+
+int sign_speaker_queued_update(int flags) {
+    return flags != kDeliverSequence && flags != kDeliverFlashers ? 1 : 0;
+}
+
 constexpr SignFamily algo_sign_speaker_family = [] {
     SignFamily row = text_sign_row(TypeIsAlgoSignSpeaker);
+    row.queued_update = sign_speaker_queued_update;
     row.by_record_kind = text_sign_record_logged;
     row.check_ask = text_sign_check_logged;
     // Over the network: its driver sets the connection up.
@@ -255,6 +264,9 @@ constexpr SignFamily rss_output_family = [] {
     SignFamily row = text_sign_row(TypeIsRssOutput);
     row.by_record_kind = rss_output_record;
     row.keeps_lines = true;
+    row.queued_update = text_sign_queued_update;
+    // The feed is written again after a clock frame.
+    row.clock_updates = true;
     return row;
 }();
 
@@ -267,11 +279,22 @@ int text_or_rcd_sign(int kind) {
 }  // namespace
 
 // The signs it takes (Inova, Digital Display, IP Displays) are on the
-// network, their drivers set their connections up.
+// network, their drivers set their connections up. Every text queued for
+// them but a run sequence is followed by their slots.
 constexpr SignFamily text_sign_family = [] {
     SignFamily row = text_sign_row(text_or_rcd_sign);
     row.serial_mode = kSerialOwnSetup;
     row.keeps_lines = true;
     row.monitored = true;
+    row.queued_update = text_sign_queued_update;
+    return row;
+}();
+
+// An Inova sign is such a sign that also takes its slots again after its
+// clock was set.
+constexpr SignFamily inova_sign_family = [] {
+    SignFamily row = text_sign_family;
+    row.is = TypeIsInova;
+    row.clock_updates = true;
     return row;
 }();

@@ -166,10 +166,16 @@ constexpr SignFamily text_sign_row(int (*is)(int kind)) {
     row.sound = text_sign_sound;
     return row;
 }
+// The queued_update steps (SignFamily): a text sign's slots follow every
+// text queued for it but a run sequence; a sign speaker's neither flashers
+// alone.
+int text_sign_queued_update(int flags);
+int sign_speaker_queued_update(int flags);
 // The rows of the signs this file's steps serve whole: a sign speaker, which
-// is asked nothing at its check; an RSS output; and the other text signs
-// (the text signs and RCD signs no row before it takes), which share the
-// row's steps alone.
+// is asked nothing at its check; an RSS output; an Inova sign; and the other
+// text signs (the text signs and RCD signs no row before it takes), which
+// share the row's steps alone.
 extern const SignFamily algo_sign_speaker_family;
 extern const SignFamily rss_output_family;
+extern const SignFamily inova_sign_family;
 extern const SignFamily text_sign_family;

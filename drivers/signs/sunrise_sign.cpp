@@ -264,5 +264,10 @@ constexpr SignFamily sunrise_sign_family = [] {
     row.speed = 9600;
     row.serial_mode = kSerial8N1;
     row.keeps_lines = true;
+    row.queued_update = text_sign_queued_update;
+    // The sign takes a program whole: the changes of ten seconds go out
+    // together, and a clock frame is followed by the slots again.
+    row.update_delay = 10;
+    row.clock_updates = true;
     return row;
 }();

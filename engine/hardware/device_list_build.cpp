@@ -290,12 +290,13 @@ long BannerSetDeviceUpdate(_hardware* device) {
     if (!device) return 0;
     const bool pending = device->update != 0;
     device->update = 1;
-    if (!TypeIsExl3000(int(device->kind))) return 0;
-    // The update gathers the changes of its ten seconds and then shows them
-    // all: a change while one is pending keeps its time. Moving it on with
-    // every change would send the sign nothing while alerts keep coming
-    // less than ten seconds apart.
-    if (!pending) device->check_time = int32_t(banner_update_current_time() + 10);
+    const SignFamily* family = sign_family_of(int(device->kind));
+    if (!family || family->update_delay <= 0) return 0;
+    // The update gathers the changes of its family's delay and then shows
+    // them all: a change while one is pending keeps its time. Moving it on
+    // with every change would send the sign nothing while alerts keep coming
+    // less than the delay apart.
+    if (!pending) device->check_time = int32_t(banner_update_current_time() + family->update_delay);
     return device->check_time;
 }
 

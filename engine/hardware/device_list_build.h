@@ -20,9 +20,10 @@ _hardware* banner_init_hardware(_hardware* previous, int mode, int placement);
 // node name becomes "server__bclient". The first and last arguments are not
 // used. `node_name` is a 16-byte field.
 void BannerSetDeviceNode(int winclient, char* node_name, int kind, long record_number);
-// Marks the device for re-display; an EXL-3000 sign also gets its next check
-// time now plus 10 seconds, unless a re-display is already pending (the
-// first change's time stays); its check time is returned (else 0).
+// Marks the device for re-display; a sign whose family delays its updates
+// (SignFamily::update_delay) also gets its next check time now plus that
+// delay, unless a re-display is already pending (the first change's time
+// stays); its check time is returned (else 0).
 long BannerSetDeviceUpdate(_hardware* device);
 // The device-state-changed flag, set here and read and cleared by the
 // server's command loop.

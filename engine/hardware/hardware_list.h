@@ -131,7 +131,8 @@ struct _hardware {
     std::int32_t reference_number;
     std::int32_t banner_pid;   // process ids of the banner program serving the owning node: where
     std::int32_t banner_wpid;  // the work-queue commands for the device go; 0 when created
-    // Next check of an EXL-3000 sign (dtsec); refresh interval and last refresh
+    // Next check of a sign whose family delays its updates (dtsec; the
+    // family's update_delay, device_drivers.h); refresh interval and last refresh
     // of a pushed-inbox page.
     std::int32_t check_time, refresh_interval, last_refresh;
     // Multicast address: the hardware record's, or for a Lumicaster player the

@@ -79,13 +79,6 @@ InputFrame acu_frame(const unsigned char* data, int count) {
     }
 }
 
-InputFrame contact_frame(const unsigned char* data, int count) {
-    if (count <= 0) return InputFrame::more;
-    if (data[0] != '!') return InputFrame::drop_first;
-    if (count < 5) return InputFrame::more;
-    return std::memcmp(data, "!IO", 3) == 0 ? InputFrame::complete : InputFrame::reset;
-}
-
 int contact_changed_input(int stored, int present) {
     const int changed = (stored ^ present) & 0xff;
     for (int i = 0; i < 8; ++i)
@@ -248,16 +241,18 @@ void silence_check(_hardware* d, long* record_out) {
     }
 }
 
-// A contact board's complete block in d->contact_buffer.
-int contact_block(_hardware* d, char* buffer, int size, long* record_out) {
-    const int present = d->contact_buffer[4];
-    std::memcpy(buffer, d->contact_buffer, size_t(size < 5 ? size : 5));
+// A contact board's complete block in d->contact_buffer (its fill bytes),
+// with the bits its driver read from it.
+int contact_block(_hardware* d, const ContactBoardBlock& block, char* buffer, int size,
+                  long* record_out) {
+    const int present = block.inputs;
+    const int length = d->contact_fill;
+    std::memcpy(buffer, d->contact_buffer, size_t(size < length ? size : length));
     d->contact_fill = 0;
     BannerContactInputSeen(d, now_seconds());
     if (diagnostic_label_enabled("contact_in"))
         log_printf(3, 1, "", "Contact deviceid=%s out=%02x in=%02x last=%02x present=%02x",
-                   d->device_id, d->contact_buffer[3], d->contact_buffer[4], d->contact_state,
-                   present);
+                   d->device_id, block.outputs, block.inputs, d->contact_state, present);
     const bool starting = d->contact_startup < 5 && !d->skip;
     if (starting) {
         ++d->contact_startup;
@@ -347,7 +342,9 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
         if (kind == kinds::wired_contact_in) {
             if (d->contact_fill >= int(sizeof d->contact_buffer)) d->contact_fill = 0;
             d->contact_buffer[d->contact_fill++] = byte;
-            const InputFrame f = contact_frame(d->contact_buffer, d->contact_fill);
+            ContactBoardBlock block;
+            const InputFrame f =
+                device_drivers().contact_board_input(d->contact_buffer, d->contact_fill, &block);
             if (f == InputFrame::drop_first) {
                 d->contact_fill = 0;
             } else if (f == InputFrame::reset) {
@@ -360,7 +357,7 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
                     if (o != d && o->kind == kinds::wired_contact_in &&
                         o->port_number == d->port_number && o->device_address == d->device_address)
                         o->skip = 1;
-                return contact_block(d, buffer, size, record_out);
+                return contact_block(d, block, buffer, size, record_out);
             }
             continue;
         }

@@ -11,24 +11,18 @@
 // on the device list and its ports without a lock.
 #pragma once
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 // ---- framing over a byte buffer ----
-// What the bytes gathered so far amount to.
-enum class InputFrame {
-    more,        // keep reading
-    complete,    // an input is complete
-    drop_first,  // the first byte cannot start an input: drop it
-    reset,       // the buffer is invalid: start again
-};
+// What the bytes gathered so far amount to: InputFrame (device_drivers.h).
 // EchoStream receivers: headers 3, 17, 19, 28, 31 and 114.
 InputFrame echostream_frame(const unsigned char* data, int count);
 // ACU controllers: "A" and "S" packets of 52 bytes; "7" and "\" are read a
 // byte at a time (complete at once); any other first byte is dropped.
 InputFrame acu_frame(const unsigned char* data, int count);
-// Contact boards: leading bytes up to "!" dropped; five bytes starting "!IO"
-// make a block (its fifth byte the input bits), five others a reset.
-InputFrame contact_frame(const unsigned char* data, int count);
+// The contact boards' blocks are their driver's (contact_board_input).
 // The first input (1-8) whose bit differs between two bit sets; 0 none.
 int contact_changed_input(int stored, int present);
 // Text inputs: complete at the end character when it is above 0, else at CR

@@ -329,16 +329,8 @@ void banner_tnpp_link_checks() {
         }
         if (n == 0) continue;
         text[n] = 0;
-        if (text[0] == 0x01) {
-            SendDataToPort(d, d->port_handle, d->port_number, "\x06", 1, 0);
-            log_printf(3, 1, "", "TNPP Link status empty packet '%s' ACK'ed on %s", text,
-                       d->device_id);
-        } else if (text[0] == 0x05) {
-            SendDataToPort(d, d->port_handle, d->port_number, "\x04", 1, 0);
-            log_printf(3, 1, "", "TNPP Link status check on %s", d->device_id);
-        } else {
-            log_printf(3, 1, "", "TNPP Link status unknown value '%s' on %s", text, d->device_id);
-        }
+        // The transmitter's driver answers what the terminal sent.
+        device_drivers().tnpp_link_status(d, text, n);
     }
 }
 

@@ -4,9 +4,10 @@
 // the port of the endpoint's leader when the target is a follower. Serial
 // boards take one frame with the bits of all their outputs, Dataprobe units
 // a 49-byte binary command with a rising sequence number, the iBoot one HTTP
-// request, Avigilon and Moxa their own command layer; all but the boards'
-// frames come from the driver table. A failed send closes the port and is
-// tried once more, as the board may only have lost its line for a moment.
+// request, Avigilon and Moxa their own command layer; every frame and
+// request comes from the driver table, which reads the boards' answers too.
+// A failed send closes the port and is tried once more, as the board may
+// only have lost its line for a moment.
 #include "engine/ports/contact_outputs.h"
 
 #include <fcntl.h>
@@ -354,11 +355,17 @@ void wait_radio_clear(_hardware* port, const char* name) {
         if (got < 0) return;
         if (diagnostic_label_enabled("check_new_data"))
             log_printf(3, 1, "", "%s read_ret=%d recv=%s", name, got, data);
+        // The first block the board's driver reads in what came: bytes that
+        // cannot start one are passed over.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
         int start = 0;
-        while (start < got && data[start] != '!') ++start;
-        const int n = got - start;
-        if (n > 4 && std::memcmp(data + start, "!IO", 3) == 0) {
-            const int reading = static_cast<unsigned char>(data[start + 4]);
+        ContactBoardBlock block;
+        InputFrame frame = InputFrame::more;
+        while (start < got && (frame = device_drivers().contact_board_input(
+                                   bytes + start, got - start, &block)) == InputFrame::drop_first)
+            ++start;
+        if (start < got && frame == InputFrame::complete) {
+            const int reading = block.inputs;
             log_printf(3, 1, "", "%s reading 0x%02x", name, reading);
             if ((mask & reading) == expected) {
                 log_printf(3, 1, "", "%s radio not busy bitmask=0x%x reading=0x%x.", name, mask,
@@ -457,23 +464,14 @@ void BannerContactClosureOutput(const char* letter, int initial) {
             device_drivers().moxa_write(target, requested);
             return;
         }
-        if (kind == kinds::wired_relay_out) {
-            frame[0] = '!';
-            frame[1] = '0';
-            frame[2] = 'S';
-            frame[3] = static_cast<unsigned char>(bits);
-            length = 4;
-        } else if (TypeIsDataprobeOutput(kind)) {
+        if (TypeIsDataprobeOutput(kind)) {
             length = device_drivers().dataprobe_frame(port, frame, int(sizeof frame),
                                                       target->device_address, requested);
             if (length <= 0) return;  // no Dataprobe driver: nothing to send
         } else {
-            frame[0] = '!';
-            frame[1] = 'I';
-            frame[2] = 'O';
-            frame[3] = static_cast<unsigned char>(bits);
-            frame[4] = static_cast<unsigned char>(bits);
-            length = 5;
+            // A serial board: its driver frames the bits of all its outputs.
+            length = device_drivers().contact_board_frame(target, bits, frame, int(sizeof frame));
+            if (length <= 0) return;  // no board driver: nothing to send
         }
         if (SendDataToPort(port, port->port_handle, port->port_number,
                            reinterpret_cast<const char*>(frame), length, 0) >= 0) {

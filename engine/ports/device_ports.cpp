@@ -590,14 +590,16 @@ int update_seq_numbers(_hardware* device) {
             continue;
         }
         if (!d->update || !d->display_slots) continue;
-        // An EXL-3000 waits for its next check time; until then it is left as it is.
-        if (TypeIsExl3000(kind) && d->check_time > now) continue;
+        // A sign whose family delays its updates waits for its next check
+        // time; until then it is left as it is.
+        const SignFamily* family = sign_family_of(kind);
+        if (family && family->update_delay > 0 && d->check_time > now) continue;
         char sequence[128];
         const bool has = update_seq_numbers_inline(sequence, nullptr, d, -1, 0) == 0 && sequence[0];
         // The family runs the letters; an empty sequence is handed on too
         // (an Adaptive sign is told to run nothing). A family whose run sends
         // its text again (Color Cell) has the formatting's first.
-        if (const SignFamily* family = sign_family_of(kind); family && family->run_sequence) {
+        if (family && family->run_sequence) {
             sign_text_run_encode_family(family);
             family->run_sequence(d, has ? sequence : "");
         }

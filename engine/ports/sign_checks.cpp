@@ -225,9 +225,9 @@ int banner_detect_test_message(_hardware* device, const char* text, const char* 
     format_message();
     terminate_text_buffers();
 
-    const int kind = int(device->kind);
     int result = 0;
-    if (const SignFamily* family = family_of(device); family && family->test_message) {
+    const SignFamily* family = family_of(device);
+    if (family && family->test_message) {
         char digits[12];
         init_text_slot_codes(device, digits, 0);
         sign_text_run_encode_family(family);
@@ -242,7 +242,7 @@ int banner_detect_test_message(_hardware* device, const char* text, const char* 
         slot.sort_key = std::atoi(" 1999999999");
     }
     // A sign that runs its slots by their letters runs the test's slot.
-    if (TypeIsAlphaSign(kind) || TypeIsBetaBrite(kind)) update_seq_numbers(device);
+    if (family && family->test_runs_sequence) update_seq_numbers(device);
     return result;
 }
 

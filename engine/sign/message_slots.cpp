@@ -463,11 +463,6 @@ void BannerSetCurrentSlot(_hardware* device, int slot) {
 
 namespace {
 
-// The Alpha sign kinds that have no extra file.
-bool extra_file_excluded(int kind) {
-    return TypeIsAlphaEclipseOrASeries(kind);
-}
-
 struct Entry {
     int slot;
     std::int32_t start;
@@ -509,9 +504,11 @@ int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int f
     std::stable_sort(order.begin() + (first_slot >= 0 ? 1 : 0), order.end(),
                      [](const Entry& a, const Entry& b) { return a.start > b.start; });
 
-    // A sign on the wireless quick-configuration route has no extra file.
+    // A sign on the wireless quick-configuration route has no extra file,
+    // nor has a kind its family says keeps none.
+    const SignFamily* family = sign_family_of(int(device->kind));
     const bool extra = !BannerWirelessQuickConfig(device) &&
-                       !extra_file_excluded(int(device->kind)) &&
+                       (!family || family->has_extra_file(int(device->kind))) &&
                        ((flags & kDeliverExtraFile) || device->extra_file_end > 0);
     std::vector<int> slots;
     for (const Entry& e : order) {
@@ -521,7 +518,6 @@ int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int f
     }
     // The family writes the text of the slots in their order; a kind with no
     // such step gets none.
-    const SignFamily* family = sign_family_of(int(device->kind));
     std::string sequence, plain;
     if (family && family->sequence_text) {
         sequence = family->sequence_text(device, slots, extra, &plain);

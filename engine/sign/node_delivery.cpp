@@ -259,14 +259,6 @@ char idle_letter(const _hardware* d) {
     return family && family->idle_letter ? family->idle_letter : '0';
 }
 
-bool marks_for_update(int kind, int flags) {
-    if (TypeIsInova(kind) || TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) ||
-        TypeIsExl3000(kind) || TypeIsRssOutput(kind))
-        return true;
-    return (kind == kinds::algo_sign_speaker || kind == kinds::and_ip_speaker_sign) &&
-           flags != kDeliverFlashers;
-}
-
 bool contains_no_case(const std::string& text, const char* word) {
     std::string a = text, b = word;
     for (char& c : a) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -287,8 +279,8 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         banner_decode_message_macros(rss.data(), kPayloadSize);
         payload = rss.data();
     }
-    if (const SignFamily* family = sign_family_of(kind); family && family->queued_text)
-        family->queued_text(d, payload);
+    const SignFamily* family = sign_family_of(kind);
+    if (family && family->queued_text) family->queued_text(d, payload, flags);
 
     _wtc& w = r.fresh();
     kind_fields(w, d, sequence, flags);
@@ -312,16 +304,8 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         letters[0] = idle_letter(d);
         letters[1] = '\0';
     }
-    if (TypeIsTextSign(kind)) {
-        if (TypeIsProlite(kind) && flags != kDeliverFlashers) {
-            std::vector<char> buffer(kPayloadSize, '\0');
-            string_copy_max(buffer.data(), payload.c_str(), kPayloadSize);
-            SignTextInsertLineBreaks(kind, buffer.data(), kPayloadSize);
-            payload = buffer.data();
-        } else if (!TypeIsHX(kind) && marks_for_update(kind, flags) && flags != kDeliverSequence) {
-            BannerSetDeviceUpdate(d);
-        }
-    }
+    // The family says whether the sign is sent its slots after this text.
+    if (family && family->queued_update && family->queued_update(flags)) BannerSetDeviceUpdate(d);
     const int letter_count = std::min<int>(d->slot_count, 31);
     for (int i = 0; i < letter_count && letters[i]; ++i) w.dwc_sequence[i] = letters[i];
 

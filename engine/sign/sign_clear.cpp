@@ -165,8 +165,9 @@ std::string new_message_picture() {
 }
 
 void show_new_message_picture(_hardware* device) {
-    // A Prolite sign draws a picture of its own: no message is made for it.
-    if (!TypeIsProlite(int(device->kind))) {
+    // A family that draws a picture of its own is made no message for it.
+    const SignFamily* family = sign_family_of(int(device->kind));
+    if (!family || !family->own_picture) {
         empty_engine_texts();
         BannerPrepareSystemMessage(
             0, 3, SIGN_MODE_FLASH, new_message_picture().c_str(),
@@ -235,7 +236,10 @@ int banner_clear(_hardware* device) {
     if (first)
         if (const SignFamily* family = clearing_family(device, kClearFirstFrame))
             family->clear(device, SignClear{kClearFirstFrame});
-    if (first && !TypeIsAlphaEclipseOrASeries(kind) && !quick) show_new_message_picture(device);
+    // The picture is the sign's extra file: a kind without one draws none.
+    const SignFamily* family = sign_family_of(kind);
+    if (first && (!family || family->has_extra_file(kind)) && !quick)
+        show_new_message_picture(device);
     if (first && clearing_family(device, kClearLostConnection))
         BannerSendLostConnectionSign(device);
     device->cleared_once = 1;

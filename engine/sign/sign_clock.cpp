@@ -52,10 +52,10 @@ void set_board_time(_hardware* device, long seconds) {
     clock.day_of_week = datetime_day_of_week(device->date_yymmdd, "YYMMDD") + 1;
     clock.yymmdd = device->date_yymmdd;
     clock.yyyymmdd = device->date_yyyymmdd;
-    if (const SignFamily* family = sign_family_of(kind); family && family->set_clock)
-        family->set_clock(device, clock);
-    // These signs take their slots again after their clock was set.
-    if (TypeIsExl3000(kind) || TypeIsInova(kind) || TypeIsRssOutput(kind)) {
+    const SignFamily* family = sign_family_of(kind);
+    if (family && family->set_clock) family->set_clock(device, clock);
+    // Some signs take their slots again after their clock was set.
+    if (family && family->clock_updates) {
         BannerSetDeviceUpdate(device);
         device->update = 1;
         if (diagnostic_label_enabled("function_return"))

@@ -68,7 +68,6 @@ void banner_load_config() {
 
     BannerConfig& c = banner_config;
     c.hx_debug = get_int("HX_DEBUG", 0);
-    c.prolite_debug = get_int("PROLITE_DEBUG", 0);
     c.ipspeaker_debug = get_int("IPSPEAKER_DEBUG", 0);
     c.hold_no_wait_mode = get_int("TGBANNER_HOLD_NO_WAIT_MODE", 0);
     c.intercom_audit = get_int("TGBANNER_INTERCOM_AUDIT", 0);
@@ -106,12 +105,9 @@ void banner_load_config() {
     if (c.promethean_debug > 0) device_drivers().display_set_debug(DisplayDebug::Promethean);
     if (c.aver_debug > 0) device_drivers().display_set_debug(DisplayDebug::AVer);
 
-    c.prolite_run_group = 0;
-    c.prolite_run_group_mode[0] = '\0';
-    if (get_text("PROLITE_RUN_GROUP_MODE", c.prolite_run_group_mode)) {
-        c.prolite_run_group = std::atoi(c.prolite_run_group_mode);
-        device_drivers().prolite_set_run_group_mode(c.prolite_run_group);
-    }
+    // The sign families read their own keys.
+    for (const SignFamily& family : sign_families())
+        if (family.load_settings) family.load_settings();
 
     c.dial_token = get_int("DIAL_TOKEN", 1);
     c.en4200_raw_data_log = get_int("TGBANNER_EN4200_RAW_DATA_LOG", 0);

@@ -12,7 +12,6 @@
 // prefix TGBANNER_ unless noted; only banner_load_config sets them.
 struct BannerConfig {
     int hx_debug = 0;         // HX_DEBUG
-    int prolite_debug = 0;    // PROLITE_DEBUG
     int ipspeaker_debug = 0;  // IPSPEAKER_DEBUG
     int hold_no_wait_mode = 0;
     int intercom_audit = 0;
@@ -40,8 +39,6 @@ struct BannerConfig {
     int samsung_debug = 0;
     int promethean_debug = 0;
     int aver_debug = 0;
-    char prolite_run_group_mode[80] = "";  // PROLITE_RUN_GROUP_MODE as text
-    int prolite_run_group = 0;             // the same as a number: the run-group switch
     int dial_token = 1;                    // DIAL_TOKEN
     int en4200_raw_data_log = 0;
     int en4200_raw_data_read = 0;

@@ -14,7 +14,6 @@ int send_nothing(_hardware*, const char*, int, int) {
     return 0;
 }
 void no_device_work(_hardware*) {}
-void no_run_group(int) {}
 int no_transmitter(_hardware*, const char*, const char*, const char*, const char*, long, int, long,
                    int, int, int, long) {
     return 1;
@@ -42,6 +41,15 @@ int contact_not_written(_hardware*, int) {
 }
 int no_dataprobe_frame(_hardware*, unsigned char*, int, int, int) {
     return 0;
+}
+int no_board_frame(const _hardware*, int, unsigned char*, int) {
+    return 0;
+}
+InputFrame no_board_input(const unsigned char*, int, ContactBoardBlock*) {
+    return InputFrame::drop_first;
+}
+void no_link_answer(_hardware*, const char*, int) {
+    log_printf(3, 1, "", "Link status packet not answered: no transmitter driver");
 }
 void no_browser(const char*, const char*, int, int, int) {}
 void no_display_debug(DisplayDebug) {}
@@ -83,7 +91,6 @@ int always_new(long, long, long, int) {
 DeviceDrivers defaults() {
     DeviceDrivers d{};
     d.send_to_virtual = send_nothing;
-    d.prolite_set_run_group_mode = no_run_group;
     d.send_page = no_transmitter;
     d.browser_sign_create_html = nothing_written;
     d.browser_sign_format = no_page;
@@ -97,6 +104,9 @@ DeviceDrivers defaults() {
     d.moxa_write = contact_not_written;
     d.iboot_http = iboot_no_request;
     d.dataprobe_frame = no_dataprobe_frame;
+    d.contact_board_frame = no_board_frame;
+    d.contact_board_input = no_board_input;
+    d.tnpp_link_status = no_link_answer;
     d.input_output_state = no_state_file;
     d.and_gpio = no_gpio;
     d.monitor_and = no_alive_check;

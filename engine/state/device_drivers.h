@@ -31,6 +31,21 @@ enum class DisplayDebug {
     Viewsonic, Smartboard6000, Epson, Promethean, Pelco, AVer
 };
 
+// What the bytes a device sent so far amount to, as the input reader and a
+// driver that frames a device's input tell it.
+enum class InputFrame {
+    more,        // keep reading
+    complete,    // an input is complete
+    drop_first,  // the first byte cannot start an input: drop it
+    reset,       // the buffer is invalid: start again
+};
+
+// A serial contact board's complete input block, as its driver reads it.
+struct ContactBoardBlock {
+    int outputs = 0;  // the bits of the board's outputs
+    int inputs = 0;   // the bits of its inputs
+};
+
 struct DeviceDrivers {
     // The writer of the virtual sign and media players, which the engine
     // calls for every kind: the node's own copy of what a device shows
@@ -43,8 +58,6 @@ struct DeviceDrivers {
     int (*send_page)(_hardware* transmitter, const char* text, const char* pin,
                      const char* from_pin, const char* pager_id, long pager_kind, int limit,
                      long rate, int function, int zone, int message_type, long hardware_record);
-    // The Prolite driver's run-group switch (PROLITE_RUN_GROUP_MODE).
-    void (*prolite_set_run_group_mode)(int mode);
     // Writes the page of a browser sign or pushed-inbox page for the current
     // message and delivers its address in the slot (negative: no slot)
     // (default: nothing written, 0).
@@ -77,6 +90,20 @@ struct DeviceDrivers {
     // moved on: its length (default 0: no frame, nothing is sent).
     int (*dataprobe_frame)(_hardware* port, unsigned char* buffer, int size, int outlet,
                            int state);
+    // The serial contact boards (the relay board and the contact boards):
+    //   contact_board_frame: the frame that sets the outputs of the board
+    //     the device is on to `bits`, into frame: its length (default 0: no
+    //     frame, nothing is sent).
+    //   contact_board_input: what the bytes a contact board sent so far
+    //     amount to; with a complete block, `block` gets its bits (default:
+    //     every byte dropped, no block is ever read).
+    int (*contact_board_frame)(const _hardware* device, int bits, unsigned char* frame, int size);
+    InputFrame (*contact_board_input)(const unsigned char* data, int count,
+                                      ContactBoardBlock* block);
+    // A paging terminal's link-status packet, read on a link the node keeps
+    // open between page calls (`count` bytes, NUL-terminated): the
+    // transmitter's driver answers it (default: nothing answered).
+    void (*tnpp_link_status)(_hardware* transmitter, const char* received, int count);
     // Relay and contact outputs and inputs: the state file of a device id
     // (HardwareInputOutputState), the AND IP contact outputs' bits, the
     // AND IP devices' connection check (BannerMonitorAND; default 0).
@@ -337,14 +364,45 @@ struct SignFamily {
     //   idle_letter: the one slot letter a device with slots but no shown
     //     message is told to run (0: '0').
     //   queued_text: the family's last change to a text the engine queues
-    //     for the node that owns the device (null: none).
+    //     for the node that owns the device, with the delivery's flags
+    //     (null: none).
     //   page: the text queued for a device reached through a paging line
     //     (routes 2 to 4), page head included, from the text the engine
     //     hands it (null: the page head "7000" and the text).
     int (*sound)(char* text, int size, _hardware* device, int code);
     char idle_letter;
-    void (*queued_text)(const _hardware* device, std::string& text);
+    void (*queued_text)(const _hardware* device, std::string& text, int flags);
     std::string (*page)(_hardware* device, const char* text);
+
+    // When the engine's own work on a device of the family comes:
+    //   queued_update: whether a text queued for the owning node with these
+    //     flags marks the device for its next run-sequence update, the sign
+    //     showing its slots again (null: never).
+    //   update_delay: seconds a marked update waits, gathering the changes
+    //     that come meanwhile, before the sign is sent its slots (0: at the
+    //     next update).
+    //   clock_updates: setting the sign's clock marks it for an update: the
+    //     sign takes its slots again after a clock frame.
+    //   test_runs_sequence: after the detection's test message the sign is
+    //     sent its run sequence, so it runs the test's slot (a sign that runs
+    //     its slots by their letters).
+    //   lacks_extra_file: the family's kinds whose signs have no extra file,
+    //     the new-message picture that runs first after a new message: their
+    //     run sequence never names it and their first clear draws no picture
+    //     (null: every kind of the family has one).
+    //   own_picture: the family's new-message picture step draws a picture of
+    //     its own; the engine prepares no picture message for it.
+    //   load_settings: the family reads its own configuration keys, each
+    //     time the engine reads its switches (banner_load_config).
+    int (*queued_update)(int flags);
+    int update_delay;
+    bool clock_updates;
+    bool test_runs_sequence;
+    int (*lacks_extra_file)(int kind);
+    bool own_picture;
+    void (*load_settings)();
+
+    bool has_extra_file(int kind) const { return !lacks_extra_file || !lacks_extra_file(kind); }
 };
 // The rows in the order they are tried: device kinds belong to more than one
 // family predicate, and the first row that takes a kind is its family. The

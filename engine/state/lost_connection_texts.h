@@ -6,9 +6,10 @@
 // The server sends one "CS" for the first sign of each notice class on the
 // node (LostNoticeClass, devices/type_predicates.h), carrying that sign's
 // kind code: the text is the notice of every family row whose kinds are of
-// that class, the HX, Prolite, RCD and Sunrise rows of the text signs' class
-// alike. A row's text is kept by the row's kind predicate, which a new
-// registration of the same rows keeps.
+// that class, however many rows share the class. The engine keeps no list of
+// families: the classes are the one list tgserver, its engine and the node
+// share, the rows are the drivers'. A row's text is kept by the row's kind
+// predicate, which a new registration of the same rows keeps.
 //
 // Threads: the banner thread only (the node's work in tgsign). The texts are
 // process-wide plain globals without a lock.

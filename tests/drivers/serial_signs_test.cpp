@@ -368,6 +368,24 @@ TEST_F(SerialSigns, ProlitePageChainsAndRunGroups) {
     EXPECT_TRUE(enginetest::logged("ProliteSetRunGroupMode 1"));
 }
 
+TEST_F(SerialSigns, ProliteKeysReadWithTheEngineSwitchesReachTheSign) {
+    // The run-group key is the Prolite row's own: read when the engine reads
+    // its switches, it changes the frames a new message makes.
+    configure("PROLITE_RUN_GROUP_MODE 1\n");
+    banner_load_config();
+    _hardware* d = sign("PROL TCII ", -1);
+    FakeSerialSign pro(pty.device(), line_split, nullptr);
+    testsupport::ClockDriver clock([&] { return pro.idle(); });
+    set_work("02", 4, 2);
+    EXPECT_EQ(send_to_prolite_device(d, "NEW", 1, 0x04, 2), 0);
+    ASSERT_TRUE(pro.wait_frames(2));
+    EXPECT_EQ(pro.frames(), (std::vector<std::string>{"<ID00><PB>NEW\r\n", "<ID00><RG>YAC\r\n"}));
+    // A file without the key leaves the mode as it was set.
+    configure("");
+    banner_load_config();
+    EXPECT_EQ(ProliteGetRunGroupMode(), 1);
+}
+
 TEST_F(SerialSigns, ProliteClockOfTheExtendedKinds) {
     // The fixture's own keys stay: COM1 is the pty, never the host's port.
     configure("PROLITE_EXTENDED_TIMESET 1\n");

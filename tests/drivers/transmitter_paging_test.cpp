@@ -17,12 +17,14 @@
 #include "database/link/text_record.h"
 #include "database/link/tio.h"
 #include "database/tables/queue/wtc_request.h"
+#include "drivers/drivers.h"
 #include "drivers/paging/page_call.h"
 #include "engine/hardware/device_status.h"
 #include "engine/paging/page_delivery.h"
 #include "engine/paging/paging_command.h"
 #include "engine/ports/device_ports.h"
 #include "engine/ports/start_services.h"
+#include "engine/state/device_drivers.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
@@ -186,6 +188,15 @@ TEST_F(TransmitterPaging, TnppMessageBlocks) {
         with_crc("\x01"
                  "290409C00201\x02"
                  "B@ABCDEFGHIJ\x03"));
+}
+
+TEST_F(TransmitterPaging, TheNodesDriverTableAnswersAKeptLinksStatusPackets) {
+    // What the engine's link check hands a status packet (its bytes on the
+    // wire: tests/engine/port_checks_test.cpp) reaches this driver in the
+    // node's table, as tgsign registers it.
+    devices_register_drivers();
+    EXPECT_EQ(device_drivers().tnpp_link_status, &tnpp_link_status);
+    enginetest::reset_device_drivers();
 }
 
 // The text of each TAP block (between the pager id's CR and the CR before ETX).

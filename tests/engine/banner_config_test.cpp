@@ -30,7 +30,6 @@ TEST_F(BannerConfigTest, FileWithoutTheKeysGivesTheDefaults) {
     EXPECT_EQ(c.socket_connect_timeout, 5);
     EXPECT_EQ(c.single_page_queue, 0);
     EXPECT_EQ(c.hx_debug, defaults.hx_debug);
-    EXPECT_STREQ(c.prolite_run_group_mode, "");
     EXPECT_EQ(banner_debug_level, 0);
     EXPECT_TRUE(enginetest::driver_calls().empty());
     EXPECT_EQ(banner_route_line_allows(5, "3175551234", 0), 1);  // no rules configured
@@ -80,24 +79,30 @@ TEST_F(BannerConfigTest, SinglePageQueueCountsByPresence) {
 }
 
 TEST_F(BannerConfigTest, DriverDebugKeysOnlySwitchOn) {
-    enginetest::write_config(
-        "TGBANNER_CEC_DEBUG 0\nTGBANNER_NEC_DEBUG 1\nTGBANNER_AVER_DEBUG 3\n"
-        "PROLITE_RUN_GROUP_MODE 4\n");
-    // The run-group switch belongs to the Prolite driver: set through the table.
+    enginetest::write_config("TGBANNER_CEC_DEBUG 0\nTGBANNER_NEC_DEBUG 1\nTGBANNER_AVER_DEBUG 3\n");
     enginetest::record_display_debug();
-    DeviceDrivers d{};
-    d.prolite_set_run_group_mode = [](int mode) {
-        enginetest::driver_calls().push_back("ProliteSetRunGroupMode " + std::to_string(mode));
-    };
-    device_drivers_register(d);
     banner_load_config();
     enginetest::reset_device_drivers();
-    EXPECT_EQ(enginetest::driver_calls(), (std::vector<std::string>{"NECSetDebug", "AVerSetDebug",
-                                                                   "ProliteSetRunGroupMode 4"}));
-    EXPECT_EQ(banner_config.prolite_run_group, 4);
-    enginetest::write_config("");
+    EXPECT_EQ(enginetest::driver_calls(),
+              (std::vector<std::string>{"NECSetDebug", "AVerSetDebug"}));
+}
+
+TEST_F(BannerConfigTest, EverySignFamilyReadsItsOwnKeysAtEachLoad) {
+    // Two rows with keys of their own and one without: each row's step runs
+    // once per load, in the rows' order.
+    const SignFamily rows[] = {
+        {.is = [](int kind) { return kind == 1 ? 1 : 0; },
+         .load_settings = [] { enginetest::driver_calls().push_back("first"); }},
+        {.is = [](int kind) { return kind == 2 ? 1 : 0; }},
+        {.is = [](int) { return 1; },
+         .load_settings = [] { enginetest::driver_calls().push_back("last"); }},
+    };
+    ASSERT_TRUE(sign_families_register(rows, 3));
     banner_load_config();
-    EXPECT_EQ(banner_config.prolite_run_group, 0);  // cleared when the key goes
+    banner_load_config();
+    enginetest::reset_device_drivers();
+    EXPECT_EQ(enginetest::driver_calls(),
+              (std::vector<std::string>{"first", "last", "first", "last"}));
 }
 
 TEST_F(BannerConfigTest, ConfigOptionFileIsReadInstead) {

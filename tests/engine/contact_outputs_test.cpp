@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/tables/system/wtc.h"
+#include "drivers/contacts/contact_boards.h"
 #include "drivers/contacts/dataprobe.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/hardware_list.h"
@@ -18,6 +19,7 @@
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
@@ -31,6 +33,13 @@ namespace {
 
 class ContactOutputs : public DeviceTest {
   protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        // The serial boards' frames, as the node registers them.
+        DeviceDrivers d{};
+        d.contact_board_frame = contact_board_frame;
+        device_drivers_register(d);
+    }
     _hardware* serial(const char* kind, const char* id, int record_number, const char* address,
                       int rest = 0) {
         _hard h = record(kind, "ROOM101", id);
@@ -76,6 +85,18 @@ TEST_F(ContactOutputs, BoardFramesCarryTheBitsOfEveryOutputOfThePort) {
     pty.device_read();
     request(4, 1);
     EXPECT_EQ(pty.device_read(), std::string("!0S\x04"));
+}
+
+TEST_F(ContactOutputs, WithoutABoardDriverABoardIsSentNothing) {
+    enginetest::reset_device_drivers();  // the delivery half only: no board driver
+    _hardware* one = serial("WIRED CC O", "OUT1", 1, "1");
+    _hardware* relay = serial("WIRED DR  ", "RELAY", 2, "3");
+    ASSERT_GE(BannerOpenPort(one, 1), 0);
+    ASSERT_GE(BannerOpenPort(relay, 1), 0);
+    pty.device_read();
+    request(1, 1);
+    request(2, 1);
+    EXPECT_EQ(pty.device_read(), "");
 }
 
 TEST_F(ContactOutputs, RestStateInvertsAndUnknownLettersSwitchNothing) {

@@ -11,13 +11,16 @@
 
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
+#include "drivers/contacts/contact_boards.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/inputs/input_reader.h"
 #include "engine/node/input_polling.h"
 #include "engine/node/node_loop.h"
 #include "engine/ports/device_ports.h"
 #include "engine/ports/sign_checks.h"
+#include "engine/state/device_drivers.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/support/fake_tcp_unit.h"
 
 using namespace devicetest;
@@ -28,7 +31,7 @@ const unsigned char* u(const std::string& s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-TEST(InputFraming, EchoStreamAcuAndContactPackets) {
+TEST(InputFraming, EchoStreamAndAcuPacketsAndContactBits) {
     std::string echo = {19, 10};
     echo += std::string(8, '\x01');
     EXPECT_EQ(echostream_frame(u(echo), 10), InputFrame::more);
@@ -43,10 +46,6 @@ TEST(InputFraming, EchoStreamAcuAndContactPackets) {
     EXPECT_EQ(acu_frame(u(packet), 51), InputFrame::more);
     EXPECT_EQ(acu_frame(u(packet), 52), InputFrame::complete);
 
-    EXPECT_EQ(contact_frame(u("x"), 1), InputFrame::drop_first);
-    EXPECT_EQ(contact_frame(u("!IO"), 3), InputFrame::more);
-    EXPECT_EQ(contact_frame(u(testsupport::contact_input_block(0, 5)), 5), InputFrame::complete);
-    EXPECT_EQ(contact_frame(u("!XYZW"), 5), InputFrame::reset);
     EXPECT_EQ(contact_changed_input(0x04, 0x05), 1);
     EXPECT_EQ(contact_changed_input(0x05, 0x05), 0);
     EXPECT_EQ(contact_changed_input(0x00, 0x80), 8);
@@ -75,6 +74,13 @@ TEST(InputFraming, TextXmlAndSoundMeterReadings) {
 
 class DeviceInputs : public DeviceTest {
   protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        // The contact boards' blocks, as the node registers them.
+        DeviceDrivers d{};
+        d.contact_board_input = contact_board_input;
+        device_drivers_register(d);
+    }
     _hardware* serial(const char* kind, const char* id, int record_number, const char* address) {
         _hard h = record(kind, "ROOM101", id);
         put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), address);
@@ -105,6 +111,18 @@ TEST_F(DeviceInputs, ContactBoardBlockChangingInputOneQueuesOneWB) {
     pty.device_write(testsupport::contact_input_block(0, 0x05));
     banner_poll_inputs(1);
     EXPECT_EQ(queued("WB").size(), 1u);
+}
+
+TEST_F(DeviceInputs, WithoutABoardDriverAContactBlockIsNoInput) {
+    enginetest::reset_device_drivers();  // the delivery half only: no board driver
+    _hardware* one = serial("WIRED CC  ", "DOOR1", 11, "1");
+    ASSERT_GE(BannerOpenPort(one, 1), 0);
+    one->contact_startup = 5;
+    one->contact_state = 0x04;
+    pty.device_write(testsupport::contact_input_block(0, 0x05));
+    banner_poll_inputs(1);
+    EXPECT_TRUE(queued("WB").empty());
+    EXPECT_EQ(one->contact_state, 0x04);
 }
 
 TEST_F(DeviceInputs, FiveLinesOnAnRs232InputGiveFiveRsInOnePass) {

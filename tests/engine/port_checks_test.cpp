@@ -23,6 +23,7 @@
 #include "database/link/packet.h"
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
+#include "drivers/paging/transmitter_paging.h"
 #include "drivers/signs/sign_writers.h"
 #include "engine/hardware/device_status.h"
 #include "engine/state/engine_clock.h"
@@ -37,6 +38,7 @@
 #include "foundation/serial.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/loopback_listen.h"
 #include "tests/support/pty_pair.h"
@@ -517,6 +519,10 @@ class TnppLink : public PortChecks {
     void SetUp() override {
         PortChecks::SetUp();
         link_register_port_services();  // reads of terminal-server sockets
+        // The transmitter's answers, as the node registers them.
+        DeviceDrivers d{};
+        d.tnpp_link_status = tnpp_link_status;
+        device_drivers_register(d);
     }
     // A TNPP transmitter on a loopback terminal server; the peer's end.
     _hardware* transmitter(int* peer) {
@@ -549,7 +555,7 @@ class TnppLink : public PortChecks {
     enginetest::RefusingPort server;
 };
 
-TEST_F(TnppLink, EachLinkCheckGetsOneAnswer) {
+TEST_F(TnppLink, EachLinkCheckGetsOneAnswerAndNoneWithoutADriver) {
     BannerReadIntervals();
     int peer = -1;
     _hardware* d = transmitter(&peer);
@@ -571,6 +577,13 @@ TEST_F(TnppLink, EachLinkCheckGetsOneAnswer) {
     arrive(d, peer, "\x05");
     banner_tnpp_link_checks();
     EXPECT_EQ(peer_read(peer, 1), "\x04");
+    // Without a transmitter driver the check is read and not answered.
+    enginetest::reset_device_drivers();
+    arrive(d, peer, "\x05");
+    banner_tnpp_link_checks();
+    EXPECT_EQ(port_bytes_ready(d, d->port_handle), 0);
+    char c = 0;
+    EXPECT_EQ(::recv(peer, &c, 1, MSG_DONTWAIT), -1);
     ::close(peer);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/contacts/contact_boards.h"
 #include "engine/inputs/input_reader.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -20,6 +21,11 @@ struct Family {
     Framing frame;
     int buffer_size;  // the reader's buffer for the family
 };
+// The contact boards' blocks are their driver's.
+InputFrame contact_frame(const unsigned char* data, int count) {
+    return contact_board_input(data, count, nullptr);
+}
+
 constexpr Family kFamilies[] = {
     {echostream_frame, 300},
     {acu_frame, 4116},

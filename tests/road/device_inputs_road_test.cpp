@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "database/tables/system/wtc.h"
+#include "drivers/drivers.h"
 #include "tests/road/road_fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_tcp_unit.h"
@@ -61,6 +62,16 @@ std::vector<_wtc> stored_with_code(const std::string& db, const char* code) {
 
 class DeviceInputsRoad : public roadtest::Road {
   protected:
+    // The node reads its devices through the drivers, as tgsign registers
+    // them (the contact board's blocks are its driver's).
+    void SetUp() override {
+        Road::SetUp();
+        devices_register_drivers();
+    }
+    void TearDown() override {
+        Road::TearDown();
+        enginetest::reset_device_drivers();
+    }
     // A contact input on COM1 at the address; the device's record number.
     long add_contact(const std::string& id, const std::string& address) {
         const auto r =
@@ -78,15 +89,20 @@ class DeviceInputsRoad : public roadtest::Road {
     }
     // The board reports its inputs until the node has read the block `times`
     // times as a starting state (a block the port had not opened for yet is
-    // sent again).
-    void settle_inputs(int inputs, int times) {
-        for (int seen = 0; seen < times;) {
+    // sent again); false when the node reads none of ten blocks in a row.
+    bool settle_inputs(int inputs, int times) {
+        for (int seen = 0, missed = 0; seen < times;) {
             board.device_write(testsupport::contact_input_block(0, inputs));
             if (testsupport::eventually(
                     [&] { return enginetest::count_logged("Contact Input initial state") > seen; },
-                    std::chrono::seconds(3)))
+                    std::chrono::seconds(3))) {
                 seen = enginetest::count_logged("Contact Input initial state");
+                missed = 0;
+            } else if (++missed == 10) {
+                return false;
+            }
         }
+        return true;
     }
 
     testsupport::PtyPair board;
@@ -96,7 +112,7 @@ TEST_F(DeviceInputsRoad, AContactBlockChangingInputOneReachesTheServerAsOneWB) {
     const long door1 = add_contact("DOOR1", "1");
     add_contact("DOOR2", "2");
     start_node();
-    settle_inputs(0x04, 5);
+    ASSERT_TRUE(settle_inputs(0x04, 5));
     EXPECT_TRUE(stored_with_code(db_, "WB").empty());
     board.device_write(testsupport::contact_input_block(0, 0x05));
     ASSERT_TRUE(testsupport::eventually([&] { return !stored_with_code(db_, "WB").empty(); }))
