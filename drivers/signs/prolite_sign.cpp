@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"

@@ -376,8 +376,8 @@ TEST_F(SerialSigns, ProliteKeysReadWithTheEngineSwitchesReachTheSign) {
     _hardware* d = sign("PROL TCII ", -1);
     FakeSerialSign pro(pty.device(), line_split, nullptr);
     testsupport::ClockDriver clock([&] { return pro.idle(); });
-    set_work("02", 4, 2);
-    EXPECT_EQ(send_to_prolite_device(d, "NEW", 1, 0x04, 2), 0);
+    set_run("02", 2);
+    EXPECT_EQ(send_to_prolite_device(d, "NEW", 1, 0x04, 2, run_), 0);
     ASSERT_TRUE(pro.wait_frames(2));
     EXPECT_EQ(pro.frames(), (std::vector<std::string>{"<ID00><PB>NEW\r\n", "<ID00><RG>YAC\r\n"}));
     // A file without the key leaves the mode as it was set.
