@@ -126,6 +126,34 @@ TEST_F(DeviceCommands, DeviceAddSetsTheRecordFieldsByTheirKeys) {
     EXPECT_NE(again.err.find("already taken"), std::string::npos) << again.err;
 }
 
+// A kind code the kinds table once carried and no longer does ("TEST SIGN ",
+// a spare sign row that gave its devices another family's frames): a file
+// that holds a device of it still opens, lists the device by its stored
+// code and lets it be removed; an operator can add no new one.
+TEST_F(DeviceCommands, ADeviceOfAKindTheTableNoLongerHoldsIsListedAndAddsNoNewOne) {
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        ServerDevice d;
+        ASSERT_TRUE(store.add_device("ROOM1", "VIRTL SIGN", &d, &error,
+                                     [](_hard& h, std::string*) {
+                                         std::memcpy(h.device_type, "TEST SIGN ", 10);
+                                         std::snprintf(h.deviceid, sizeof h.deviceid, "OLD");
+                                         return true;
+                                     }))
+            << error;
+    }
+    const std::string list = ok({"devices", "--db", db_, "--node", "ROOM1"});
+    EXPECT_NE(list.find("TEST SIGN  OLD"), std::string::npos) << list;
+    const auto added = run_tool({"device", "add", "--db", db_, "--node", "ROOM1", "--kind",
+                                 "TEST SIGN "});
+    EXPECT_EQ(added.status, 2);
+    EXPECT_NE(added.err.find("unknown device kind 'TEST SIGN '"), std::string::npos) << added.err;
+    ok({"device", "remove", "--db", db_, "--device", "OLD"});
+    EXPECT_TRUE(devices("ROOM1").empty());
+}
+
 TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE"});
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
