@@ -11,16 +11,20 @@ else()
   set(TG_TEST_LONG_LIMIT 400)
 endif()
 
-# tg_library(<target> DIRS <folder>... [DEPS <target>...])
+# tg_library(<target> DIRS <folder>... [EXCLUDE <regex>] [DEPS <target>...])
 # One static library from every .cpp in the given folders (relative to the
-# current source folder). New modules are picked up without editing CMake.
+# current source folder), but the files whose path EXCLUDE matches. New
+# modules are picked up without editing CMake.
 function(tg_library target)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "DIRS;DEPS" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
   endforeach()
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_DEPS})
