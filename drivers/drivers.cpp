@@ -3,6 +3,7 @@
 // (family_modules.h).
 #include "drivers/drivers.h"
 
+#include <cstring>
 #include <iterator>
 #include <set>
 #include <string>
@@ -168,9 +169,9 @@ const SignFamily kFamilies[] = {
 };
 
 // The rows of the family modules that can take part (family_modules.h),
-// each whose kind was refused left out with a word in the log, and room
-// kept for the library's own rows.
-std::vector<SignFamily> module_rows() {
+// with their names: each whose kind was refused left out with a word in the
+// log, and room kept for the library's own rows.
+std::vector<SignFamily> module_rows(std::vector<std::string>& names) {
     std::vector<SignFamily> rows;
     if (const int n = sign_family_modules_left_out())
         log_printf(3, 1, "", "sign families: %d family modules beyond the %d the list holds "
@@ -188,27 +189,18 @@ std::vector<SignFamily> module_rows() {
             continue;
         }
         rows.push_back(m->row());
+        names.push_back(std::string("'") + m->name() + "'");
     }
     return rows;
-}
-
-// The name of the registered row at `index` in the log: a module's name, or
-// its place among the library's rows.
-std::string row_name(size_t index, size_t module_count) {
-    if (index < module_count) {
-        size_t n = 0;
-        for (const SignFamilyModule* m : sign_family_modules())
-            if (!m->refused() && n++ == index) return std::string("'") + m->name() + "'";
-    }
-    return "row " + std::to_string(index + 1);
 }
 
 // Every registered row without a show step is the family of kinds the
 // server's display hands nothing: a launch would pass those devices by
 // without a word. Said with the kinds it takes when the program registers
 // its drivers at its start, once in the program's life (a second
-// registration with the same rows says nothing new).
-void log_rows_that_cannot_show(size_t module_count) {
+// registration with the same rows says nothing new). The first rows are
+// named by their modules' names, the library's by their place.
+void log_rows_that_cannot_show(const std::vector<std::string>& names) {
     static std::set<std::string> said;
     const std::span<const SignFamily> rows = sign_families();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -217,10 +209,12 @@ void log_rows_that_cannot_show(size_t module_count) {
         for (int kind = 1; kind < DEVICE_KIND_COUNT + DEVICE_KIND_ADDED_CAPACITY; ++kind) {
             const device_kind_row* kind_row = device_kind_row_of(kind);
             if (!kind_row || sign_family_of(kind) != &rows[i]) continue;
+            if (std::strspn(kind_row->code, " ") == std::strlen(kind_row->code)) continue;
             if (!codes.empty()) codes += ", ";
             codes += std::string("'") + kind_row->code + "'";
         }
-        const std::string line = "sign family " + row_name(i, module_count) +
+        const std::string name = i < names.size() ? names[i] : "row " + std::to_string(i + 1);
+        const std::string line = "sign family " + name +
                                  " has no show step: the server's display hands its kinds "
                                  "nothing (" + (codes.empty() ? "no kind" : codes) + ")";
         if (said.insert(line).second) log_printf(3, 1, "", "%s", line.c_str());
@@ -242,8 +236,8 @@ void devices_register_delivery_drivers() {
     // The family modules' rows first: each takes the kinds its module
     // names, which the library's rows (the fallback last) would otherwise
     // take.
-    std::vector<SignFamily> rows = module_rows();
-    const size_t module_count = rows.size();
+    std::vector<std::string> names;
+    std::vector<SignFamily> rows = module_rows(names);
     rows.insert(rows.end(), std::begin(kFamilies), std::end(kFamilies));
     // A sign reached through a paging line reads the page the Adaptive way
     // whatever its family (the sync bytes, its text, its speaker frame): a
@@ -251,7 +245,7 @@ void devices_register_delivery_drivers() {
     for (SignFamily& row : rows)
         if (!row.page) row.page = adaptive_page;
     sign_families_register(rows.data(), int(rows.size()));
-    log_rows_that_cannot_show(module_count);
+    log_rows_that_cannot_show(names);
 }
 
 void devices_register_drivers() {

@@ -1,7 +1,8 @@
 // The device-kind table: every kind of device the suite knows, by kind index,
 // with its 10-character kind code, display name and sign geometry.
 //
-// Threads: any; a constant table and look-ups over it.
+// Threads: any; a constant table, the kinds that family modules add before
+// any thread starts (below), and look-ups over them.
 #pragma once
 
 #include <cstddef>
