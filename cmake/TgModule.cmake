@@ -11,23 +11,27 @@ else()
   set(TG_TEST_LONG_LIMIT 400)
 endif()
 
-# tg_library(<target> DIRS <folder>... [DEPS <target>...])
+# tg_library(<target> DIRS <folder>... [EXCLUDE <regex>] [DEPS <target>...])
 # One static library from every .cpp in the given folders (relative to the
-# current source folder). New modules are picked up without editing CMake.
+# current source folder), but the files whose path EXCLUDE matches. New
+# modules are picked up without editing CMake.
 function(tg_library target)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "DIRS;DEPS" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
   endforeach()
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_DEPS})
 endfunction()
 
 # tg_test_suite(<folder> [ENGINE <isam engine target>] DEPS <target>...
-#               [PCH <header>...])
+#               [PCH <header>...] [NAME <name>] [LABEL <label>])
 # One GoogleTest program per test folder; every test is registered with CTest,
 # labelled with the folder's name, and runs with the suite's environment
 # (TG_TEST_ENVIRONMENT) inside the check that it writes only in its own root
@@ -35,12 +39,20 @@ endfunction()
 # start first. The program reuses the test support's
 # precompiled headers, or precompiles its own list (PCH, relative to tests/).
 function(tg_test_suite folder)
-  cmake_parse_arguments(A "" "ENGINE" "DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(A "" "ENGINE;NAME;LABEL" "DEPS;PCH" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
-  set(exe tg_test_${folder})
+  # A suite in a sub-folder of another's is named and labelled apart
+  # (NAME: the program is tg_test_NAME; LABEL: its tests' label).
+  if(NOT A_NAME)
+    set(A_NAME ${folder})
+  endif()
+  if(NOT A_LABEL)
+    set(A_LABEL ${folder})
+  endif()
+  set(exe tg_test_${A_NAME})
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE tg_test_support ${A_DEPS} GTest::gmock GTest::gtest_main)
   # The table engine a program links (see database/CMakeLists.txt).
@@ -59,7 +71,7 @@ function(tg_test_suite folder)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${folder} TIMEOUT ${limit} FIXTURES_REQUIRED stray_root)
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${limit} FIXTURES_REQUIRED stray_root)
   # The environment is a list, which the discovery would flatten into
   # properties of their own: it is set on the discovered tests (their names
   # are in ${exe}_TESTS) by a file CTest reads after the discovery's.

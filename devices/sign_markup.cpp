@@ -460,8 +460,8 @@ int SignParseDigits(const char* text, int n) {
 int SignTextInsertLineBreaks(int kind, char* text, int size) {
     if (!text || size < 1) return 0;
     const bool prolite = TypeIsProlite(kind) != 0;
-    const int width =
-        kind >= 0 && kind < DEVICE_KIND_COUNT ? device_kind_table[kind].width_dots : 0;
+    const device_kind_row* row = device_kind_row_of(kind);
+    const int width = row ? row->width_dots : 0;
     if (width <= 0) return 0;  // a kind without a display width is never broken
     int units = 6, p = 0, blank = -1, mode = 0;
     bool allowed = false, stop = false;

@@ -1,10 +1,13 @@
 // Registration of the device drivers (see drivers.h): every family's entries
-// and display rows, in one place.
+// and display rows, in one place, with the rows of the family modules
+// (family_modules.h).
 #include "drivers/drivers.h"
 
-#include <algorithm>
-#include <array>
+#include <cstring>
 #include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "database/tables/core/table_services.h"
 #include "drivers/signs/adaptive_frame.h"
@@ -15,6 +18,7 @@
 #include "drivers/contacts/contact_boards.h"
 #include "drivers/contacts/contact_modules.h"
 #include "drivers/signs/cree_sign.h"
+#include "drivers/signs/family_modules.h"
 #include "drivers/contacts/dataprobe.h"
 #include "drivers/links/device_files.h"
 #include "drivers/media/display_control.h"
@@ -39,6 +43,7 @@
 #include "engine/state/device_drivers.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/config.h"
+#include "foundation/log.h"
 #include "foundation/strings.h"
 
 namespace {
@@ -165,6 +170,59 @@ const SignFamily kFamilies[] = {
     adaptive_fallback_family,
 };
 
+// The rows of the family modules that can take part (family_modules.h),
+// with their names: each whose kind was refused left out with a word in the
+// log, and room kept for the library's own rows.
+std::vector<SignFamily> module_rows(std::vector<std::string>& names) {
+    std::vector<SignFamily> rows;
+    if (const int n = sign_family_modules_left_out())
+        log_printf(3, 1, "", "sign families: %d family modules beyond the %d the list holds "
+                   "were left out: their kinds are handed nothing", n, kSignFamilyModuleCapacity);
+    for (const SignFamilyModule* m : sign_family_modules()) {
+        if (m->refused()) {
+            log_printf(3, 1, "", "sign family '%s': its kind '%s' was refused (the code is "
+                       "taken, or the added kinds are full): the family is left out", m->name(),
+                       m->code());
+            continue;
+        }
+        if (rows.size() + std::size(kFamilies) == size_t(kSignFamilyCapacity)) {
+            log_printf(3, 1, "", "sign family '%s': the family table is full (%d rows): the "
+                       "family is left out", m->name(), kSignFamilyCapacity);
+            continue;
+        }
+        rows.push_back(m->row());
+        names.push_back(std::string("'") + m->name() + "'");
+    }
+    return rows;
+}
+
+// Every registered row without a show step is the family of kinds the
+// server's display hands nothing: a launch would pass those devices by
+// without a word. Said with the kinds it takes when the program registers
+// its drivers at its start, once in the program's life (a second
+// registration with the same rows says nothing new). The first rows are
+// named by their modules' names, the library's by their place.
+void log_rows_that_cannot_show(const std::vector<std::string>& names) {
+    static std::set<std::string> said;
+    const std::span<const SignFamily> rows = sign_families();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].show) continue;
+        std::string codes;
+        for (int kind = 1; kind < DEVICE_KIND_COUNT + DEVICE_KIND_ADDED_CAPACITY; ++kind) {
+            const device_kind_row* kind_row = device_kind_row_of(kind);
+            if (!kind_row || sign_family_of(kind) != &rows[i]) continue;
+            if (std::strspn(kind_row->code, " ") == std::strlen(kind_row->code)) continue;
+            if (!codes.empty()) codes += ", ";
+            codes += std::string("'") + kind_row->code + "'";
+        }
+        const std::string name = i < names.size() ? names[i] : "row " + std::to_string(i + 1);
+        const std::string line = "sign family " + name +
+                                 " has no show step: the server's display hands its kinds "
+                                 "nothing (" + (codes.empty() ? "no kind" : codes) + ")";
+        if (said.insert(line).second) log_printf(3, 1, "", "%s", line.c_str());
+    }
+}
+
 }  // namespace
 
 void devices_register_delivery_drivers() {
@@ -177,14 +235,19 @@ void devices_register_delivery_drivers() {
     device_drivers_register(d);
     static_assert(std::size(kFamilies) <= size_t(kSignFamilyCapacity),
                   "the engine's table holds fewer sign families than the drivers list");
+    // The family modules' rows first: each takes the kinds its module
+    // names, which the library's rows (the fallback last) would otherwise
+    // take.
+    std::vector<std::string> names;
+    std::vector<SignFamily> rows = module_rows(names);
+    rows.insert(rows.end(), std::begin(kFamilies), std::end(kFamilies));
     // A sign reached through a paging line reads the page the Adaptive way
     // whatever its family (the sync bytes, its text, its speaker frame): a
     // row without a page of its own takes that one.
-    std::array<SignFamily, std::size(kFamilies)> rows;
-    std::copy(std::begin(kFamilies), std::end(kFamilies), rows.begin());
     for (SignFamily& row : rows)
         if (!row.page) row.page = adaptive_page;
     sign_families_register(rows.data(), int(rows.size()));
+    log_rows_that_cannot_show(names);
 }
 
 void devices_register_drivers() {

@@ -9,7 +9,8 @@
 // provide keep what the tables hold.
 void devices_register_drivers();
 // The drivers of a message's delivery alone: the sign families' writers and
-// display rows and the paging transmitters, the part of the drivers a server
+// display rows (the family modules' rows first, signs/family_modules.h) and
+// the paging transmitters, the part of the drivers a server
 // needs to hand its displays and pages on (devices_register_drivers
 // registers them too).
 void devices_register_delivery_drivers();

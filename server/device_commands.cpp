@@ -299,8 +299,9 @@ int cmd_device_add(const Args& a) {
 bool sequence_letters_ok(const _wtc& w, unsigned kind, std::string* error) {
     int slots = HARDWARE_SLOT_COUNT;
     char first = '0';
-    if (kind != unsigned(kinds::none) && kind < unsigned(DEVICE_KIND_COUNT)) {
-        slots = std::min(device_kind_table[kind].slot_field & 0xFF, HARDWARE_SLOT_COUNT);
+    if (const device_kind_row* row = device_kind_row_of(int(kind));
+        kind != unsigned(kinds::none) && row) {
+        slots = std::min(row->slot_field & 0xFF, HARDWARE_SLOT_COUNT);
         if (TypeIsAdaptiveSign(int(kind)) || TypeIsPhoenix(int(kind)) ||
             TypeIsPhoenix5010(int(kind)))
             first = 'A';

@@ -713,12 +713,13 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
     const int count = int(devices_of(node).size());
     _hard h{};
     server_pad_name(h.node_name, node);
-    std::memcpy(h.device_type, device_kind_table[kind].code, sizeof h.device_type);
+    const device_kind_row& kind_row = *device_kind_row_of(int(kind));
+    std::memcpy(h.device_type, kind_row.code, sizeof h.device_type);
     std::memcpy(h.comm_port, "00", 3);
     datetime_now_dtsec(h.dtsec);
     // A device id of the node, its kind and a sequence number: unique per node.
     std::string id = node + "_";
-    for (char c : field_text(device_kind_table[kind].code, 10)) id += c == ' ' ? '_' : c;
+    for (char c : field_text(kind_row.code, 10)) id += c == ' ' ? '_' : c;
     id += "_" + std::to_string(count + 1);
     std::snprintf(h.deviceid, sizeof h.deviceid, "%s", id.c_str());
     h.sound_allow = 1;

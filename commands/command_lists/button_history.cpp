@@ -196,7 +196,8 @@ void execute_save_button_history(const char* column_a, const char* column_b, con
     char id[31];
     std::memcpy(id, h.deviceid, sizeof id);
     const unsigned kind_index = HardwareKindIndex(h.device_type);
-    int n = kind_index ? device_kind_table[kind_index].capacity : 0;
+    const device_kind_row* kind_row = device_kind_row_of(int(kind_index));
+    int n = kind_index && kind_row ? kind_row->capacity : 0;
     if (n < 0) n = 0;
     if (n > kMaxButtons) n = kMaxButtons;
 

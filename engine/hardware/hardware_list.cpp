@@ -301,9 +301,8 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
                                 (banner_decommission_ip && d->ip_address[0])
                             ? 1
                             : 0;
-    const int slot_field = kind > kinds::none && kind < DEVICE_KIND_COUNT
-                               ? device_kind_table[kind].slot_field & 0xff
-                               : 0;
+    const device_kind_row* kind_row = device_kind_row_of(kind);
+    const int slot_field = kind > kinds::none && kind_row ? kind_row->slot_field & 0xff : 0;
     d->slot_count =
         std::uint8_t(slot_field > HARDWARE_SLOT_COUNT ? HARDWARE_SLOT_COUNT : slot_field);
     if (d->speed <= 0) d->speed = hardware_default_speed(kind);

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/kind_predicates.h"
 #include "tests/devices/kind_rows.h"
 
 namespace {
 
 using devicetest::rows_of;
 
-const std::set<int> kBlankRows = {0, 1, 291, 297, 298, 319, 320, 336};
+const std::set<int> kBlankRows = {0, 1, 55, 291, 297, 298, 319, 320, 336};
 
 TEST(DeviceKindTable, CodesAreTenCharactersAndUniqueApartFromPlaceholders) {
     std::set<std::string> seen;
@@ -104,7 +105,7 @@ TEST(DeviceKindTable, SampleRowsHoldTheirCodeAndDescription) {
         {2, "BETA-BRITE", "Beta Brite SN"},
         {23, "ASERIESRED", "AMS A-Series Red SN"},
         {33, " DAK GAL  ", "Daktronics Galaxy"},
-        {55, "TEST SIGN ", "Test serial sign"},
+        {55, "          ", "unused    "},
         {61, "CAM USB   ", "Camera Lumicaster"},
         {113, "CAM VIVO R", "Camera Vivotek RTSP"},
         {118, "DIGITALS  ", "Digitial Signage"},
@@ -414,6 +415,56 @@ TEST(DeviceKindTable, SlotCapacityAndClassColumns) {
             for (int r : rows_of(rule.second)) lists += r == k;
         EXPECT_EQ(lists, 1) << k;
     }
+}
+
+// The kinds a family module adds beyond the table: found by their code as a
+// table row is, a sign when added as one, and refused where their code would
+// make another kind's lookup give the wrong row. The kinds stay added for
+// the rest of the program, so each case uses codes of its own.
+TEST(AddedDeviceKinds, AnAddedKindIsFoundByItsCodeBeyondTheTable) {
+    const device_kind_row sign{"ADDED SIGN", "Added sign", 7, 96, 0, 0, 12, 512, 0};
+    const unsigned kind = device_kind_add(sign, true);
+    ASSERT_GE(kind, unsigned(DEVICE_KIND_COUNT));
+    EXPECT_EQ(HardwareKindIndex("ADDED SIGN"), kind);
+    char code[11] = {};
+    EXPECT_EQ(HardwareKindIndexOfField("ADDED SIGN", 10, code), kind);
+    EXPECT_STREQ(code, "ADDED SIGN");
+    EXPECT_STREQ(HardwareKindCode(nullptr, int(kind)), "ADDED SIGN");
+    const device_kind_row* row = device_kind_row_of(int(kind));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->slot_field, 12);
+    EXPECT_EQ(row->width_dots, 96);
+    EXPECT_TRUE(device_kind_added_sign(int(kind)));
+    EXPECT_TRUE(HardwareIsSign("ADDED SIGN"));
+    EXPECT_FALSE(HardwareIsSign("ADDED SIGN "));  // the predicates take the exact code
+    // The same kind again is the same kind; another kind takes the next index.
+    EXPECT_EQ(device_kind_add(sign, true), kind);
+    const unsigned input = device_kind_add({"ADDED IN  ", "Added input", 0, 0, 0, 0, 0, 0, 0}, false);
+    EXPECT_EQ(input, kind + 1);
+    EXPECT_FALSE(device_kind_added_sign(int(input)));
+    EXPECT_FALSE(HardwareIsSign("ADDED IN  "));
+    // Indexes beyond the added kinds are no kind.
+    EXPECT_EQ(device_kind_row_of(int(input) + 1), nullptr);
+    EXPECT_EQ(device_kind_row_of(-1), nullptr);
+    EXPECT_STREQ(HardwareKindCode(nullptr, int(input) + 1), "");
+}
+
+TEST(AddedDeviceKinds, ACodeThatWouldMisleadALookupIsRefused) {
+    const struct {
+        device_kind_row row;
+        const char* why;
+    } cases[] = {
+        {{"BETA-BRITE", "x", 0, 0, 0, 0, 10, 512, 0}, "a searchable row's code"},
+        {{"FORKED PID", "x", 0, 0, 0, 0, 10, 512, 0}, "a row reached by index only"},
+        {{"          ", "x", 0, 0, 0, 0, 10, 512, 0}, "blank"},
+        {{"SHORT", "x", 0, 0, 0, 0, 10, 512, 0}, "fewer than ten characters"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(device_kind_add(c.row, true), 0u) << c.why;
+    // A code added once is not another kind's.
+    ASSERT_NE(device_kind_add({"ADDED TWO ", "First", 0, 0, 0, 0, 10, 512, 0}, true), 0u);
+    EXPECT_EQ(device_kind_add({"ADDED TWO ", "Second", 0, 0, 0, 0, 10, 512, 0}, true), 0u);
+    EXPECT_EQ(device_kind_add({"ADDED TWO ", "First", 0, 0, 0, 0, 10, 512, 0}, false), 0u);
+    EXPECT_STREQ(device_kind_row_of(int(HardwareKindIndex("ADDED TWO ")))->description, "First");
 }
 
 }  // namespace

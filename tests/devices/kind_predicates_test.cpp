@@ -103,7 +103,7 @@ const Accepts kAccepts[] = {
     {"HardwareIsAsciiSign", HardwareIsAsciiSign, "265-266"},
     {"HardwareIsSmdrInput", HardwareIsSmdrInput, "274"},
     {"HardwareIsSign", HardwareIsSign,
-     "2-23,26-41,44,53,55,117-128,130-136,145-149,154-155,157,253-254,265-268,338-339"},
+     "2-23,26-41,44,53,117-128,130-136,145-149,154-155,157,253-254,265-268,338-339"},
     {"HardwareIsNonDisplayKind", HardwareIsNonDisplayKind,
      "24-25,42-43,45-52,54,56-113,115-116,129,137-144,150-153,156,158-160,162-192,195-202,204-208,"
      "210-229,231-241,253,255-264,269-277,279-280,283-288,290,299"},

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -124,6 +125,50 @@ TEST_F(DeviceCommands, DeviceAddSetsTheRecordFieldsByTheirKeys) {
                                  "VIRTL SIGN", "--set", "dhc_deviceid=LOBBY"});
     EXPECT_EQ(again.status, 2);
     EXPECT_NE(again.err.find("already taken"), std::string::npos) << again.err;
+}
+
+// A kind code the kinds table once carried and no longer does ("TEST SIGN ",
+// a spare sign row that gave its devices another family's frames): a file
+// that holds a device of it still opens, lists the device by its stored
+// code, serves a launch beside it (the device handed nothing) and lets it
+// be removed; an operator can add no new one.
+TEST_F(DeviceCommands, ADeviceOfAKindTheTableNoLongerHoldsIsListedAndAddsNoNewOne) {
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        ServerDevice d;
+        ASSERT_TRUE(store.add_device("ROOM1", "VIRTL SIGN", &d, &error,
+                                     [](_hard& h, std::string*) {
+                                         std::memcpy(h.device_type, "TEST SIGN ", 10);
+                                         std::snprintf(h.deviceid, sizeof h.deviceid, "OLD");
+                                         return true;
+                                     }))
+            << error;
+    }
+    const std::string list = ok({"devices", "--db", db_, "--node", "ROOM1"});
+    EXPECT_NE(list.find("TEST SIGN  OLD"), std::string::npos) << list;
+    const auto added = run_tool({"device", "add", "--db", db_, "--node", "ROOM1", "--kind",
+                                 "TEST SIGN "});
+    EXPECT_EQ(added.status, 2);
+    EXPECT_NE(added.err.find("unknown device kind 'TEST SIGN '"), std::string::npos) << added.err;
+    // The server's engine loads it beside a desktop sign and a launch names
+    // both; the old device is handed nothing.
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN", "--set",
+        "dhc_deviceid=DESK"});
+    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "GAS", "--text", "GAS LEAK"});
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.start(db_, root_.file("server.log")));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    const auto launched = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "GAS"});
+    EXPECT_EQ(launched.status, 1) << launched.err << server.log();
+    EXPECT_NE(launched.out.find("DESK                           -                     queued: node "
+                                "ROOM1 not connected\n"),
+              std::string::npos)
+        << launched.out;
+    EXPECT_EQ(launched.out.find("OLD"), std::string::npos) << launched.out;
+    ok({"device", "remove", "--db", db_, "--device", "OLD"});
+    EXPECT_EQ(ok({"devices", "--db", db_, "--node", "ROOM1"}).find("OLD"), std::string::npos);
 }
 
 TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {

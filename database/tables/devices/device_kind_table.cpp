@@ -60,7 +60,7 @@ const device_kind_row device_kind_table[DEVICE_KIND_COUNT] = {
     {"RSS FEEDI ", "RSS Input Feed", 0, 0, 0, 0, 30, 512, 14},                   // 52
     {"RSS FEEDO ", "RSS Output Feed", 0, 0, 0, 0, 30, 512, 14},                  // 53
     {"EPSON PROJ", "Epson IP Projector", 0, 0, 0, 0, 30, 512, 26},               // 54
-    {"TEST SIGN ", "Test serial sign", 0, 0, 0, 0, 30, 512, 0},                  // 55
+    {"          ", "unused    ", 0, 0, 0, 0, 30, 512, 0},                        // 55
     {"CAMERA    ", "Camera HTTP", 0, 0, 0, 0, 0, 512, 4},                        // 56
     {"CAMERARTSP", "Camera RTSP", 0, 0, 0, 0, 0, 512, 4},                        // 57
     {"CAM WVC54G", "Camera Cisco HTTP", 0, 0, 0, 0, 0, 512, 4},                  // 58

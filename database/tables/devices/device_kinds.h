@@ -1,7 +1,8 @@
 // The device-kind table: every kind of device the suite knows, by kind index,
 // with its 10-character kind code, display name and sign geometry.
 //
-// Threads: any; a constant table and look-ups over it.
+// Threads: any; a constant table, the kinds that family modules add before
+// any thread starts (below), and look-ups over them.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,25 @@ inline constexpr int DEVICE_KIND_COUNT = 387;
 inline constexpr int DEVICE_KIND_SEARCH_END = 340;
 
 extern const device_kind_row device_kind_table[DEVICE_KIND_COUNT];
+
+// Kinds a family module brings with it (drivers/signs/family_modules.h), beyond
+// the table: each takes the next index from DEVICE_KIND_COUNT up, in the order
+// they are added, and is found by its code as a searchable row is (the kind
+// look-ups below, HardwareIsSign for a kind added as a sign). An index is the
+// process's own: records keep the kind's code, never its index.
+// Threads: kinds are added while the program starts, before any thread of its
+// own runs (a module's registration runs before main); any thread reads them.
+inline constexpr int DEVICE_KIND_ADDED_CAPACITY = 16;
+// Adds a kind and answers its index; the same code added again with the same
+// description answers the index it has. Refused with 0 (no kind): a code that
+// is not ten characters or is blank, a code of the table's (even a row reached
+// by index only) or of another added kind, a table already full.
+unsigned device_kind_add(const device_kind_row& row, bool sign);
+// The row of a kind index: the table's row, or the added kind's; null for an
+// index that is neither.
+const device_kind_row* device_kind_row_of(int kind_index);
+// Whether the index is of a kind added as a sign.
+bool device_kind_added_sign(int kind_index);
 
 // Kind indexes that the code compares by number, named after their row of the
 // table above (the row's code and display name beside each). A range of rows
@@ -188,7 +208,7 @@ unsigned HardwareKindIndex(const char* code);
 // put back when that found the kind.
 unsigned HardwareKindIndexOfField(const char* field, std::size_t size, char* code);
 
-// Code of a searchable row (0..339), copied into buffer (11 bytes) when one is
+// Code of a searchable row (0..339) or an added kind, copied into buffer (11 bytes) when one is
 // given; any other index gives the empty text and an empty buffer. Returns the
 // buffer when one is given, else the row's code.
 const char* HardwareKindCode(char* buffer, int kind_index);

@@ -136,6 +136,11 @@ const char* HardwareKindDescription(const char* code) {
     for (int i = 0; i < DEVICE_KIND_SEARCH_END && device_kind_table[i].code[0]; ++i)
         if (std::strcmp(device_kind_table[i].code, code) == 0)
             return device_kind_table[i].description;
+    // A kind a family module added.
+    if (std::strlen(code) == 10)
+        if (const device_kind_row* row = device_kind_row_of(int(HardwareKindIndex(code)));
+            row && row->description)
+            return row->description;
     return "";
 }
 

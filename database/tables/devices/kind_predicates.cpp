@@ -37,6 +37,13 @@ int kind_code_in(const char* code, std::initializer_list<kind_span> spans) {
     return 0;
 }
 
+// A kind a family module added as a sign (device_kinds.h), by its exact code.
+int added_sign(const char* code) {
+    return code && std::strlen(code) == 10 && device_kind_added_sign(int(HardwareKindIndex(code)))
+               ? 1
+               : 0;
+}
+
 }  // namespace
 
 // clang-format off
@@ -112,7 +119,7 @@ int HardwareIsContactInput(const char* code) { return kind_code_in(code, {{49, 5
 int HardwareIsContactOutput(const char* code) { return kind_code_in(code, {{51, 51}, {215, 215}, {217, 217}, {219, 220}, {223, 223}, {226, 226}, {229, 229}, {231, 232}, {235, 235}, {238, 238}}); }
 int HardwareIsAsciiSign(const char* code) { return kind_sets::ascii_signs.has(exact_kind(code)); }
 int HardwareIsSmdrInput(const char* code) { return kind_sets::smdr_input.has(exact_kind(code)); }
-int HardwareIsSign(const char* code) { return kind_code_in(code, {{2, 23}, {26, 41}, {44, 44}, {53, 53}, {55, 55}, {117, 128}, {130, 136}, {145, 149}, {154, 155}, {157, 157}, {253, 254}, {265, 268}, {338, 339}}); }
+int HardwareIsSign(const char* code) { return kind_code_in(code, {{2, 23}, {26, 41}, {44, 44}, {53, 53}, {117, 128}, {130, 136}, {145, 149}, {154, 155}, {157, 157}, {253, 254}, {265, 268}, {338, 339}}) || added_sign(code); }
 int HardwareIsNonDisplayKind(const char* code) { return kind_code_in(code, {{24, 25}, {42, 43}, {45, 52}, {54, 54}, {56, 113}, {115, 116}, {129, 129}, {137, 144}, {150, 153}, {156, 156}, {158, 160}, {162, 192}, {195, 202}, {204, 208}, {210, 229}, {231, 241}, {253, 253}, {255, 264}, {269, 277}, {279, 280}, {283, 288}, {290, 290}, {299, 299}}); }
 int HardwareIsBrowserSign(const char* code) { return kind_sets::browser_signs.has(exact_kind(code)); }
 int HardwareIsVirtualDisplay(const char* code) { return kind_code_in(code, {{136, 136}, {145, 149}}); }

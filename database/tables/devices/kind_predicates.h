@@ -79,7 +79,7 @@ int HardwareIsContactInput(const char* code);       // contact and relay inputs
 int HardwareIsContactOutput(const char* code);      // contact and relay outputs
 int HardwareIsAsciiSign(const char* code);          // ASCII signs on a serial line
 int HardwareIsSmdrInput(const char* code);          // SMDR input
-int HardwareIsSign(const char* code);               // every kind that shows message text
+int HardwareIsSign(const char* code);               // every kind that shows message text, an added sign kind too
 int HardwareIsNonDisplayKind(const char* code);     // kinds that show no message text
 int HardwareIsBrowserSign(const char* code);        // browser sign and browser ticker
 int HardwareIsVirtualDisplay(const char* code);     // the virtual sign and the Lumicaster players
