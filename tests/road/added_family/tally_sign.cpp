@@ -36,7 +36,8 @@ std::string hex2(unsigned value) {
 // markup of a message, a clear, a run sequence), written on the port.
 void tally_record(_hardware* device, const SignRecordText& record) {
     const std::string text = record.message ? record.message : "";
-    signdriver::port_write(device, frame(signdriver::address_or(device, kAddress), text));
+    signdriver::port_write(device, frame(signdriver::address_or(device, kAddress), text),
+                           signdriver::WriteFailure::logged);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_handed.texts.push_back(text);
     g_handed.speed = device->speed;
