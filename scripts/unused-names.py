@@ -188,7 +188,9 @@ def main():
     args = parser.parse_args()
     root = args.root
 
-    tags = [t for t in read_tags(root) if t.get("_type") == "tag"]
+    # ctags reads static_assert(f()) as a declaration of f; it is a use.
+    tags = [t for t in read_tags(root) if t.get("_type") == "tag"
+            and not t.get("pattern", "").lstrip("/^ ").startswith("static_assert")]
     inheriting = {t.get("scope", "") + ("::" if t.get("scope") else "") + t["name"]
                   for t in tags if t["kind"] in ("class", "struct") and t.get("inherits")}
 
