@@ -248,28 +248,8 @@ bool command_list_is_transfer(const char* code) {
         return pair_in_class(base, trigger, command_list_is_##name);          \
     }
 TG_PAIR_TEST(forward)
-TG_PAIR_TEST(change_location)
-TG_PAIR_TEST(change_delivery)
-TG_PAIR_TEST(change_button)
-TG_PAIR_TEST(change_whiteboard)
-TG_PAIR_TEST(change_text_device)
-TG_PAIR_TEST(execute)
-TG_PAIR_TEST(arithmetic)
 TG_PAIR_TEST(condition)
-TG_PAIR_TEST(launch_not_active)
-TG_PAIR_TEST(cancel)
-TG_PAIR_TEST(set_variable)
 TG_PAIR_TEST(transfer)
-TG_PAIR_TEST(set_greeting)
-TG_PAIR_TEST(conference)
-TG_PAIR_TEST(refresh)
-TG_PAIR_TEST(change_call_at)
-TG_PAIR_TEST(change_audio_group)
-TG_PAIR_TEST(next)
-TG_PAIR_TEST(previous)
-TG_PAIR_TEST(include)
-TG_PAIR_TEST(exclude)
-TG_PAIR_TEST(save_button_history)
 #undef TG_PAIR_TEST
 
 command_list_context& command_list_current() {
