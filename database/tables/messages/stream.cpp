@@ -211,14 +211,8 @@ int db_forw_archive_add() {
 int db_forw_archive_find() {
     return archive_ready() ? farc::find() : 0;
 }
-int db_forw_archive_read() {
-    return archive_ready() ? farc::read() : 0;
-}
 int db_forw_archive_next() {
     return archive_ready() ? farc::next() : 0;
-}
-int db_forw_archive_prev() {
-    return archive_ready() ? farc::prev() : 0;
 }
 int db_forw_archive_start() {
     return archive_ready() ? farc::start() : 0;
