@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kSign = 1, kDirectory = 2, kDepartment = 4, kOrganisation = 5, kRoom = 11, kSite = 12,
               kGroup = 14, kAudio = 18, kDirectory20 = 20, kBuilding = 33;
-constexpr int kValueEntry = 22, kMultiAudio = 23, kFloorPlan = 24;
+constexpr int kValueEntry = 22;
 
 struct field_row {
     int kind;
