@@ -106,7 +106,6 @@ bool command_list_is_change_text_device(const char* code);
 bool command_list_is_execute(const char* code);
 bool command_list_is_arithmetic(const char* code);
 bool command_list_is_condition(const char* code);
-bool command_list_is_launch_not_active(const char* code);
 bool command_list_is_cancel(const char* code);
 bool command_list_is_set_variable(const char* code);
 bool command_list_is_transfer(const char* code);
@@ -119,7 +118,6 @@ bool command_list_is_next(const char* code);
 bool command_list_is_previous(const char* code);
 bool command_list_is_include(const char* code);
 bool command_list_is_exclude(const char* code);
-bool command_list_is_save_button_history(const char* code);
 
 bool command_list_pair_is_forward(const char* base, const char* trigger);
 bool command_list_pair_is_condition(const char* base, const char* trigger);
