@@ -24,7 +24,10 @@ a macro, so the token scan can never drop such a one.
 
 What it leaves out, by design: record fields and other data members of
 classes (they hold a layout; a static constant member is counted), namespaces,
-parameters and locals, constructors, destructors and operators, every member
+parameters and locals, constructors, destructors and operators, an
+enumerator whose enum has a used one (a set of codes: taking one out leaves a
+hole or moves the values after it), a variable whose initialiser may do
+something ([[maybe_unused]], attributes, a call or a lambda), every member
 function of a class that inherits (an override the framework calls by its
 place in the vtable, with or without `override`), virtual functions, main(),
 and the names inside an extern "C" block (entry points found by their symbol).
@@ -82,6 +85,8 @@ def user_files(root):
         for folder, dirs, names in os.walk(base):
             dirs[:] = [d for d in dirs if d not in ("golden", "corpus", "kept", "__pycache__")]
             for name in sorted(names):
+                if name == "unused-names-left.txt":  # a list of these names, not a use
+                    continue
                 if name.endswith(USER_SUFFIXES) or name == "CMakeLists.txt":
                     yield os.path.relpath(os.path.join(folder, name), root)
     for name in ("CMakeLists.txt",):
@@ -237,6 +242,16 @@ def main():
                    for t in tags):
                 del unused[tag["name"]]
                 kept_for["enum whose enumerators are used"] += 1
+
+    # An enumerator whose siblings are used is kept: the enum is a set of codes
+    # (a dialog's controls, a wire's commands, an index range), and taking one out
+    # leaves a hole that reads as a free code, or moves the values after it.
+    for tag in tags:
+        if tag["kind"] == "enumerator" and tag["name"] in unused:
+            if any(t["kind"] == "enumerator" and t.get("scope") == tag.get("scope")
+                   and t["name"] not in unused for t in tags):
+                del unused[tag["name"]]
+                kept_for["enumerator of a used enum"] += 1
 
     # A name declared both as a left-out kind and as a counted one is kept.
     left = {t["name"] for t in tags if left_out(root, t, inheriting) not in (None, "kind", "data member")}
