@@ -30,10 +30,13 @@ def run_finder(root, *args):
     return done.returncode, done.stdout + done.stderr
 
 
-def write(top, path, text):
-    os.makedirs(os.path.dirname(os.path.join(top, path)), exist_ok=True)
-    with open(os.path.join(top, path), "w", encoding="utf-8") as f:
-        f.write(textwrap.dedent(text))
+def plant(top, files):
+    """Writes each file of the small tree (path: text, dedented) under top."""
+    for path, text in files.items():
+        full = os.path.join(top, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            f.write(textwrap.dedent(text))
 
 
 def listed(out):
@@ -49,7 +52,7 @@ class UnusedNamesTest(unittest.TestCase):
 
     def test_planted_names(self):
         with tempfile.TemporaryDirectory(prefix="tg-unused-") as top:
-            write(top, "foundation/parts.h", """\
+            plant(top, {"foundation/parts.h": """\
                 // Parts.
                 #pragma once
                 int never_called(int x);
@@ -74,8 +77,8 @@ class UnusedNamesTest(unittest.TestCase):
                 extern "C" {
                 int entry_by_symbol(int x);
                 }
-                """)
-            write(top, "foundation/parts.cpp", """\
+                """,
+                        "foundation/parts.cpp": """\
                 // Parts.
                 #include "foundation/parts.h"
                 namespace {
@@ -93,8 +96,8 @@ class UnusedNamesTest(unittest.TestCase):
                 void Derived::run() {}
                 void Derived::showEvent() {}
                 int entry_by_symbol(int x) { return x; }
-                """)
-            write(top, "engine/user.cpp", """\
+                """,
+                        "engine/user.cpp": """\
                 // A user.
                 #include "foundation/parts.h"
                 int use() {
@@ -102,12 +105,12 @@ class UnusedNamesTest(unittest.TestCase):
                     return called(1) + int(Mode::kOne);
                 }
                 void by_text_only() {}
-                """)
-            write(top, "tests/parts_test.cpp", """\
+                """,
+                        "tests/parts_test.cpp": """\
                 // Tests.
                 #include "foundation/parts.h"
                 int t = tested_only() + use();
-                """)
+                """})
             code, out = run_finder(top)
             self.assertEqual(code, 0, out)
             self.assertEqual(listed(out), {
