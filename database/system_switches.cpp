@@ -49,7 +49,6 @@ int text_has_reserved_chars(const char* text) {
     return text && std::strpbrk(text, "\"&+/;<>@[]\\^{}|~") ? 1 : 0;
 }
 
-
 // Bytes free for the suite's programs on the disk that holds the path (the
 // blocks left to an unprivileged user, not the reserve only root may fill),
 // also as decimal text in output. The result is an int, as the callers take
