@@ -370,7 +370,6 @@ int MulticastOpenSocket(int type) {
     return fd;
 }
 
-
 int AplayIsActive() {
     // The process list, read directly: a running "aplay" other than the
     // appliance's test tone.
