@@ -13,8 +13,6 @@ int system_fork_devices();
 int system_fork_all_signs();
 void phone_letters_to_digits(const char* text, char* output);
 int text_has_reserved_chars(const char* text);
-void port_set_alarm(int seconds);
-int port_alarm_seconds();
 // Bytes free on the disk that holds the path (capped at the largest int),
 // and the full number as text; 0 and no text when it cannot be looked at.
 int system_disk_free(const char* path, char* output, int size);

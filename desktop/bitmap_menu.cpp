@@ -235,13 +235,6 @@ void CBmpMenu::AppendSeparator() {
     items_.push_back(std::move(it));
 }
 
-void CBmpMenu::AppendSubmenu(const QString& text, std::shared_ptr<CBmpMenu> submenu) {
-    BmpMenuItem it;
-    it.text = text;
-    it.submenu = std::move(submenu);
-    items_.push_back(std::move(it));
-}
-
 void CBmpMenu::EnableItem(unsigned id, bool enabled) {
     for (BmpMenuItem& it : items_)
         if (!it.separator && it.id == id) it.enabled = enabled;
@@ -251,11 +244,6 @@ bool CBmpMenu::IsItemEnabled(unsigned id) const {
     for (const BmpMenuItem& it : items_)
         if (!it.separator && it.id == id) return it.enabled;
     return false;
-}
-
-void CBmpMenu::CheckItem(unsigned id, bool checked) {
-    for (BmpMenuItem& it : items_)
-        if (!it.separator && it.id == id) it.checked = checked;
 }
 
 QPoint CBmpMenu::Place(QSize size, const QRect& desk, QPoint at, const QRect* exclude) {

@@ -66,11 +66,9 @@ class CBmpMenu {
     // The picture left of the text is taken by number (bitmaps.h), 0 none.
     void AppendItem(unsigned id, const QString& text, int bitmap_id = 0);
     void AppendSeparator();
-    void AppendSubmenu(const QString& text, std::shared_ptr<CBmpMenu> submenu);
     // Disabled items are drawn grey and cannot be chosen.
     void EnableItem(unsigned id, bool enabled);
     bool IsItemEnabled(unsigned id) const;
-    void CheckItem(unsigned id, bool checked);
     const std::vector<BmpMenuItem>& items() const { return items_; }
     bool has_strip_bitmap() const { return !strip_.isNull(); }
 

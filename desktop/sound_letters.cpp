@@ -35,8 +35,4 @@ const char* sound_letter_name(int code) {
     return nullptr;
 }
 
-bool is_sound_letter(int code) {
-    return code >= 'K' && code <= 'a';
-}
-
 }  // namespace desktop

@@ -6,7 +6,5 @@ namespace desktop {
 // The built-in sound of a letter code: 'K' and 'L' the speaker tones, 'N' to
 // 'a' the alert sounds; null for any other code (also 'M', which is a file).
 const char* sound_letter_name(int code);
-// Whether the character is a sound letter of a display command ('K' to 'a').
-bool is_sound_letter(int code);
 
 }  // namespace desktop

@@ -46,16 +46,6 @@ class CScrollTextPropsFontPickerButton : public CTextPropsFontPickerButton {
 
 class CTextPropsDialog : public QDialog {
   public:
-    // Control ids of the dialog.
-    enum {
-        kBackgroundPicker = 1022,
-        kOk = 1023,
-        kCancel = 1024,
-        kFontPicker = 1025,
-        kPreview = 1026,
-        kHeading = 1028
-    };
-
     CTextPropsDialog(QWidget* parent, const LOGFONTW& font, uint32_t text_colour,
                      uint32_t background_colour);
     ~CTextPropsDialog() override;
@@ -101,7 +91,6 @@ class CTextPropsDialog : public QDialog {
 // clock, 0 to 100); the edit shows and takes pixels per second.
 class CScrollTextPropsDialog : public CTextPropsDialog {
   public:
-    enum { kSpeedLabel = 1029, kUnitLabel = 1031, kSpeed = 1034 };
     static constexpr int kPixelsPerSecondPerStep = 60;
     static constexpr int kMaxPixelsPerSecond = 100 * kPixelsPerSecondPerStep;
 

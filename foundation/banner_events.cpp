@@ -75,14 +75,6 @@ void ResetBannerEvents() {
         if (e != kNoHandle) platform::event_reset(e);
 }
 
-void CloseBannerEvents() {
-    std::lock_guard lock(g_create_lock);
-    for (auto& e : g_events) {
-        if (e != kNoHandle) platform::event_close(e);
-        e = kNoHandle;
-    }
-}
-
 int WaitForBannerEvent(int kind, int timeout_ms) {
     if (kind < 0 || kind > 3) return 0;
     const Handle* set = GetBannerWaitSet(unsigned(kind));

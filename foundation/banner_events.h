@@ -33,7 +33,6 @@ platform::Handle* GetBannerWaitSet(unsigned kind);
 void BuildBannerWaitSets();
 void ClearBannerWaitSets();
 void ResetBannerEvents();
-void CloseBannerEvents();
 
 // Waits for the event of kind 0 to 3 or the stop request. 1 when the kind's own
 // event came (and is reset), 0 on time-out or failure. The stop ends the thread.

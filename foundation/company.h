@@ -34,4 +34,3 @@ int TimeShareSetDisabled(int disabled);
 int flag_is_yes(int byte);
 char* program_type_name(long program_type_bit, char* output, int size, int prefix);
 int cepstral_read_setting(const char* voice, const char* item, char* buffer, int size);
-void support_flag_clear();

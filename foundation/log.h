@@ -59,7 +59,6 @@ void log_stamped_output(const char* text);
 // write per line costs more than the item. Other threads' lines are not
 // held. Whoever holds lets go, on every way out.
 void log_hold_output(bool hold);
-void log_dump_bytes(const char* label, const char* text);
 // Output needs 8 bytes.
 int log_control_char_name(char* output, int character);
 int string_printable_char(char* output, unsigned char byte);

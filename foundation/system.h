@@ -39,12 +39,9 @@ int SystemRemoveTag(char* text, const char* pattern);
 // Switches read from flag files and configuration keys
 
 int SystemPagerOnly();
-int SystemAsteriskPresent();
 int SystemPiperPresent();
 int SystemUseAwsTranslate();
-int SystemUseAzureTranslate();
 int SystemUseGoogleTranslate();
-int SystemUseCepstralBinary();
 int SystemCompanyStartup();
 int SystemUseLanguage();
 long SystemShowPowerDeviceId();
@@ -52,9 +49,6 @@ long SystemUseNewUi();
 int SystemUseSipml5();
 const char* SystemUseOkta();
 const char* SystemUseAuth0();
-const char* SystemUseAzure();
-const char* SystemUsePortalGuard();
-int SystemSipDialConfigured();
 int SystemKernelPollRdHup(int kind);
 const char* SystemSoxOption(int kind);
 char* SystemTimeZone(char* buffer, int size);
@@ -113,16 +107,12 @@ void SystemUnscrambleBytes(int skip, unsigned char* buffer, int length);
 
 int SystemWakeBanner();
 long SystemGetBannerPid();
-void SystemSaveCommandLine(int argc, const char* const* argv);
 int SystemRegistryRead(const char* key_path, const char* value_name, char* output, int size);
 int SystemBase64Encode(const char* text, char* output, int size);
 int SystemCountSpecialChars(const char* text);
 int SystemCountDigits(const char* text);
 int SystemCountLower(const char* text);
 int SystemCountUpper(const char* text);
-long SystemTrimLogs();
-int SystemWatchdogWrite();
-void SystemLogConnectionInvalid(const char* text);
 
 // ---------------------------------------------------------------------------
 // Hooks with nothing to do on this platform
@@ -130,8 +120,6 @@ void SystemLogConnectionInvalid(const char* text);
 int SystemCheckDescriptor(int descriptor);
 void SystemGuardBegin();
 void SystemGuardEnd();
-void SystemSocketGuardBegin();
-void SystemSocketGuardEnd();
 void SystemDatabaseLock();
 void SystemDatabaseUnlock();
 int SystemSetFileOwner(const char* path);

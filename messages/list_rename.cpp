@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kSign = 1, kDirectory = 2, kDepartment = 4, kOrganisation = 5, kRoom = 11, kSite = 12,
               kGroup = 14, kAudio = 18, kDirectory20 = 20, kBuilding = 33;
-constexpr int kValueEntry = 22, kMultiAudio = 23, kFloorPlan = 24;
+constexpr int kValueEntry = 22;
 
 struct field_row {
     int kind;
@@ -326,32 +326,4 @@ int ListRenameReferences(int kind, const char* old_name, const char* new_name,
     }
     db_sort_setkey(0);
     return 0;
-}
-
-int ListReplaceGroupTexts(const char* old_address, const char* old_group, const char* new_address,
-                          const char* new_group) {
-    _list* l = db_list_record();
-    if (!l) return -1;
-    const std::string oa = old_address ? old_address : "", og = old_group ? old_group : "",
-                      na = new_address ? new_address : "", ng = new_group ? new_group : "";
-    if (oa == na && og == ng) return 0;
-    messages_detail::list_key_scope key(0);
-    int r = 0;
-    for (int kind : {kMultiAudio, kFloorPlan}) {
-        std::memset(l, 0, sizeof *l);
-        tables::put_raw(l->res_id, db_system_code);
-        l->dls_kind = static_cast<uint8_t>(kind);
-        for (r = db_list_find(); r > 0 && own(l) && l->dls_kind == kind; r = db_list_next()) {
-            if (l->dls_opt_571 != 15) continue;
-            if (std::strcmp(l->dls_description2, oa.c_str()) == 0) {
-                string_copy_max(l->dls_description2, na.c_str(), 80);
-                r = db_list_write();
-            }
-            if (std::strcmp(l->dls_group_text, og.c_str()) == 0) {
-                string_copy_max(l->dls_group_text, ng.c_str(), 31);
-                r = db_list_write();
-            }
-        }
-    }
-    return r;
 }

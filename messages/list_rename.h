@@ -12,7 +12,3 @@ constexpr int LIST_RENAME_DEVICE_ID = 35;
 // other kinds change nothing. 0.
 int ListRenameReferences(int kind, const char* old_name, const char* new_name,
                          const char* description);
-// Replaces the address continuation and group text of the multi-audio sign
-// lists and floor-plan groups marked 15; the result of the last request.
-int ListReplaceGroupTexts(const char* old_address, const char* old_group, const char* new_address,
-                          const char* new_group);

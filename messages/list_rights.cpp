@@ -172,13 +172,6 @@ void ListSetRightsUser(const char* pin, const char* class_code) {
     string_copy_pad(g_class, class_code ? class_code : "", sizeof g_class);
 }
 
-const char* ListRightsUserPin() {
-    return g_pin;
-}
-const char* ListRightsUserClass() {
-    return g_class;
-}
-
 void ListRightsFilterSuspend() {
     list_filter_off = 1;
 }

@@ -21,9 +21,6 @@ constexpr int LIST_RIGHTS_RESTRICTING = 2048;  // the name is a distribution lis
 
 // The rights user: the PIN padded to 10 and the class code padded to 3.
 void ListSetRightsUser(const char* pin, const char* class_code);
-// The rights user's PIN and class as stored.
-const char* ListRightsUserPin();
-const char* ListRightsUserClass();
 
 // Set and clear the list rights filter switch (the step filter of the list
 // table passes every list while it is set).

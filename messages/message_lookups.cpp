@@ -151,7 +151,3 @@ int BannerSetSkipDelayedLaunches(int on) {
 int BannerSetRightsFilter(int on) {
     return BannerFilterRights(on);
 }
-
-int BannerStepFilterOff() {
-    return BannerFilterOff();
-}

@@ -35,5 +35,3 @@ int BannerMessageExists();
 int BannerSetSkipOldMessages(int on);      // this system's "ZX" records
 int BannerSetSkipDelayedLaunches(int on);  // "ZL" records
 int BannerSetRightsFilter(int on);         // records failing the rights test; on at start
-// Switches the step filter off for the rest of the process; returns 0.
-int BannerStepFilterOff();

@@ -410,11 +410,6 @@ int banner_find_terminate_label(const char* command, const char*, const char* la
     return 1;
 }
 
-void BannerSetCurrentAnswer(int answer_index, int response_code) {
-    g_answer_index = answer_index;
-    g_response_code = response_code;
-}
-
 void responses_register_services() {
     table_services services = db_table_services();
     services.banner_respond_to_message = [](int mode, int index, long code, long stream, long pid,

@@ -26,9 +26,6 @@ int BannerFindActiveInstanceByLabel(const char* label);
 int banner_find_terminate_label(const char* command, const char* unused, const char* label,
                                 const char* unused2, long stream);
 
-// The answer index and response code that label replies pass on.
-void BannerSetCurrentAnswer(int answer_index, int response_code);
-
 // Registers BannerRespondToMessage with the table services and the archiving
 // of finished list members with the stream code.
 void responses_register_services();

@@ -30,15 +30,10 @@ int StreamReadAnswerVariables(long stream, const char* name, char* value, int si
 int StreamReadChainVariables(long stream, const char* name, char* value, int size, char* pin);
 long StreamGetLinkParent(long stream, char* text);
 int StreamGetVariableText(long stream, const char* name, char* value, int size);
-int StreamFindLaunchVariable(long stream, const char* name, const char* kind, char* value,
-                             int size);
-int StreamReadVariableByTag(const char* stream_tag, const char* name, char* value, int size);
 
 int StreamDeleteRecords(int stream);
-int BannerDeleteSCStream(long message_record);
 int StreamUpdateListRecords(int list_stream, int once);
 int StreamUpdateListRecordsOfMessage();
-void StreamRecordResetKey();
 
 // Extra sign and audio groups of an instance, one at a time: first, then
 // next until 0, with no other use of the stream table in between.

@@ -84,22 +84,10 @@ struct keep_position {
 
 }  // namespace
 
-void ListSetValueText(const char* kind, const char* value) {
-    _list* l = db_list_record();
-    if (!l) return;
-    char v[kValueWidth];
-    stored_value(v, kind, value);
-    std::memcpy(l->dls_description, v, sizeof l->dls_description);
-}
-
 int ListFindValueListEntry(const char* name, const char* value) {
     char v[kValueWidth];
     stored_value(v, nullptr, value);
     return find_stored(name, v);
-}
-
-int ListFindValueEntry(const char* name, const char* value) {
-    return ListFindValueListEntry(name, value);
 }
 
 int ListAddValueListEntry(const char* name, const char* kind, int option_byte, const char* value,

@@ -9,12 +9,8 @@
 // server, on the list table's shared record buffer.
 #pragma once
 
-// The value field of the list buffer (79 characters, blank-padded): a
-// number for the number kinds ("%19d"), else the text as given.
-void ListSetValueText(const char* kind, const char* value);
 // Record number of the entry with the name and value (as stored), or 0.
 int ListFindValueListEntry(const char* name, const char* value);
-int ListFindValueEntry(const char* name, const char* value);
 // 0 when the entry exists; else the result of the add.
 int ListAddValueListEntry(const char* name, const char* kind, int option_byte, const char* value,
                           const char* restricting_list);

@@ -190,19 +190,8 @@ void LaunchVariableDelete(const char* name) {
     if (i >= 0) g_launch[i].name[0] = 0;
 }
 
-void LaunchVariablesResetDestin() {
-    VariableArraysClear();
-    const _bann* b = db_bann_record();
-    char group[sizeof b->dbn_sign_group + 1] = "";
-    if (b) string_copy_max(group, b->dbn_sign_group, sizeof b->dbn_sign_group);
-    launch_decode_set("#destin", "#destin", group, "");
-}
-
 void VariableSetResponderPin(const char* pin) {
     string_copy_pad(g_responder_pin, pin ? pin : "", kPinSize);
-}
-const char* VariableResponderPin() {
-    return g_responder_pin;
 }
 
 int VariableNameHasMark(const char* text) {

@@ -35,10 +35,8 @@ const char* LaunchVariablePin();
 void LaunchVariableSetPin(const char* pin);
 void LaunchVariableSetDestin(const char* text);
 void LaunchVariableDelete(const char* name);
-void LaunchVariablesResetDestin();
 
 void VariableSetResponderPin(const char* pin);
-const char* VariableResponderPin();
 int VariableNameHasMark(const char* text);
 
 char ChainAnswerLetter();

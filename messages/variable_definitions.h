@@ -21,79 +21,36 @@ inline constexpr const char* sent_to = "#Sent To";
 inline constexpr const char* launch_pin = "#Launch Pin";
 inline constexpr const char* multiple_choices = "#multiple_choices";
 inline constexpr const char* multiple_answer = "#multiple_answer";
-inline constexpr const char* multiple_user = "#multiple_user";
 // Sender and recipient.
 inline constexpr const char* sender = "#sender";
 inline constexpr const char* recipient = "#recipient";
 inline constexpr const char* sender_phone = "#sender_phone";
-inline constexpr const char* recipient_phone = "#recipient_phone";
-inline constexpr const char* sender_callat = "#sender_callat";
-inline constexpr const char* recipient_callat = "#recipient_callat";
-inline constexpr const char* sender_activephone = "#sender_activephone";
-inline constexpr const char* callphone = "#callphone";
-inline constexpr const char* callphone_ext = "#callphone_ext";
 // Logical entries of distribution lists: the tested user's own ...
 inline constexpr const char* sender_org = "#sender_org";
 inline constexpr const char* sender_dept = "#sender_dept";
 inline constexpr const char* sender_group = "#sender_group";
-inline constexpr const char* sender_room = "#sender_room";
 // ... and the acting user's organisation, department and group.
 inline constexpr const char* active_org = "#active_org";
 inline constexpr const char* active_dept = "#active_dept";
 inline constexpr const char* active_group = "#active_group";
 // Dates.
 inline constexpr const char* yy_mm_dd = "#yy_mm_dd";
-inline constexpr const char* answer_yy_mm_dd = "?yy_mm_dd";
-inline constexpr const char* cur_yy_mm_dd = "#cur_yy_mm_dd";
-inline constexpr const char* cur_yyyy_mm_dd = "#cur_yyyy_mm_dd";
-inline constexpr const char* answer_cur_yyyy_mm_dd = "?cur_yyyy_mm_dd";
-inline constexpr const char* cur_mm_dd = "#cur_mm_dd";
 // Times.
 inline constexpr const char* dtsec = "#dtsec";
-inline constexpr const char* answer_dtsec = "?dtsec";
-inline constexpr const char* datedaymonth = "#datedaymonth";
-inline constexpr const char* answer_datedaymonth = "?datedaymonth";
 inline constexpr const char* duration = "#duration";
-inline constexpr const char* answer_duration = "?duration";
-inline constexpr const char* duration_mins = "#duration_mins";
-inline constexpr const char* answer_duration_mins = "?duration_mins";
-// The message's own times, written into its stream.
-inline constexpr const char* dtsec_launch = "#dtsec_launch";
-inline constexpr const char* answer_dtsec_launch = "?dtsec_launch";
-inline constexpr const char* dtsec_expire = "#dtsec_expire";
-inline constexpr const char* answer_dtsec_expire = "?dtsec_expire";
-inline constexpr const char* dtsec_reply = "#dtsec_reply";
-inline constexpr const char* answer_dtsec_reply = "?dtsec_reply";
-inline constexpr const char* msg_lifetime = "#msg_lifetime";
-inline constexpr const char* answer_msg_lifetime = "?msg_lifetime";
 // The current time as values.
 inline constexpr const char* cur_dtsec = "#cur_dtsec";
-inline constexpr const char* answer_cur_dtsec = "?cur_dtsec";
 inline constexpr const char* cur_dayofyear = "#cur_dayofyear";
-inline constexpr const char* answer_cur_dayofyear = "?cur_dayofyear";
 inline constexpr const char* cur_yearday = "#cur_yearday";
-inline constexpr const char* answer_cur_yearday = "?cur_yearday";
 inline constexpr const char* cur_year = "#cur_year";
-inline constexpr const char* answer_cur_year = "?cur_year";
 // Message, node and device.
 inline constexpr const char* language = "#language";
-inline constexpr const char* nodename = "#nodename";
-inline constexpr const char* signature = "#signature";
-inline constexpr const char* orbiton_screen = "#OrbitonScreen";
-inline constexpr const char* emergencyloc = "#emergencyloc";
 inline constexpr const char* deviceowner = "#deviceowner";
 inline constexpr const char* subject = "#subject";
 inline constexpr const char* body = "#body";
-inline constexpr const char* msg_recnum = "#msg_recnum";
-inline constexpr const char* databasekey = "#databasekey";
-inline constexpr const char* streamingdata = "#streamingdata";
-inline constexpr const char* hotkey_location = "#HotKeyLocation";
-inline constexpr const char* phoneowner = "#phoneowner";
-inline constexpr const char* windows_user_name = "#WindowsUserName";
 // The called party.
 inline constexpr const char* dnis_lastname = "#dnis_lastname";
 inline constexpr const char* dnis_firstname = "#dnis_firstname";
-inline constexpr const char* dnis_target_pin = "#dnis_target_pin";
 }  // namespace system_message_variables
 
 // One kind of value and the longest value it keeps; `question_form` says

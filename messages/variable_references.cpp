@@ -310,8 +310,3 @@ int VariableValueListOption(int default_byte) {
     if (ListFindCurrentValueEntry() != 1) return default_byte;
     return db_list_record()->dls_opt_527;
 }
-
-int VariableVoiceLookup(long definition_record) {
-    db_voice_find_for_recno(kVoiceOwnerVariable, kVoiceRecordKind, definition_record);
-    return 0;
-}

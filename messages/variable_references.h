@@ -74,5 +74,3 @@ int VariableKindIsDateDayMonth();
 // The option byte of the value-list entry of current_variable and
 // variable_value_buffer, or the default.
 int VariableValueListOption(int default_byte);
-// Looks the definition's voice recording up; returns 0.
-int VariableVoiceLookup(long definition_record);

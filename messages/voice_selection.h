@@ -14,7 +14,6 @@ const char* VoiceGetGender();
 // A null language stores "english" with rate and base 100 (piper) or 145.
 void VoiceSetLanguage(const char* language, int rate, int base_rate);
 const char* VoiceGetLanguage();
-int VoiceSetRate(int rate);
 int VoiceGetRate();
 // rate / base rate; 1.0 when the base rate is 0 or below.
 double VoiceRateFactor();

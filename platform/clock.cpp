@@ -133,11 +133,6 @@ int clock_watch_count() {
     return int(fake().watchers.size());
 }
 
-bool clock_look_while_waiting(int waiters, bool (*look)(void* context), void* context) {
-    std::lock_guard<std::mutex> g(fake().lock);
-    return int(fake().watchers.size()) >= waiters && look && look(context);
-}
-
 int64_t clock_remaining_ms(int64_t deadline_ms) {
     return std::max<int64_t>(0, deadline_ms - clock_monotonic_ms());
 }

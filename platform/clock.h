@@ -38,11 +38,6 @@ void clock_watch(int fd);
 void clock_unwatch(int fd);
 // How many waiters are registered now (tests: a thread has entered its timed wait).
 int clock_watch_count();
-// Tests: when at least `waiters` waiters are registered, runs look(context)
-// with the watch list held and answers its result: no waiter can leave its
-// wait meanwhile, so look may read what a waiting thread left behind. False
-// without calling it otherwise.
-bool clock_look_while_waiting(int waiters, bool (*look)(void* context), void* context);
 
 // Milliseconds left until a monotonic deadline, never negative.
 int64_t clock_remaining_ms(int64_t deadline_ms);

@@ -12,6 +12,7 @@ packages=(
   gdb  # a test names where a program it had to kill stood (tests/support/child_wait.cpp)
   xvfb xauth  # a real X server for the tests that read what the desktop draws
   python3  # the layer check (scripts/check-layers.py)
+  universal-ctags  # the declarations scripts/unused-names.py reads
   sox  # converts and joins the server's sound files
   espeak-ng  # the server's speech: a message text into a wave file
   clang libclang-rt-14-dev llvm

@@ -228,17 +228,6 @@ void BannerSendHardwareRecordToClient(long record, long pid, long windows_pid,
 
 namespace {
 
-// The hardware records of the node, in the table's node order.
-std::vector<int> node_records(const std::string& node) {
-    std::vector<int> out;
-    for (int r = db_hard_find_node(node.c_str()); r > 0; r = db_hard_next()) {
-        const _hard* h = db_hard_record();
-        if (!h || field_text(h->node_name, 16) != node) break;
-        out.push_back(r);
-    }
-    return out;
-}
-
 // Sends one record (current) unless it is a wireless device.
 void send_record(int r, const char* node_name, long pid, long windows_pid, int flag_value) {
     if (db_hard_setcur(r) <= 0) return;
@@ -257,20 +246,6 @@ void send_record(int r, const char* node_name, long pid, long windows_pid, int f
 
 }  // namespace
 
-int BannerSendDeviceToClient(int kind, const char* node_name, long pid, long windows_pid,
-                             int flag_value) {
-    char code[12] = "";
-    if (!HardwareKindCode(code, kind)) return 0;
-    int count = 0;
-    for (int r : node_records(node_to_search(node_name))) {
-        if (db_hard_setcur(r) <= 0 || std::strncmp(db_hard_record()->device_type, code, 10) != 0)
-            continue;
-        ++count;
-        send_record(r, node_name, pid, windows_pid, flag_value);
-    }
-    return count;
-}
-
 namespace {
 
 // The node's hardware records with their kind codes, in the table's node
@@ -285,9 +260,8 @@ std::vector<std::pair<int, std::string>> node_records_with_codes(const std::stri
     return out;
 }
 
-// Sends the node's records kind by kind in the sync order (what
-// BannerSendDeviceToClient does for each kind), then those of kinds outside
-// the order; the count the closing record carries. The table is read once
+// Sends the node's records kind by kind in the sync order, then those of
+// kinds outside the order; the count the closing record carries. The table is read once
 // and each kind matched in memory, so a sync costs the node's own records.
 int send_node_records(const char* node, long pid, long windows_pid, bool* clocks) {
     const OrderedCodes& order = ordered_codes();

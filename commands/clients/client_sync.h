@@ -11,10 +11,6 @@
 
 struct _hardware;
 
-// Sends every hardware record of the node of one device kind (the current
-// key of the hardware table is 5); the number of records visited.
-int BannerSendDeviceToClient(int kind, const char* node_name, long pid, long windows_pid,
-                             int flag_value);
 // One "HS" for the current hardware record; clears one of its update flags.
 void BannerSendSyncDataToClient(int zone, int flag_value, const char* node_name, long pid,
                                 long windows_pid);

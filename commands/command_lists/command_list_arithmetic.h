@@ -12,8 +12,6 @@ int addbtoa(long stream, const char* a, const char* b, const char* destination, 
 // stores the texts; the work-queue command number decides whether the second
 // (flag 1) formatting runs.
 void answer_decode_format_message_and_save(int command);
-// 1 when the variable is defined with global scope and names a second list.
-int VariableIsGlobalWithList(const char* name);
 
 // The 32-bit integer operation of addbtoa on two numbers (3, 4 or 5, and 1,
 // 2 for plain sums): never traps, 0 for a division that has no answer.

@@ -450,36 +450,6 @@ void check_chaining_terminate_dontknow() {
     terminate_answer("check_chaining_terminate_dontknow", CL_BLOCK_DONTKNOW + CL_TERMIN);
 }
 
-int check_chaining_terminate_pbx(int row) {
-    if (row < 0 || row >= COMMAND_LIST_NONE_ROW) return 0;
-    command_list_context& c = command_list_current();
-    if (diagnostic_label_enabled("tgbanner"))
-        log_printf(3, 2, "", "check_chaining_terminate_pbx() %s command=%d", c.message, row);
-    return walk(command_list_operations()[row].code, [&]() -> int {
-        const _stst s = *db_start_record();
-        if (!CheckLogical(c.instance)) return 0;
-        if (banner_find_terminate_label(s.dst_column_a, s.dst_message_kind, s.dst_column_b,
-                                        c.stream_tag, c.instance) == 1)
-            return 0;
-        char dir[31], msg[31];
-        string_copy_pad(dir, c.phone_directory, sizeof dir);
-        string_copy_pad(msg, c.phone_message, sizeof msg);
-        if (std::strncmp(s.dst_column_a, dir, 31) == 0 &&
-            std::strncmp(s.dst_column_b, msg, 31) == 0) {
-            if (db_bann_setcur(int(c.phone_instance)) <= 0) {
-                log_printf(3, 0, "", "check_chaining_terminate_pbx() record not found.");
-                return 0;
-            }
-            c.phone_result = db_bann_getcur();
-            return command_list_queue_terminate() == 0 ? 1 : 0;
-        }
-        if (BannerCheckInstanceState(s.dst_column_a, s.dst_message_kind, s.dst_column_b,
-                                     c.stream_tag, nullptr) == 0)
-            return 0;
-        return command_list_queue_terminate_running() == 0 ? 1 : 0;
-    });
-}
-
 int check_if_displayed(long record) {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!d->display_slots) continue;

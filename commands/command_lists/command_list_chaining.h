@@ -29,7 +29,6 @@ int check_chaining_terminate_before_launch();
 void check_chaining_terminate_yes();
 void check_chaining_terminate_no();
 void check_chaining_terminate_dontknow();
-int check_chaining_terminate_pbx(int row);
 // 1 when a device of the node shows the message record in a slot or holds it
 // in its fifo.
 int check_if_displayed(long record);

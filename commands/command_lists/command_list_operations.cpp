@@ -220,7 +220,6 @@ bool command_list_is_change_text_device(const char* c) { return in_class(c, {CL_
 bool command_list_is_execute(const char* c) { return in_class(c, {CL_EXECUT}); }
 bool command_list_is_arithmetic(const char* c) { return in_class(c, {CL_ADDBTA, CL_SUBBFA, CL_MULBTA, CL_DIVBFA, CL_MODBTA}); }
 bool command_list_is_condition(const char* c) { return in_class(c, {CL_A_EQ_B, CL_A_NE_B, CL_A_LT_B, CL_A_GT_B, CL_A_LE_B, CL_A_GE_B}); }
-bool command_list_is_launch_not_active(const char* c) { return in_class(c, {CL_LCHNA}); }
 bool command_list_is_cancel(const char* c) { return in_class(c, {CL_CANCL}); }
 bool command_list_is_set_variable(const char* c) { return in_class(c, {CL_SETVAR}); }
 bool command_list_is_set_greeting(const char* c) { return in_class(c, {CL_SETVMG}); }
@@ -232,7 +231,6 @@ bool command_list_is_next(const char* c) { return in_class(c, {CL_NEXT}); }
 bool command_list_is_previous(const char* c) { return in_class(c, {CL_PREV}); }
 bool command_list_is_include(const char* c) { return in_class(c, {CL_ADDLIS}); }
 bool command_list_is_exclude(const char* c) { return in_class(c, {CL_REMLIS}); }
-bool command_list_is_save_button_history(const char* c) { return in_class(c, {CL_SAVEBH}); }
 // clang-format on
 
 // The transfer rows stand outside the blocks: its five rows 261 to 265.
@@ -248,28 +246,8 @@ bool command_list_is_transfer(const char* code) {
         return pair_in_class(base, trigger, command_list_is_##name);          \
     }
 TG_PAIR_TEST(forward)
-TG_PAIR_TEST(change_location)
-TG_PAIR_TEST(change_delivery)
-TG_PAIR_TEST(change_button)
-TG_PAIR_TEST(change_whiteboard)
-TG_PAIR_TEST(change_text_device)
-TG_PAIR_TEST(execute)
-TG_PAIR_TEST(arithmetic)
 TG_PAIR_TEST(condition)
-TG_PAIR_TEST(launch_not_active)
-TG_PAIR_TEST(cancel)
-TG_PAIR_TEST(set_variable)
 TG_PAIR_TEST(transfer)
-TG_PAIR_TEST(set_greeting)
-TG_PAIR_TEST(conference)
-TG_PAIR_TEST(refresh)
-TG_PAIR_TEST(change_call_at)
-TG_PAIR_TEST(change_audio_group)
-TG_PAIR_TEST(next)
-TG_PAIR_TEST(previous)
-TG_PAIR_TEST(include)
-TG_PAIR_TEST(exclude)
-TG_PAIR_TEST(save_button_history)
 #undef TG_PAIR_TEST
 
 command_list_context& command_list_current() {

@@ -11,9 +11,6 @@ struct _hardware;
 
 // Devices of the Lumicaster kinds that show the record in a slot are shown again.
 void BannerUpdateLumicasterShowing(long record);
-// A message to "QRVCHAT" stamps the stop-change time and the state summary:
-// 0; otherwise the (nonzero) comparison result.
-int banner_is_chat_message();
 // For a message with the user-list option: "br" to the banner program for the
 // recipient's and the acting user's user lists.
 void BannerNotifyUserListOwners();
@@ -48,10 +45,8 @@ struct EscalationTexts {
     std::string comment_note, send_note;
     char sender_phone[11] = "";
 };
-EscalationTexts& escalation_texts();
 // Marks the current message active and rewrites it.
 void BannerMarkAsActive();
-long BannerNowPlusSeconds(long seconds);
 
 // Forget what was read once (tests).
 void loop_steps_reset();

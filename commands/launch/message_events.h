@@ -14,8 +14,6 @@ int banner_event_add_normal_stop(int eight_hours);
 void check_general_schedule();
 // Runs the schedules of the time key (mode 1 also of the day text).
 void BannerRunGeneralSchedules(int mode, const char* day, long time_key);
-// Logs the start and end of the shut-off date record.
-void tgbanner_daily_shutoff_report(long date_record, const char* label);
 // Devices whose next-update time has passed are shown again.
 void BannerCheckDeviceUpdateTimes();
 // Handlers of the work-queue commands "sm" and "FU" (the record is current).

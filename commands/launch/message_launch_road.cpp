@@ -123,10 +123,6 @@ void replace_media_record(long record, const char* path, const char* name) {
 
 }  // namespace
 
-void BannerQueueLaunchRequest(long hardware_record, long flag_value) {
-    queue_launch_request(hardware_record, flag_value);
-}
-
 void message_launch_register_hook() {
     banner_register_launcher(BannerLaunchMessage);
 }

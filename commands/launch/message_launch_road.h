@@ -33,10 +33,6 @@ void message_launch_register_hook();
 // the hardware record and flag given, for the server's own banner process.
 void queue_launch_request(long hardware_record, long flag_value);
 
-// Queues the "LL" request of the current message for the server's own
-// banner process (the pending-launch stream set by the caller).
-void BannerQueueLaunchRequest(long hardware_record, long flag_value);
-
 // Handler of the work-queue command "LD": launches the message named in the
 // request from the default directory.
 void BannerLaunchQueuedMessage();

@@ -27,8 +27,6 @@ int talvik_client_recv_first_packet(char* version, int version_size, long* pid, 
                                     char* server_time, int time_size);
 // system_version_differs: database/system_switches.h.
 int talvik_client_send_first_packet(int transfer_mode);
-// The update request sent instead of the first packet on a version mismatch.
-int talvik_client_send_update_request();
 void talvik_client_read_timeouts(char* text, int size);
 // Reads the server's sync packet (at most 1,000 bytes) and takes its values:
 // 0, or -1 when no packet came or it was not the sync packet.
@@ -47,8 +45,8 @@ int talvik_server_send_first_packet_marked(const char* version, long pid, long w
 bool talvik_server_https_marked();
 int talvik_server_recv_first_packet(char* text, int size, int* transfer_mode, char* node_name,
                                     char* node_ip, char* user_name);
-int talvik_server_send_sync(const char* node_name);
-// The same with time-outs of the session's own (a server with several sessions).
+// Sends the sync packet to the node, with the session's own time-outs (a
+// server with several sessions).
 int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, int recv_timeout);
 // In place of the sync packet, for a node the server does not know:
 // "REFUSED UNKNOWNNODE=<name> ". A client that does not know this packet
@@ -66,7 +64,6 @@ int system_get_name(char* output, int output_size, char* full_name, int full_siz
 int system_host_name(char* output, int output_size, char* full_name, int full_size, int pad);
 // The local address of the link's socket, as text.
 void system_get_local_ip(int ignored1, int ignored2, char* output);
-int system_server_timezone_code();
 
 // The software version of this client.
 inline constexpr const char* kTalvikSoftwareVersion = "05.00.32";

@@ -268,10 +268,6 @@ void tio_clear_link_failed() {
     tio_reader_reset();
 }
 
-void tio_set_read_alarm(int on) {
-    read_alarm = on;
-}
-
 int tio_send_packet(const char* data, int length, int flag) {
     if (diagnostic_label_enabled("function_start"))
         log_printf(1, 1, "tio_send_packet", "%d %d", length, flag);
@@ -453,29 +449,4 @@ int tio_next_byte() {
     }
     unsigned char byte = 0;
     return _tio_read(&byte) < 0 ? -1 : byte;
-}
-
-int tio_wait_for_input(int handle, int seconds) {
-    if (handle < 0) return -1;
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(handle, &set);
-    timeval tv{seconds, 0};
-    const int r = select(handle + 1, &set, nullptr, nullptr, seconds < 0 ? nullptr : &tv);
-    if (r < 0) {
-        log_printf(3, 3, "", "tio_wait_for_input() select error %d return was %d timeout=%d.",
-                   errno, r, seconds);
-        return r;
-    }
-    if (r > 0) {
-        int waiting = 0;
-        if (ioctl(handle, FIONREAD, &waiting) == 0 && waiting == 0) {
-            log_printf(3, 3, "",
-                       "tio_wait_for_input() detected error %d return was %d timeout=%d (perhaps "
-                       "peer closed socket).",
-                       errno, r, seconds);
-            return -1;
-        }
-    }
-    return r;
 }

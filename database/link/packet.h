@@ -32,9 +32,6 @@ void tio_clear_link_failed();
 void tio_reader_reset();
 int tio_link_failed();
 int port_bytes_ready(_hardware* device, int handle);
-int tio_wait_for_input(int handle, int seconds);
-// The read-alarm flag (nothing in the client sets it).
-void tio_set_read_alarm(int on);
 // The socket-debug switch (TG_WINDOWS_SOCKET_DEBUG).
 int tio_socket_debug_enabled();
 // The current head's PID and WPID texts; 0 when there is no head.

@@ -432,18 +432,6 @@ int db_cached_pos(int) {
     return 0;
 }
 
-int talvik_read_timeout_config() {
-    char value[30];
-    if (config_get_key(nullptr, "TCP_SEND_DATA_TIMEOUT", value, sizeof value) == 0)
-        talvik_send_timeout = std::atoi(value);
-    if (config_get_key(nullptr, "TCP_RECV_DATA_TIMEOUT", value, sizeof value) == 0)
-        talvik_recv_timeout = std::atoi(value);
-    const int before = talvik_recv_timeout;
-    talvik_send_timeout = std::max(talvik_send_timeout, 60);
-    talvik_recv_timeout = std::max(talvik_recv_timeout, 120);
-    return before;
-}
-
 // ---- codecs of the binary and compressed modes ----
 
 void tio_binary_header(char out[34], int database, int command, long record_number, int key) {

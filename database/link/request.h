@@ -48,7 +48,6 @@ int talvik_get_head();
 // connect; only the owner can).
 void tio_link_owner_set(bool connected);
 void talvik_free_head_and_close();
-int talvik_read_timeout_config();
 // A text message from the records given (the server side answers from its
 // own records): head, record keys, " return=" and " db_currency=".
 int tio_send_text_message(const TioTextRecords& records, long result, long currency);

@@ -502,4 +502,3 @@ static_assert(offsetof(_bann, dbn_target_device) == 2684);
 static_assert(offsetof(_bann, dbn_num_2684) == 2684);
 
 constexpr int BANN_LINE_SIZE = 70;
-constexpr int BANN_TEXT_SIZE = 345;

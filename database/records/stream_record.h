@@ -45,6 +45,3 @@ struct _bvar {
 static_assert(sizeof(_bvar) == 1152);
 static_assert(offsetof(_bvar, res_id) == 0);
 static_assert(offsetof(_bvar, dbv_value) == 4);
-
-// A value of this length or more goes to the long-value table.
-constexpr int FORW_LONG_VALUE_MIN = 52;

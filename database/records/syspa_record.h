@@ -164,7 +164,7 @@ struct _syspa {
     uint8_t reserved_1288[5];   // zero
     uint8_t opt_1293;           // option byte (1)
     uint8_t reserved_1294[1];   // zero
-    uint8_t sys_flag_j;         // yes/no read through system_get_flag_j
+    uint8_t sys_flag_j;         // yes/no switch J (the node reads none of it)
     int32_t sys_value_g;        // read through system_get_value_g (15)
     int32_t sys_value_h;        // read through system_get_value_h (5)
     int32_t sys_value_i;        // read through system_get_value_i (0)

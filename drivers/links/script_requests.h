@@ -10,7 +10,6 @@
 // buffers without a lock.
 #pragma once
 
-void HardwareRequestDeviceReferenceList();
 void HardwareRequestIdCardImport();
 // Writes the code file and queues the script that delivers it to the
 // current user (staff record buffer).
@@ -22,9 +21,6 @@ void HardwareMobileDeleteFromDatabase();
 // answer came within the answer wait; 1 after the answer arrived.
 int HardwareRequestWithReply(const char* text, int letter, const char* pin, const char* data,
                              const char* table, const char* sequence);
-// 1 when the extension's list entries were removed, else 0.
-int HardwareCheckRemoveExtension(const char* kind_code, const char* device_id,
-                                 const char* extension);
 // Default messages and rules of the current hardware record's kind; the last
 // rule add's result, or non-zero when the device has rules or the kind none.
 int HardwareCreateDefaultInputRules();

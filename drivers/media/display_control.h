@@ -105,7 +105,6 @@ void EpsonSetDebug();
 void PrometheanSetDebug();
 void PelcoSetDebug();
 void AVerSetDebug();
-void PlanarSetDebug();
 
 namespace display {
 

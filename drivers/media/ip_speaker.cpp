@@ -138,11 +138,6 @@ const char* colour_from(const ColourRow* rows, size_t count, char letter) {
     return "red";
 }
 
-struct SendOutcome {
-    bool connected = false;
-    devicehttp::Result result;
-};
-
 // A failed connection: the alert, the port closed for a later reopen and the
 // server told the device is gone.
 void connection_failed(_hardware* device, const devicehttp::Result& r) {

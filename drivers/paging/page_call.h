@@ -60,7 +60,6 @@ struct PageCall {
 
     int piece_limit() const;  // characters of one piece
     std::string piece() const;
-    bool last_piece() const { return offset + piece().size() >= sent_text.size(); }
     // Moves past the piece just sent; true when the text is all sent.
     bool advance();
 };

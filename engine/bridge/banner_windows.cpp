@@ -57,11 +57,3 @@ int WindowsProcessRunning(const char* text) {
     closedir(dir);
     return found;
 }
-
-void WindowsOpenDocument(const char* path_or_address) {
-    if (!path_or_address || !*path_or_address) return;
-    // An argument vector, never a shell line: the text cannot become a command.
-    const char* argv[] = {"xdg-open", path_or_address, nullptr};
-    if (run_program(argv, 0) == 0)
-        log_printf(3, 0, "", "WindowsOpenDocument() cannot open %s", path_or_address);
-}

@@ -10,6 +10,3 @@
 // 1 when the executable name of a running process contains the text, ignoring
 // case; 0 otherwise, also when no process list can be read.
 int WindowsProcessRunning(const char* executable_name);
-
-// Asks the desktop to open the path or address with its usual program.
-void WindowsOpenDocument(const char* path_or_address);

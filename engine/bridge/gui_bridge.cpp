@@ -29,10 +29,6 @@ void gui_bridge_reset() {
     store().reset();
 }
 
-bool gui_bridge_has_pump() {
-    return bridge().wait_pumping != nullptr;
-}
-
 bool gui_bridge_wait_pumping(int event, int64_t limit_ms) {
     if (auto f = bridge().wait_pumping) return f(event, limit_ms);
     return platform::wait_event(event, limit_ms);

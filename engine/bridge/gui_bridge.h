@@ -66,8 +66,6 @@ struct GuiBridge {
 void gui_bridge_register(const GuiBridge& bridge);
 // Back to no desktop (tests).
 void gui_bridge_reset();
-// Whether the desktop registered its pumping wait.
-bool gui_bridge_has_pump();
 // The desktop's pumping wait; a plain wait without one.
 bool gui_bridge_wait_pumping(int event, int64_t limit_ms);
 

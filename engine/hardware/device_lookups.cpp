@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 
 #include <string>
@@ -22,44 +21,9 @@
 
 namespace {
 
-_hardware* first_of_kinds(std::initializer_list<int> wanted) {
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (std::find(wanted.begin(), wanted.end(), int(d->kind)) != wanted.end()) return d;
-    return nullptr;
-}
-
-_hardware* first_where(int (*is)(int kind)) {
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (is(int(d->kind))) return d;
-    return nullptr;
-}
-
 std::array<long, 200> g_pass_records{};
 
 }  // namespace
-
-int BannerNodeHasVirtualDisplay(const char* node_name) {
-    static constexpr int kVirtualDisplays[] = {kinds::magicinfo_ticker,   kinds::virtual_sign,
-                                               kinds::lumicaster,         kinds::lumicaster_ticker,
-                                               kinds::lumicaster_mobile,  kinds::lumicaster_tvc,
-                                               kinds::browser_sign_ticker};
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (std::find(std::begin(kVirtualDisplays), std::end(kVirtualDisplays), int(d->kind)) !=
-                std::end(kVirtualDisplays) &&
-            string_compare_n_trimmed(d->node_name, node_name ? node_name : "", 16) == 0)
-            return 1;
-    return 0;
-}
-
-_hardware* BannerFindLumicaster() {
-    return first_where(TypeIsLumicasterMachine);
-}
-_hardware* BannerFindFirePanelVoice() {
-    return first_of_kinds({kinds::fire_panel_evac});
-}
-_hardware* BannerFindRadioStation() {
-    return first_of_kinds({kinds::two_way_radio});
-}
 
 int BannerAllowRemoteAppliance() { return banner_config.allow_remote_appliance; }
 

@@ -12,13 +12,6 @@
 
 struct _hardware;
 
-// 1 when a device of one of the virtual display kinds has this node name.
-int BannerNodeHasVirtualDisplay(const char* node_name);
-// The first device of the kinds, or null.
-_hardware* BannerFindLumicaster();
-_hardware* BannerFindFirePanelVoice();
-_hardware* BannerFindRadioStation();
-
 // The TGBANNER_ALLOW_REMOTE_APPLIANCE setting read at start.
 int BannerAllowRemoteAppliance();
 

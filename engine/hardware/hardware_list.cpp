@@ -511,23 +511,6 @@ int HardwareDeviceIsAND(const _hardware* device) {
     }
 }
 
-void HardwareCopyToDevice(_hardware* device) {
-    const _hard* rec = db_hard_record();
-    if (!device || !rec) return;
-    // The record's texts are blank-padded fields, not NUL-terminated.
-    std::memcpy(device->device_id, rec->deviceid, sizeof device->device_id - 1);
-    device->device_id[sizeof device->device_id - 1] = 0;
-    std::memcpy(device->registration_ip, rec->terminal_server_ip,
-                sizeof device->registration_ip - 1);
-    device->registration_ip[sizeof device->registration_ip - 1] = 0;
-    char code[sizeof rec->device_type + 1] = {};
-    std::memcpy(code, rec->device_type, sizeof rec->device_type);
-    device->kind = HardwareKindIndex(code);
-    device->winclient = std::uint8_t(rec->winclient);
-    device->record_number = db_hard_getcur();
-    device->decommissioned = std::uint8_t(rec->decommissioned);
-}
-
 void hardware_unlink_device(_hardware* device) {
     _hardware* prior = nullptr;
     for (_hardware* d = g_list; d; prior = d, d = d->next) {

@@ -180,20 +180,6 @@ int system_external_tone(int sound_code) {
     }
 }
 
-void banner_device_default_message(_hardware* device, int flag) {
-    const _hard* rec = db_hard_record();
-    if (!device) return;
-    device->default_message[0] = 0;
-    device->default_directory[0] = 0;
-    if (!flag || device->kind == kinds::tnpp_transmitter || !rec) return;
-    string_copy_max(device->default_message,
-                    std::string(rec->msg_name_default, strnlen(rec->msg_name_default, 31)).c_str(),
-                    int(sizeof device->default_message));
-    string_copy_max(device->default_directory,
-                    std::string(rec->directory, strnlen(rec->directory, 31)).c_str(),
-                    int(sizeof device->default_directory));
-}
-
 char* banner_node_name_for(char* output, const char* node_name) {
     if (!output) return output;
     if (node_name && std::strncmp(node_name, "server__bclient", 15) == 0)
@@ -201,26 +187,6 @@ char* banner_node_name_for(char* output, const char* node_name) {
     else
         string_copy_max(output, node_name ? node_name : "", 16);
     return output;
-}
-
-void banner_set_sync_mode() {
-    banner_sync_mode = 1;
-}
-
-int banner_send_ta_request() {
-    int result = -1;
-    if (db_syspa_init() == 0 && db_wtc_init() == 0) {
-        _wtc* w = db_wtc_record();
-        w->dwc_flag = 0;
-        w->dwc_message_type = 0;
-        w->dwc_record_num = 0;
-        const int added = command_wtc(WtcAction::add, WtcCommand::TA, WtcProcess::VA,
-                                      WtcProcess::BB, long(getpid()), 0);
-        result = added == 0 ? 0 : -1;
-    }
-    db_wtc_close();
-    db_syspa_close();
-    return result;
 }
 
 int BannerSetMessageWaitingIndicator(const char* pin, int state) {

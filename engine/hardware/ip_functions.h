@@ -27,17 +27,9 @@ int banner_use_dvd_content(int mode);
 int banner_port_number(const char* text);
 // The system record's external tone 1 to 4 for the sound codes 4 to 7, else 0.
 int system_external_tone(int sound_code);
-// The hardware record's default message name and directory into the device;
-// both emptied for kind 296 or without the flag.
-void banner_device_default_message(_hardware* device, int flag);
 // The name to show for a node: the system record's node name for the
 // server's own node "server__bclient", else the name (output of 16 bytes).
 char* banner_node_name_for(char* output, const char* node_name);
-// Sets the engine's sync-mode flag (banner_sync_mode).
-void banner_set_sync_mode();
-// Opens the system-parameter and work-queue tables, asks the banner process
-// for a "TA" and closes them again. 0 when the request was added.
-int banner_send_ta_request();
 
 // Sets the message-waiting lamp of the person's phone: when the person's work
 // phone (cut to the digits their dialling connection keeps) is a known

@@ -96,13 +96,6 @@ int MulticastListenerStart(MulticastListener& listener);
 // address), -13 (bind), -14 (group membership), -1 for another type.
 int MulticastOpenSocket(int type);
 
-// Empty hooks of the multicast options.
-int MulticastSendPortHook();
-int MulticastListenPortHook();
-int MulticastSendHook(const char* text);
-int MulticastSyncVideoSendHook();
-int MulticastSyncVideoReceiveHook();
-
 // 1 when an external "aplay" process runs (its test tone aside), else 0.
 int AplayIsActive();
 // Ends every external "aplay" process. 0.

@@ -569,10 +569,6 @@ std::string banner_page_server() {
     return server;
 }
 
-const char* banner_current_media_name() {
-    return g_media_name;
-}
-
 void multimedia_set_pause(MediaPause pause) {
     g_pause = pause;
 }

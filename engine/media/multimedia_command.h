@@ -24,8 +24,6 @@ int BannerTextNamesVideoInput(const char* text);
 // The server whose pages the media player shows: the first line of
 // "/home/tollgar/bin/.server.dns", else the SERVER key (at most 199).
 std::string banner_page_server();
-// The current media name (the player restart note names it).
-const char* banner_current_media_name();
 
 // The engine's pauses in the media commands. Tests replace it (null: the
 // banner thread's own pause, which a stop request ends).

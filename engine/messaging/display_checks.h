@@ -27,9 +27,6 @@ int BannerPersonalDisplayMatch(const _hardware* device);
 int BannerPersonalMediaMatch(const _hardware* device);
 // Marks for update every Lumicaster display whose personal media match holds.
 void BannerUpdatePersonalMediaPlayers();
-// The site of the user of the message's PIN, else of its launch PIN; the
-// staff record that was current stays current.
-int BannerMessageUserSite();
 // While a message is launched: 1 when its launch time plus its expiry
 // interval (60 to 300 seconds by index 1-5) is past.
 int BannerMessageExpired();
@@ -44,9 +41,6 @@ void BannerExternalStrobe(int event, const char* group_name, long group_record);
 // Cancels the flashers of the event record's message: the audio-only devices
 // and the AND IP speaker signs showing it get an empty text.
 void banner_process_event(long record);
-// Sends the text with its macros decoded (slot 0, mode 4) when the device's
-// client is active.
-void BannerSendDecodedText(_hardware* device, const char* text);
 
 // After a message changed: when it is the system's default message (its name
 // and directory those of the system parameters) every device with message

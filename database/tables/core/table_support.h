@@ -18,7 +18,6 @@ struct isam_table;
 extern const char* const tio_database_names[];
 extern const char* const tio_command_names[];
 constexpr int TIO_DATABASE_MAX = 34;
-constexpr int TIO_COMMAND_MAX = 20;
 
 enum kcommand_number : int {
     KCMD_ADD = 0,

@@ -388,10 +388,6 @@ struct table_accessor {
         if (remote()) return request(KCMD_WRIT, true, 0, false, false);
         return write_local();
     }
-    static int write_unlocked() {
-        if (remote()) return request(KCMD_WRIT, true, 0, false, false);
-        return changed(local([] { return isam_write(st().handle, st().record); }, false), "write");
-    }
 
     static int lock() {
         if (remote()) return request(KCMD_LOCK, false, 0, false, false);

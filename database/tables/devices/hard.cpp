@@ -200,10 +200,6 @@ int db_hard_unlock() {
 int db_hard_seterror() {
     return hard::seterror();
 }
-int db_hard_verify(int result) {
-    if (hard::remote() && !talvik_second_remote_mode) return result;
-    return reached(hard::verify(result));
-}
 
 int db_hard_record_to_fields() {
     _hard* r = hard_record();
@@ -330,8 +326,4 @@ int db_hard_fields_to_record(int flag) {
 
 void db_hard_set_currency(long currency) {
     hard::st().currency = int(currency);
-}
-
-long db_hard_get_currency() {
-    return hard::st().currency;
 }

@@ -35,11 +35,9 @@ int db_hard_delete();
 int db_hard_lock();
 int db_hard_unlock();
 int db_hard_seterror();
-int db_hard_verify(int result);
 // The currency a text reply carried for the hardware table (" dhc_currency"),
 // kept without a request of its own.
 void db_hard_set_currency(long currency);
-long db_hard_get_currency();
 
 // The 128-byte camera id of the current record (local tables only): read from
 // the device's side file when a camera record is reached, written to it after

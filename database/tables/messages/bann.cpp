@@ -279,14 +279,6 @@ int db_bann_seterror() {
     return bann::seterror();
 }
 
-int db_bann_verify(int result) {
-    return bann::verify(result);
-}
-
-int db_bann_pos() {
-    return bann::pos();
-}
-
 int db_bann_setcur(int record_number) {
     return g_archive_mode ? db_bann_archive_setcur(record_number) : bann::setcur(record_number);
 }
@@ -314,10 +306,6 @@ static int filtered(int command, int result) {
 int db_bann_find() {
     if (g_archive_mode) return db_bann_archive_find();
     return filtered(KCMD_FIND, bann::find());
-}
-
-int db_bann_read() {
-    return bann::read();
 }
 
 int db_bann_next() {
@@ -351,10 +339,6 @@ int db_bann_delete() {
 
 int db_bann_write() {
     return g_archive_mode ? db_bann_archive_write() : bann::write();
-}
-
-int db_bann_write_local() {
-    return bann::write_local();
 }
 
 int db_bann_skip_hidden(int command, int result) {
@@ -516,15 +500,6 @@ int db_bann_archive_setkey(int key) {
 int db_bann_archive_getcur() {
     return archive_ready() ? barc::getcur() : 0;
 }
-int db_bann_archive_seterror() {
-    return barc::seterror();
-}
-int db_bann_archive_verify(int result) {
-    return archive_ready() ? barc::verify(result) : 0;
-}
-int db_bann_archive_pos() {
-    return archive_ready() ? barc::pos() : 0;
-}
 int db_bann_archive_setcur(int record_number) {
     return archive_ready() ? barc::setcur(record_number) : 0;
 }
@@ -534,12 +509,6 @@ int db_bann_archive_add() {
 int db_bann_archive_add_raw() {
     return archive_ready() ? barc::add_raw() : 0;
 }
-int db_bann_archive_read() {
-    return archive_ready() ? barc::read() : 0;
-}
-int db_bann_archive_start() {
-    return archive_ready() ? barc::start() : 0;
-}
 int db_bann_archive_start_raw() {
     return archive_ready() ? barc::start_raw() : 0;
 }
@@ -548,9 +517,6 @@ int db_bann_archive_next_raw() {
 }
 int db_bann_archive_write() {
     return archive_ready() ? barc::write() : 0;
-}
-int db_bann_archive_write_local() {
-    return archive_ready() ? barc::write_local() : 0;
 }
 
 // A local archive find, next or previous, continued into the neighbouring

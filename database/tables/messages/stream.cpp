@@ -109,15 +109,6 @@ int db_forw_setkey(int key) {
 int db_forw_getcur() {
     return archive() ? db_forw_archive_getcur() : forw::getcur();
 }
-int db_forw_seterror() {
-    return forw::seterror();
-}
-int db_forw_verify(int result) {
-    return forw::verify(result);
-}
-int db_forw_pos() {
-    return forw::pos();
-}
 int db_forw_setcur(int record_number) {
     return archive() ? db_forw_archive_setcur(record_number) : forw::setcur(record_number);
 }
@@ -152,14 +143,8 @@ int db_forw_add() {
 int db_forw_find() {
     return archive() ? db_forw_archive_find() : forw::find();
 }
-int db_forw_read() {
-    return archive() ? db_forw_archive_read() : forw::read();
-}
 int db_forw_next() {
     return archive() ? db_forw_archive_next() : forw::next();
-}
-int db_forw_prev() {
-    return archive() ? db_forw_archive_prev() : forw::prev();
 }
 int db_forw_start() {
     return archive() ? db_forw_archive_start() : forw::start();
@@ -217,15 +202,6 @@ int db_forw_archive_setkey(int key) {
 int db_forw_archive_getcur() {
     return archive_ready() ? farc::getcur() : 0;
 }
-int db_forw_archive_seterror() {
-    return farc::seterror();
-}
-int db_forw_archive_verify(int result) {
-    return archive_ready() ? farc::verify(result) : 0;
-}
-int db_forw_archive_pos() {
-    return archive_ready() ? farc::pos() : 0;
-}
 int db_forw_archive_setcur(int record_number) {
     return archive_ready() ? farc::setcur(record_number) : 0;
 }
@@ -235,32 +211,17 @@ int db_forw_archive_add() {
 int db_forw_archive_find() {
     return archive_ready() ? farc::find() : 0;
 }
-int db_forw_archive_read() {
-    return archive_ready() ? farc::read() : 0;
-}
 int db_forw_archive_next() {
     return archive_ready() ? farc::next() : 0;
 }
-int db_forw_archive_prev() {
-    return archive_ready() ? farc::prev() : 0;
-}
 int db_forw_archive_start() {
     return archive_ready() ? farc::start() : 0;
-}
-int db_forw_archive_start_raw() {
-    return archive_ready() ? farc::start_raw() : 0;
-}
-int db_forw_archive_next_raw() {
-    return archive_ready() ? farc::next_raw() : 0;
 }
 int db_forw_archive_delete() {
     return archive_ready() ? farc::del() : 0;
 }
 int db_forw_archive_write() {
     return archive_ready() ? farc::write() : 0;
-}
-int db_forw_archive_write_local() {
-    return archive_ready() ? farc::write_local() : 0;
 }
 
 // ---- long-value table ----
@@ -280,15 +241,6 @@ int db_bvar_setkey(int key) {
 int db_bvar_getcur() {
     return bvar::getcur();
 }
-int db_bvar_seterror() {
-    return bvar::seterror();
-}
-int db_bvar_verify(int result) {
-    return bvar::verify(result);
-}
-int db_bvar_pos() {
-    return bvar::pos();
-}
 int db_bvar_setcur(int record_number) {
     return bvar::setcur(record_number);
 }
@@ -298,23 +250,8 @@ int db_bvar_add() {
 int db_bvar_find() {
     return bvar::find();
 }
-int db_bvar_read() {
-    return bvar::read();
-}
 int db_bvar_next() {
     return bvar::next();
-}
-int db_bvar_prev() {
-    return bvar::prev();
-}
-int db_bvar_start() {
-    return bvar::start();
-}
-int db_bvar_delete() {
-    return bvar::del();
-}
-int db_bvar_write() {
-    return bvar::write();
 }
 int db_bvar_next_raw_local() {
     return bvar::next_raw_local();

@@ -92,15 +92,6 @@ int db_list_setkey(int key) {
 int db_list_getcur() {
     return list::getcur();
 }
-int db_list_seterror() {
-    return list::seterror();
-}
-int db_list_verify(int result) {
-    return list::verify(result);
-}
-int db_list_pos() {
-    return list::pos();
-}
 int db_list_setcur(int record_number) {
     return list::setcur(record_number);
 }
@@ -110,17 +101,11 @@ int db_list_add() {
 int db_list_find() {
     return filtered(KCMD_FIND, list::find());
 }
-int db_list_read() {
-    return list::read();
-}
 int db_list_next() {
     return filtered(KCMD_NEXT, list::next());
 }
 int db_list_prev() {
     return filtered(KCMD_PREV, list::prev());
-}
-int db_list_start() {
-    return list::start();
 }
 int db_list_start_raw() {
     return list::start_raw(KCMD_STAR);
@@ -190,15 +175,6 @@ int db_class_setkey(int key) {
 int db_class_getcur() {
     return klass::getcur();
 }
-int db_class_seterror() {
-    return klass::seterror();
-}
-int db_class_verify(int result) {
-    return klass::verify(result);
-}
-int db_class_pos() {
-    return klass::pos();
-}
 int db_class_setcur(int record_number) {
     return klass::setcur(record_number);
 }
@@ -208,14 +184,8 @@ int db_class_add() {
 int db_class_find() {
     return klass::find();
 }
-int db_class_read() {
-    return klass::read();
-}
 int db_class_next() {
     return klass::next();
-}
-int db_class_prev() {
-    return klass::prev();
 }
 int db_class_start() {
     return klass::start();
@@ -225,9 +195,6 @@ int db_class_start_raw() {
 }
 int db_class_next_raw() {
     return klass::next_raw();
-}
-int db_class_delete() {
-    return klass::del();
 }
 int db_class_write() {
     return klass::write();

@@ -127,53 +127,17 @@ int db_manag_init() {
 int db_manag_close() {
     return manag::close();
 }
-int db_manag_setkey(int k) {
-    return manag::setkey(k);
-}
-int db_manag_getcur() {
-    return manag::getcur();
-}
-int db_manag_seterror() {
-    return manag::seterror();
-}
-int db_manag_verify(int r) {
-    return manag::verify(r);
-}
-int db_manag_pos() {
-    return manag::pos();
-}
-int db_manag_setcur(int n) {
-    return manag::setcur(n);
-}
 int db_manag_add() {
     return manag::add();
 }
-int db_manag_find() {
-    return manag::find();
-}
-int db_manag_read() {
-    return manag::read();
-}
 int db_manag_next() {
     return manag::next();
-}
-int db_manag_prev() {
-    return manag::prev();
-}
-int db_manag_start() {
-    return manag::start();
 }
 int db_manag_delete() {
     return unlocked_delete<manag>(true);
 }
 int db_manag_write() {
     return unlocked_write<manag>();
-}
-int db_manag_next_raw() {
-    return manag::next_raw();
-}
-int db_manag_start_raw() {
-    return manag::start_raw();
 }
 
 int db_manag_system_has_record() {
@@ -201,38 +165,11 @@ int db_pvar_setkey(int k) {
 int db_pvar_getcur() {
     return pvar::getcur();
 }
-int db_pvar_seterror() {
-    return pvar::seterror();
-}
-int db_pvar_verify(int r) {
-    return pvar::verify(r);
-}
-int db_pvar_pos() {
-    return pvar::pos();
-}
-int db_pvar_setcur(int n) {
-    return pvar::setcur(n);
-}
 int db_pvar_add() {
     return pvar::add();
 }
 int db_pvar_find() {
     return pvar::find();
-}
-int db_pvar_read() {
-    return pvar::read();
-}
-int db_pvar_next() {
-    return pvar::next();
-}
-int db_pvar_prev() {
-    return pvar::prev();
-}
-int db_pvar_start() {
-    return pvar::start();
-}
-int db_pvar_delete() {
-    return unlocked_delete<pvar>(false);
 }
 int db_pvar_write() {
     return unlocked_write<pvar>();

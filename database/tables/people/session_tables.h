@@ -39,8 +39,6 @@ _manag* db_manag_record();
 _pvar* db_pvar_record();
 _session* db_session_record();
 
-int db_manag_next_raw();
-int db_manag_start_raw();
 // Engine next and start on the local tables without the verify step; they
 // send nothing over a link.
 int db_pvar_next_raw_local();

@@ -61,12 +61,6 @@ int db_date_add() {
 int db_date_lookup_possible() {
     return date::lookup_possible() ? 1 : 0;
 }
-int db_date_start_raw() {
-    return date::start_raw();
-}
-int db_date_next_raw() {
-    return date::next_raw();
-}
 
 int db_date_schedule_exists(const char* name) {
     _date* d = D();

@@ -15,18 +15,11 @@ int db_date_init();
 int db_date_close();
 int db_date_setkey(int key);
 int db_date_getcur();
-int db_date_seterror();
-int db_date_verify(int result);
-int db_date_pos();
 int db_date_setcur(int record_number);
 int db_date_add();
 int db_date_find();
-int db_date_read();
 int db_date_next();
-int db_date_prev();
 int db_date_start();
-int db_date_start_raw();
-int db_date_next_raw();
 int db_date_delete();
 int db_date_write();
 // 1 when a find brings the record it reached into the buffer (locally).

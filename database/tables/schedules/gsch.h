@@ -14,8 +14,6 @@ int db_gsch_init();
 int db_gsch_close();
 int db_gsch_setkey(int key);
 int db_gsch_getcur();
-int db_gsch_seterror();
-int db_gsch_verify(int result);
 int db_gsch_pos();
 int db_gsch_setcur(int record_number);
 int db_gsch_add();
@@ -28,7 +26,6 @@ int db_gsch_start_raw();
 int db_gsch_next_raw();
 int db_gsch_delete();
 int db_gsch_write();
-int db_gsch_write_local();
 
 // Splits a schedule time value: day (in: the day text, out: the day name),
 // date "DD-SSS-YY" (empty for a weekly time) and time "HH:MM am".

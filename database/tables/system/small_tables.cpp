@@ -133,12 +133,6 @@ int db_fifo_start_raw_local() {
 int db_graph_add() {
     return graph::add();
 }
-int db_graph_next_raw() {
-    return graph::next_raw();
-}
-int db_graph_start_raw() {
-    return graph::start_raw();
-}
 
 int db_graph_find_name(const char* name) {
     _graph* g = db_graph_record();

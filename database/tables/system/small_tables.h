@@ -52,8 +52,6 @@ int db_fifo_start_raw_local();
 
 TG_TABLE_MEMBERS(db_graph_)
 int db_graph_add();
-int db_graph_next_raw();
-int db_graph_start_raw();
 int db_graph_find_name(const char* name);
 
 #undef TG_TABLE_MEMBERS

@@ -56,8 +56,6 @@ class WtcKeyScope {
     int previous_;
 };
 int db_wtc_getcur();
-int db_wtc_seterror();
-int db_wtc_verify(int result);
 int db_wtc_pos();
 int db_wtc_setcur(int record_number);
 // The record numbers of the queue's records whose key (the current one)
@@ -76,14 +74,12 @@ int db_wtc_find();
 int db_wtc_find_raw();
 int db_wtc_find_vectored();
 int db_wtc_next();
-int db_wtc_prev();
 int db_wtc_start();
 int db_wtc_start_raw();
 int db_wtc_next_raw();
 int db_wtc_delete();
 int db_wtc_write();
 int db_wtc_log(int flag, const char* caller);
-int db_wtc_lock_local();
 int db_wtc_unlock_local();
 // Takes the table lock (the engine's transaction) only if it is free now:
 // 0 taken, -1 not; no retry and no pause, so a caller that would rather
@@ -111,5 +107,3 @@ int wtc_check_page_lock_available(int ignored, int value, int seconds);
 // that no node may dial. 1 when one was claimed, else 0.
 int wtc_find_page_request(int command);
 int wtc_find_old_page_request(int command);
-int wtc_next_matches(const char* destination, const char* source, const char* command,
-                     const char* node_name);
