@@ -63,7 +63,9 @@ class HeldCopy {
         ASSERT_EQ(sqlite3_vfs_register(&vfs_, 1), SQLITE_OK);
     }
     // Connections opened from now on use the system's layer again.
-    void restore_default() { sqlite3_vfs_register(inner_, 1); }
+    void restore_default() {
+        if (inner_) sqlite3_vfs_register(inner_, 1);
+    }
 
     void arm() {
         std::lock_guard<std::mutex> lock(mutex_);
