@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "database/isam/sqlite_engine.h"
 #include "server/server_log.h"
 
 namespace {
@@ -78,6 +79,10 @@ bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::stri
         return false;
     }
     sqlite3_busy_timeout(db_, 5000);
+    // Its copies of the log into the file (at the start, and of the token)
+    // lengthen the file first, as every connection of the suite's does: a
+    // copy under way never leaves the file shorter than its header says.
+    isam_sqlite_grow_before_copy(db_);
     stopping_ = false;
     thread_ = std::thread([this] {
         begin();
@@ -199,7 +204,9 @@ bool FileGuard::look(bool bytes) {
     }
     if (bytes || !(now == last_)) {
         if (!settle(kSettleMs, kSettleMostMs)) return false;
-        if (look_at_bytes()) return true;
+        const bool found = look_at_bytes();
+        ++looks_at_bytes_;
+        if (found) return true;
     } else if (token_kept_ && token_seen_ < token_started_) {
         // The start's token has not reached the file's bytes yet (a reader
         // held its copy back longer than the start tried): until it does,

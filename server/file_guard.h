@@ -17,8 +17,15 @@
 //   writes nothing more into it.
 //
 // The file itself changes only when a log is copied into it (a checkpoint,
-// by any program on it) or when something outside SQLite writes it; the
-// guard reads its bytes only after its size or change time moved (or when
+// by any program on it) or when something outside SQLite writes it. A copy
+// writes page 1, whose header holds the new page count, first; every
+// connection of the suite lengthens the file before it
+// (isam_sqlite_grow_before_copy), so that a copy under way, however long it
+// stands still, never leaves the file shorter than its header says. (A
+// program of another's, an sqlite3 shell, copies without lengthening first:
+// its copy, were it to stand still longer than the wait for a file that
+// looks cut short, would be judged so.)
+// The guard reads its bytes only after its size or change time moved (or when
 // the loop met a read or write that failed), once the writes have settled
 // (no change for a tenth of a second, a second at most), so that a copy
 // under way (`cp` empties the file first) is judged whole. The quick check
@@ -72,6 +79,9 @@ class FileGuard {
     void stop();
     // What the guard found (none until it found something).
     Verdict verdict();
+    // How many looks at the file's bytes have ended, for a test that waits
+    // for one after a poke. Any thread.
+    long looks_at_bytes() const { return looks_at_bytes_.load(); }
 
   private:
     // The first look: the mark and the token into the file's bytes.
@@ -106,6 +116,7 @@ class FileGuard {
     int wake_fd_ = -1;  // the stop and the pokes
     std::atomic<bool> stopping_{false};
     std::atomic<bool> poked_{false};
+    std::atomic<long> looks_at_bytes_{0};
     sqlite3* db_ = nullptr;
     DatabaseIdentityMark mark_;
     DatabaseTokenPage token_page_;

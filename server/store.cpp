@@ -406,6 +406,7 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
         return fault_of(
             database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc, d_->side));
     sqlite3_busy_handler(d_->side, wait_for_lock, nullptr);
+    isam_sqlite_grow_before_copy(d_->side);
     bool unmarked = make;
     if (!make) {
         int version = 0;

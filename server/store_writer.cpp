@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "database/isam/sqlite_engine.h"
 #include "database/isam/sqlite_text_key.h"
 #include "server/database_file.h"
 #include "server/server_log.h"
@@ -138,6 +139,7 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
     }
     sqlite3_busy_handler(db_, wait_for_lock, this);
     tg_sqlite_register_text_key(db_);
+    isam_sqlite_grow_before_copy(db_);
     sqlite3_wal_hook(db_, note_log_pages, &log_pages_);
     insert_ = prepare(db_, "INSERT INTO t_WTCISAM(rec) VALUES(?1)");
     remove_ = prepare(db_, "DELETE FROM t_WTCISAM WHERE recno=?1");

@@ -231,6 +231,7 @@ bool connect() {
     // No busy wait inside SQLite: contention comes back as a lock error and
     // the table layer retries with its own pause.
     sqlite3_busy_timeout(g_db, 0);
+    isam_sqlite_grow_before_copy(g_db);
     tg_sqlite_register_text_key(g_db);
     // The first reads of the file: a file that is cut short or is no
     // database at all shows here. The log is copied into the file every
@@ -571,6 +572,11 @@ sqlite3* isam_sqlite_connection() {
 void isam_sqlite_on_write_end(void (*done)(void*), void* context) {
     g_write_end = done;
     g_write_end_context = context;
+}
+
+void isam_sqlite_grow_before_copy(sqlite3* db) {
+    int step = 4096;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &step);
 }
 
 int isam_sqlite_cause(int rc, int system_errno) {

@@ -58,9 +58,27 @@ int isam_sqlite_take_failure();
 // SQLITE_READONLY when it said EROFS. Any thread.
 int isam_sqlite_cause(int rc, int system_errno);
 
+struct sqlite3;
+
+// Has every copy of the log into the file that the connection makes (a
+// checkpoint: its automatic one after a commit, one asked for, the one at
+// its close) lengthen the file to the database's new size before it
+// writes the first page. SQLite copies the pages in ascending order, page 1
+// (whose header holds the new page count) first, and tells the file's size
+// beforehand only as a hint, which lengthens the file only for a
+// connection that grows it in steps of a set size; without one the file
+// stays shorter than its header says until the copy's last page is
+// written, and for good when the copy is cut off (the program killed).
+// serve's guard reads such a file as one cut short. The step is 4096 bytes,
+// the page size of every database the suite makes: a copy lengthens the
+// file to exactly its pages (a file of smaller pages ends within a step
+// past its last page, which SQLite, reading its header, leaves alone).
+// Every connection of the suite that may write the file calls it at its
+// open. Any thread that owns the connection.
+void isam_sqlite_grow_before_copy(sqlite3* db);
+
 // Test hook: the engine's connection while a table is open, else null; a
 // test reads its settings.
-struct sqlite3;
 sqlite3* isam_sqlite_connection();
 
 // Test hook: the next `count` engine calls on an open table (and opens) fail
