@@ -40,7 +40,5 @@ void InovonicsDumpAlarmText(const unsigned char* packet, int available);
 // devices (at most 64). A port that signals data but holds none is closed and
 // opened again. True when at least one port was waited on.
 bool InovonicsVectoredWait(int seconds);
-// 1 when the main-process log marker file does not exist (decided once).
-int InovonicsNoMainProcessLog();
 // Tests: read the options and markers again; empty the duplicate table.
 void inovonics_reset();

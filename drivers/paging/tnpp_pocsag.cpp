@@ -509,10 +509,6 @@ int banner_pocsag_tone() {
 
 using namespace paging;
 
-bool banner_single_page_queue() {
-    return banner_single_page_queue_option();
-}
-
 std::uint16_t tnpp_crc16(const unsigned char* data, int length) {
     static const auto table = [] {
         std::array<std::uint16_t, 256> t{};

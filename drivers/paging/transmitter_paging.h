@@ -62,9 +62,6 @@ int BannerDialOutPort(const char* node_name);
 void BannerDialOutPageFallback(long hardware_record, const char* pin, const char* pager_id,
                                const char* text, int size, int limit);
 
-// BANNER_SINGLE_PAGE_QUEUE is present in the configuration (read once).
-bool banner_single_page_queue();
-
 // Tests: the once-read options are read again and TAP logging is verbose
 // again, as after the engine's start.
 void transmitter_paging_reset();

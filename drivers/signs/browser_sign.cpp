@@ -535,13 +535,6 @@ int BrowserSignFormatMessage(_hardware*, const char* text, int, int flags, char*
     std::snprintf(output, 200, "%s", t.c_str());
     return 1;
 }
-int BrowserSignPrepareMedia() {
-    return 0;
-}
-void BrowserSignCreateMenuPage(_hardware*, const char*, int) {}
-int BrowserSignNoOp() {
-    return 0;
-}
 
 void browser_sign_reset() {
     g_redirect = 0;

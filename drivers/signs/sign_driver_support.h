@@ -29,8 +29,6 @@ struct MarkupReader {
     int pos = 0;
     explicit MarkupReader(const char* t) : text(t ? t : "") {}
     bool done() const { return text[pos] == 0; }
-    // The byte at the cursor, as unsigned.
-    unsigned char peek() const { return static_cast<unsigned char>(text[pos]); }
     // Takes one byte; 0 at the end (the cursor stays there).
     unsigned char take() { return text[pos] ? static_cast<unsigned char>(text[pos++]) : 0; }
     // Skips up to n bytes, never past the end.

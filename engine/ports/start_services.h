@@ -11,9 +11,6 @@ struct _hardware;
 
 // Opens every device of the list (BannerOpenPort with 1), in list order.
 void BannerOpenAllPorts();
-inline void banner_node_open_ports() {
-    BannerOpenAllPorts();
-}
 
 // The intervals and switches read at every engine start.
 struct BannerIntervals {

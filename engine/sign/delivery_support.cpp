@@ -302,12 +302,6 @@ int BannerWakeOnLan(_hardware* device) {
 const char* BannerMediaAppendText() {
     return "";
 }
-int BannerMediaHook() {
-    return 0;
-}
-int BannerPageHook() {
-    return 0;
-}
 
 void BannerCreateDisplayText(_hardware* device) {
     // The record's line fields from its own lines, then one formatting run

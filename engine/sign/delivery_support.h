@@ -75,11 +75,8 @@ int BannerEventForPlaytime(_hardware* device, int restart, long started, int slo
 // (only a well-formed one of 12 hex digits) and logs it into the node's
 // wake_on_lan log. 1 when started, else 0.
 int BannerWakeOnLan(_hardware* device);
-// The engine text appended to media players' sends (always empty here) and
-// the two hooks asked before the media and page steps (0: nothing to do).
+// The engine text appended to media players' sends (always empty here).
 const char* BannerMediaAppendText();
-int BannerMediaHook();
-int BannerPageHook();
 
 // The display text of a screen device from the current message: the
 // formatting input from the record, the formatting state at its start

@@ -47,10 +47,6 @@ int banner_sign_verify_timeout() {
     return banner_sign_verify_seconds;
 }
 
-int banner_tap_ack_timeout() {
-    return banner_tap_ack_seconds;
-}
-
 BannerStartHooks& banner_start_hooks() {
     return *g_hooks;
 }

@@ -43,8 +43,6 @@ extern int banner_sign_verify_seconds;
 extern int banner_tap_ack_seconds;
 // SIGN_VERIFY_TIMEOUT as the last banner_init read it (seconds).
 int banner_sign_verify_timeout();
-// TAP_ACK_TIMEOUT as the last banner_init of the database node read it.
-int banner_tap_ack_timeout();
 
 // Test seams and counters of the start-up routines.
 struct BannerStartHooks {
