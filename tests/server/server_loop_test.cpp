@@ -621,6 +621,48 @@ TEST_F(ServerLoop, AFanOutToManyHeldNodesIsAnsweredAShareARound) {
     for (int fd : nodes) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
 }
 
+// A look at the file reads a bounded number of records a round and goes on
+// in the rounds after, so a fan-out's look does not hold the round's due
+// polls behind it; the nodes it reaches later have their records all the
+// same, each once, whichever look (or the next poll) finds them. The text
+// is Windows-1252, as the nodes have it.
+TEST_F(ServerLoop, AFanOutIsLookedAtASliceARoundAndEveryNodeHasItsRecordOnce) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back("WARD" + std::to_string(300 + i));
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        ASSERT_TRUE(store.add_nodes(names, &error)) << error;
+    }
+    settings_.look_records = 64;
+    start();
+    std::vector<int> nodes;
+    for (const std::string& name : names) {
+        nodes.push_back(client(name.c_str()));
+        ASSERT_GE(nodes.back(), 0) << name;
+    }
+    // Half the nodes wait in a held poll; the others poll after the commit.
+    for (size_t i = 0; i < nodes.size(); i += 2) ASSERT_TRUE(send_all(nodes[i], find_request(true)));
+    ASSERT_TRUE(held(long(nodes.size() / 2)));
+    queue_alerts(db_, names, [](const std::string& node) {
+        return "\xC9vacuez " + node + " par l'escalier sud, pas par les ascenseurs";
+    });
+    for (size_t i = 1; i < nodes.size(); i += 2) ASSERT_TRUE(send_all(nodes[i], find_request(true)));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const std::string reply = read_packet(nodes[i]);
+        ASSERT_EQ(rec_type_of(reply), "VB") << names[i];
+        EXPECT_EQ(field_of(reply, "dwc_msg_buffer"),
+                  "1\xC9vacuez " + names[i] + " par l'escalier sud, pas par les ascenseurs");
+        ASSERT_TRUE(send_all(nodes[i], find_request(true)));
+    }
+    EXPECT_GT(stats_.most_records_a_look.load(), 0);
+    EXPECT_LE(stats_.most_records_a_look.load(), 64) << "records one look read";
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    platform::clock_advance_ms(1000);
+    for (int fd : nodes) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
+}
+
 // Another program rewrites a queued record in place (as the engine marks a
 // page it claims): the record's text becomes `text`, its keys as they were.
 void rewrite_text(const std::string& db, long recno, const std::string& text) {
