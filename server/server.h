@@ -19,6 +19,7 @@ struct ServerStats {
     std::atomic<long> polls_held{0};     // polls held for a record or their hold's end
     std::atomic<long> most_holds_a_round{0};  // the most holds the loop ended in one round
     std::atomic<long> most_wakes_a_round{0};  // the most nodes the loop woke in one round
+    std::atomic<long> most_records_a_look{0};  // the most records one look at the file read
 };
 
 struct ServerSettings {
@@ -37,6 +38,9 @@ struct ServerSettings {
     bool print_port = false;  // write the port on standard output once listening
     std::atomic<int>* listening_port = nullptr;  // receives the port once listening (tests)
     std::function<void(int port)> on_listening;  // called once listening, with the port
+    // The most records one look at the file reads in a round; a look that
+    // finds more goes on in the rounds after (see Core::check_file).
+    int look_records = 512;
     ServerStats* stats = nullptr;                // counts kept when given (tests)
     StoreWriterHook* write_hook = nullptr;       // a test's hold on the commits
     // A descriptor of the database file serve opened (its lock's, never

@@ -2,6 +2,8 @@
 // longer members, in the order the class declares them.
 #include "server/server_core.h"
 
+#include <algorithm>
+
 #include "database/link/handshake.h"
 #include "foundation/datetime.h"
 #include "platform/clock.h"
@@ -48,34 +50,62 @@ bool Core::node_listed(const std::string& node) {
 // ---- the nodes' queues ----
 
 void Core::check_file() {
+    look(true);
+}
+
+void Core::look_on() {
+    if (look_from_ > 0) look(false);
+}
+
+// A look at ten thousand new records (a fan-out) read them all in one go
+// and held every due poll of the round behind it; it reads
+// settings.look_records a round and goes on in the next, so the holds and
+// the sockets take turns with it. The records it has not read yet are no
+// different from records queued a moment later: their nodes' polls are
+// answered when the look reaches them.
+void Core::look(bool fresh) {
     syspa_valid_ = false;
     // The copies of the last look go with it (see copies_).
-    copies_.clear();
+    if (fresh) copies_.clear();
     if (settings.stats) ++settings.stats->file_checks;
-    std::vector<std::pair<long, std::string>> fresh;
+    std::vector<std::pair<long, std::string>> found;
+    const size_t most = size_t(std::max(1, settings.look_records));
+    // A fresh look while one goes on starts where that one stopped: what it
+    // read before is marked already.
+    const long from = std::max(last_recno_, look_from_);
+    long read_to = from;
     // A read that failed is tried again at the next sweep: the nodes it
     // would have marked are not looked for otherwise.
     // The records of nodes that have a session are read whole with their
     // heads: their polls take them in this round (see copies_).
+    const long reads_before = store.records_read();
     check_again_ = !store.queued_since(
-        last_recno_, &fresh, [this](const std::string& node) { return by_node_.count(node) != 0; },
-        &copies_);
+        from, &found, [this](const std::string& node) { return by_node_.count(node) != 0; },
+        &copies_, most, &read_to);
+    const long read = store.records_read() - reads_before;
+    if (settings.stats && read > settings.stats->most_records_a_look)
+        settings.stats->most_records_a_look = read;
     count_reads();
     // A read that failed may have met a file damaged or cut short: the
     // guard looks at its bytes at once.
     if (check_again_) {
+        look_from_ = 0;
         guard.poke();
         return;
     }
-    for (const auto& [recno, node] : fresh) {
+    for (const auto& [recno, node] : found) {
         if (recno > last_recno_) last_recno_ = recno;
         queued_for(node);
     }
+    look_from_ = size_t(read) >= most ? read_to : 0;
 }
 
 void Core::start_queue() {
     last_recno_ = 0;
+    look_from_ = 0;
+    // No node is connected yet: the whole queue is read at once.
     check_file();
+    while (look_goes_on()) look_on();
     woken_.clear();
 }
 
@@ -181,6 +211,7 @@ std::vector<Core::Written> Core::take_written() {
         if (!b->committed) guard.poke();  // see check_file
         if (!b->committed && !b->removals.empty()) {
             last_recno_ = 0;
+            look_from_ = 0;
             check_file();
         } else if (b->removed != int(b->removals.size())) {
             server_log("work queue: %d of %zu delivered records were already gone",

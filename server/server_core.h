@@ -109,8 +109,13 @@ class Core {
         pending_.insert(node);
         woken_.insert(node);
     }
-    // Records of other processes: what the file holds beyond the last seen.
+    // Records of other processes: what the file holds beyond the last seen,
+    // at most settings.look_records of them a round.
     void check_file();
+    // A look that read its most goes on from where it stopped (look_on),
+    // in the rounds after, which wait for nothing meanwhile.
+    bool look_goes_on() const { return look_from_ > 0; }
+    void look_on();
     // The last check_file could not read the file.
     bool check_again() const { return check_again_; }
     void start_queue();
@@ -229,7 +234,13 @@ class Core {
     std::unordered_set<std::string> pending_;
     std::unordered_set<std::string> woken_;
     long last_recno_ = 0;
+    // Where a look that read its most goes on; 0 when it read to the end.
+    long look_from_ = 0;
     bool check_again_ = false;
+    // A look's read: a fresh one starts from the last record seen and lets
+    // the copies of the last look go; one that goes on keeps them (it is
+    // the same look, cut into rounds).
+    void look(bool fresh);
     // The records check_file read whole, kept until its next look: the
     // deliveries take them from here while the file's index still shows
     // each queued, so a fan-out reads each record once, also for the nodes

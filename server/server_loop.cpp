@@ -30,6 +30,10 @@ namespace server_detail {
 constexpr int kRoundEvents = 128;
 constexpr size_t kRoundHolds = 128;
 constexpr size_t kRoundWakes = 32;
+// Within a round, the holds due meanwhile are looked at again after each
+// kSliceEvents events, up to kSliceHolds of them (within kRoundHolds).
+constexpr int kSliceEvents = 32;
+constexpr size_t kSliceHolds = 32;
 
 // EPOLLOUT only while bytes wait that may go: an answer is normally sent
 // whole when it is made (Session::send_room), so most answers cost no change
@@ -248,7 +252,7 @@ void Loop::sweep(int64_t now) {
 }
 
 int Loop::timeout_ms(int64_t now) const {
-    if (core_.has_woken()) return 0;
+    if (core_.has_woken() || core_.look_goes_on()) return 0;
     int64_t until = next_sweep_;
     if (accept_resume_at_) until = std::min(until, accept_resume_at_);
     if (!core_.holds().empty()) until = std::min(until, core_.holds().front().deadline);
@@ -270,7 +274,10 @@ int Loop::timeout_ms(int64_t now) const {
 // fan-out to ten thousand nodes answered in one round kept the loop from
 // its sockets for a third of a second, the nodes' next polls (each
 // confirming its record) waited unread behind it, and each of them came
-// back that much late a hold later.
+// back that much late a hold later. In a fan-out each event is a delivery
+// too (the node's next poll finds its record), so the due holds are looked
+// at again between slices of kSliceEvents events: a keep-alive waits for a
+// slice, not for a round of deliveries.
 
 void Loop::run() {
     std::vector<epoll_event> events(kRoundEvents);
@@ -287,6 +294,9 @@ void Loop::run() {
         flush_answers();
         bool stop = false;
         for (int i = 0; i < n; ++i) {
+            if (i > 0 && i % kSliceEvents == 0)
+                holds_ended += end_holds(platform::clock_monotonic_ms(),
+                                         std::min(kSliceHolds, kRoundHolds - holds_ended));
             const uint64_t key = events[size_t(i)].data.u64;
             const uint32_t what = events[size_t(i)].events;
             if (key == kStop) {
@@ -325,6 +335,9 @@ void Loop::run() {
         }
         if (stop) break;
         const int64_t now = platform::clock_monotonic_ms();
+        core_.look_on();
+        holds_ended += end_holds(platform::clock_monotonic_ms(),
+                                 std::min(kSliceHolds, kRoundHolds - holds_ended));
         wake_nodes();
         holds_ended += end_holds(now, kRoundHolds - holds_ended);
         if (ServerStats* stats = core_.settings.stats;

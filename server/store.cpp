@@ -1076,7 +1076,7 @@ long ServerStore::records_read() const {
 
 bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::string>>* out,
                                const std::function<bool(const std::string& node)>& whole,
-                               ServerRecordCopies* copies) {
+                               ServerRecordCopies* copies, size_t most, long* last_read) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     // The engine keeps the work queue as the SQL table t_WTCISAM of (recno,
     // rec). The record numbers come from the table's own tree; of each
@@ -1096,8 +1096,11 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
     static_assert(kDestin + 2 <= kHead);
     sqlite3_blob* blob = nullptr;
     bool ok = true;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    int rc = SQLITE_DONE;
+    size_t rows = 0;
+    if (last_read) *last_read = after;
+    while ((most == 0 || rows < most) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++rows;
         const sqlite3_int64 recno = sqlite3_column_int64(st, 0);
         // A handle that failed to move is spent; the next one is opened anew.
         const int opened = blob ? sqlite3_blob_reopen(blob, recno)
@@ -1117,6 +1120,7 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
             break;
         }
         ++d_->records_read;
+        if (last_read) *last_read = long(recno);
         if (head[kDestin] != 'B' || head[kDestin + 1] != 'B') continue;
         out->emplace_back(long(recno), field_text(head + kNode, 15));
         // A record about to go out (its node polls) is read whole now, its
@@ -1136,7 +1140,8 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
     sqlite3_blob_close(blob);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    return ok && rc == SQLITE_DONE;
+    // A read stopped at `most` ended as it should.
+    return ok && (rc == SQLITE_DONE || (most > 0 && rows == most && rc == SQLITE_ROW));
 }
 
 std::vector<ServerQueued> ServerStore::queue_list() {

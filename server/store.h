@@ -256,10 +256,14 @@ class ServerStore {
     // record number `after` (all of them from 0), in record-number order.
     // False when the file could not be read.
     // With `whole` and `copies`, each record for a node that `whole` names
-    // is read whole into copies, in the same read as its head.
+    // is read whole into copies, in the same read as its head. With `most`
+    // above 0 the read stops after that many records (of any destination);
+    // `last_read`, when given, receives the number of the last record read
+    // (`after` when none was), from which the next read goes on.
     bool queued_since(long after, std::vector<std::pair<long, std::string>>* out,
                       const std::function<bool(const std::string& node)>& whole = {},
-                      ServerRecordCopies* copies = nullptr);
+                      ServerRecordCopies* copies = nullptr, size_t most = 0,
+                      long* last_read = nullptr);
     // Reads of a work-queue record in the file so far, of its head or the
     // whole of it (next_for's and queued_since's), for the server's counts.
     long records_read() const;

@@ -2,6 +2,7 @@
 #include "engine/hardware/device_list.h"
 
 #include <cstring>
+#include <vector>
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
@@ -130,17 +131,53 @@ int banner_same_port(const _hardware* a, const _hardware* b) {
                : 0;
 }
 
+namespace {
+
+// Whether a load run is alive, and the devices open when it began, in list
+// order.
+bool g_in_run = false;
+std::vector<_hardware*> g_open_at_run;
+
+// Calls `visit` for each device the look-up may find, in list order, until it
+// returns true: the whole list, or during a load run only the devices open
+// when it began (every other one is closed, see DeviceListLoadRun).
+template <typename Visit>
+_hardware* first_device_where(Visit visit) {
+    if (g_in_run) {
+        for (_hardware* d : g_open_at_run)
+            if (visit(d)) return d;
+        return nullptr;
+    }
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (visit(d)) return d;
+    return nullptr;
+}
+
+}  // namespace
+
+DeviceListLoadRun::DeviceListLoadRun() {
+    g_open_at_run.clear();
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (d->port_handle >= 0) g_open_at_run.push_back(d);
+    g_in_run = true;
+}
+
+DeviceListLoadRun::~DeviceListLoadRun() {
+    g_in_run = false;
+    g_open_at_run.clear();
+}
+
 _hardware* banner_shared_port_device(const _hardware* device) {
     if (!device) return nullptr;
     auto candidate = [device](const _hardware* d) {
         return !d->decommissioned && d->port_handle >= 0 && banner_same_port(device, d);
     };
     if (device->reference_number > 0)
-        for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-            if (candidate(d) && d->record_number == device->reference_number) return d;
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (candidate(d)) return d;
-    return nullptr;
+        if (_hardware* d = first_device_where([&](const _hardware* e) {
+                return candidate(e) && e->record_number == device->reference_number;
+            }))
+            return d;
+    return first_device_where(candidate);
 }
 
 int banner_find_shared_port(const _hardware* device, char* device_id, int size) {

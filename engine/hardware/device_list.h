@@ -52,6 +52,20 @@ _hardware* banner_shared_port_device(const _hardware* device);
 // The same look-up for the device loader: that device's speed value and its
 // id (copied into the output), or -1 when none.
 int banner_find_shared_port(const _hardware* device, char* device_id, int size);
+// One run that builds the device list (the engine's start loads every
+// hardware record in turn). While one is alive, devices are only added, each
+// closed, and no port opens, so the devices a shared-port look-up can find
+// are among those open when the run began: the look-up goes through those
+// instead of the whole list. Without it each device loaded walked the list,
+// some seconds at 10,000 devices, growing with their square. Not nested; on
+// the engine's thread, like the list.
+class DeviceListLoadRun {
+  public:
+    DeviceListLoadRun();
+    ~DeviceListLoadRun();
+    DeviceListLoadRun(const DeviceListLoadRun&) = delete;
+    DeviceListLoadRun& operator=(const DeviceListLoadRun&) = delete;
+};
 // For a paging transmitter: 1 when a dial-out modem of the same node uses the
 // same comm port.
 int banner_shared_paging_port(const _hardware* device);

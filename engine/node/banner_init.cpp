@@ -34,6 +34,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/queue/wtc_request.h"
 #include "database/tables/voice/voice.h"
+#include "engine/hardware/device_list.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/start_services.h"
@@ -63,6 +64,7 @@ bool never_listed(const char* code) {
 // record after the other in the table's order.
 void database_node_start() {
     _hardware* last = nullptr;
+    const DeviceListLoadRun run;  // a shared port's look-up without a walk per device
     for (int r = db_hard_start_raw(); r > 0; r = db_hard_next_raw()) {
         const _hard* rec = db_hard_record();
         if (!rec) break;

@@ -11,6 +11,7 @@
 #include "database/records/hardware_record.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
+#include "engine/hardware/device_list.h"
 #include "drivers/drivers.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -142,6 +143,43 @@ TEST_F(HardwareList, SecondDeviceOnTheSamePortTakesTheFirstSpeed) {
     EXPECT_EQ(d->speed, 2400);
     EXPECT_EQ(d->port_number, 3);
     EXPECT_EQ(count_lines("Warning! using previous baud for 'HX SECOND"), 1);
+}
+
+// The engine's start loads its devices in one run: a device open before the
+// run still lends its speed to one loaded on its port, the device its
+// reference names first, and a device loaded in the run lends nothing.
+TEST_F(HardwareList, LoadRunFindsTheDeviceOpenBeforeIt) {
+    system_clear_database_node();
+    auto on_port = [](const char* id, const char* port, int baud) {
+        _hard h = record(" HX       ", "ROOM101", id);
+        put(h.comm_port, int(sizeof h.comm_port), port);
+        h.baudrate = baud;
+        return h;
+    };
+    _hardware* open_one = load_hardware_from(on_port("HX OPEN", "03", 2400), last(), 1, 0, 1);
+    _hardware* open_two = load_hardware_from(on_port("HX OPEN TWO", "03", 4800), last(), 2, 0, 1);
+    ASSERT_TRUE(open_one && open_two);
+    open_one->port_handle = open("/dev/null", O_RDWR | O_CLOEXEC);  // closed with the list
+    open_two->port_handle = open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_TRUE(open_one->port_handle >= 0 && open_two->port_handle >= 0);
+    const DeviceListLoadRun run;
+    struct Case {
+        const char* id;
+        const char* port;
+        int reference;
+        int speed;  // 9600: the HX family's highest, nothing shared
+    } cases[] = {
+        {"HX SHARES", "03", 0, 2400},        // the first open device of the list
+        {"HX REFERENCE", "03", 2, 4800},     // the device its reference names
+        {"HX ELSEWHERE", "05", 0, 9600},     // no open device on its port
+        {"HX BESIDE NEW", "05", 0, 9600},    // the one loaded just before is closed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        _hardware* d = load_hardware_from(on_port(c.id, c.port, 19200), last(), 10, c.reference, 1);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->speed, c.speed);
+    }
 }
 
 TEST_F(HardwareList, InputsGoInFrontOfTheFirstDisplayAndTheListIsFreed) {

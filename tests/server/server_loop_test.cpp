@@ -280,6 +280,13 @@ class ServerLoop : public ::testing::Test {
     // Whether the server took what the client sent and left it unanswered:
     // its loop has read every byte and sleeps in its wait (the server's own
     // state, waited for with a bound), and nothing came to the client.
+    // The nodes (added to the node list) connect; every `held_every`-th one
+    // waits in a held poll, the others poll after one alert for each node
+    // (line 1 with `text` of the node, Windows-1252) was queued in one commit
+    // by another connection. Each node has its own once: the confirmed
+    // records leave the queue and the next holds end with keep-alives.
+    void fan_out_once(const std::vector<std::string>& names, size_t held_every,
+                      const std::function<std::string(const std::string&)>& text);
     bool unanswered(int fd) {
         if (!testsupport::eventually([&] { return servertest::server_quiet(0, loop_tid_, port_); }))
             return false;
@@ -586,9 +593,8 @@ TEST_F(ServerLoop, AFanOutReadsEachRecordFromTheFileOnce) {
 // the sockets read in between (each node's next poll confirms its record),
 // and every node has its record once; the confirmed records leave the
 // queue and the next holds end with keep-alives.
-TEST_F(ServerLoop, AFanOutToManyHeldNodesIsAnsweredAShareARound) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 300; ++i) names.push_back("ROOM" + std::to_string(100 + i));
+void ServerLoop::fan_out_once(const std::vector<std::string>& names, size_t held_every,
+                              const std::function<std::string(const std::string&)>& text) {
     {
         ServerStore store;
         std::string error;
@@ -601,24 +607,52 @@ TEST_F(ServerLoop, AFanOutToManyHeldNodesIsAnsweredAShareARound) {
         nodes.push_back(client(name.c_str()));
         ASSERT_GE(nodes.back(), 0) << name;
     }
-    for (int fd : nodes) ASSERT_TRUE(send_all(fd, find_request(true)));
-    ASSERT_TRUE(held(300));
-    // One alert for each node, queued in one commit.
-    queue_alerts(db_, names, [](const std::string& node) {
-        return "Evacuate " + node + " by the south stairs, not the lifts";
-    });
+    long waiting = 0;
+    for (size_t i = 0; i < nodes.size(); i += held_every, ++waiting)
+        ASSERT_TRUE(send_all(nodes[i], find_request(true)));
+    ASSERT_TRUE(held(waiting));
+    queue_alerts(db_, names, text);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (i % held_every != 0) ASSERT_TRUE(send_all(nodes[i], find_request(true)));
     for (size_t i = 0; i < nodes.size(); ++i) {
         const std::string reply = read_packet(nodes[i]);
         ASSERT_EQ(rec_type_of(reply), "VB") << names[i];
-        EXPECT_EQ(field_of(reply, "dwc_msg_buffer"),
-                  "1Evacuate " + names[i] + " by the south stairs, not the lifts");
+        EXPECT_EQ(field_of(reply, "dwc_msg_buffer"), "1" + text(names[i]));
         ASSERT_TRUE(send_all(nodes[i], find_request(true)));
     }
-    EXPECT_GT(stats_.most_wakes_a_round.load(), 0);
-    EXPECT_LE(stats_.most_wakes_a_round.load(), 32) << "held polls woken in one round";
     EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
     platform::clock_advance_ms(1000);
     for (int fd : nodes) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
+}
+
+// A fan-out to many held nodes is answered a share of the nodes a round,
+// the sockets read in between (each node's next poll confirms its record),
+// and every node has its record once.
+TEST_F(ServerLoop, AFanOutToManyHeldNodesIsAnsweredAShareARound) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back("ROOM" + std::to_string(100 + i));
+    fan_out_once(names, 1, [](const std::string& node) {
+        return "Evacuate " + node + " by the south stairs, not the lifts";
+    });
+    EXPECT_GT(stats_.most_wakes_a_round.load(), 0);
+    EXPECT_LE(stats_.most_wakes_a_round.load(), 32) << "held polls woken in one round";
+}
+
+// A look at the file reads a bounded number of records a round and goes on
+// in the rounds after, so a fan-out's look does not hold the round's due
+// polls behind it; the nodes it reaches later have their records all the
+// same, each once, whichever look (or the next poll) finds them. The text
+// is Windows-1252, as the nodes have it.
+TEST_F(ServerLoop, AFanOutIsLookedAtASliceARoundAndEveryNodeHasItsRecordOnce) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back("WARD" + std::to_string(300 + i));
+    settings_.look_records = 64;
+    // Half the nodes wait in a held poll; the others poll after the commit.
+    fan_out_once(names, 2, [](const std::string& node) {
+        return "\xC9vacuez " + node + " par l'escalier sud, pas par les ascenseurs";
+    });
+    EXPECT_GT(stats_.most_records_a_look.load(), 0);
+    EXPECT_LE(stats_.most_records_a_look.load(), 64) << "records one look read";
 }
 
 // Another program rewrites a queued record in place (as the engine marks a
