@@ -358,16 +358,6 @@ bool database_serve_holder(const std::string& db, DatabaseServeHolder* out) {
     return found;
 }
 
-DatabaseIdentity database_identity(const std::string& db) {
-    DatabaseIdentity id;
-    struct stat st {};
-    if (stat(db.c_str(), &st) != 0) return id;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.known = true;
-    return id;
-}
-
 DatabaseFault database_ensure_identity_mark(sqlite3* db) {
     if (sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS tg_identity(mark TEXT NOT NULL)", nullptr,
                      nullptr, nullptr) != SQLITE_OK)

@@ -81,15 +81,6 @@ DatabaseFault database_write_mark(sqlite3* db);
 // a look at a file on a read-only mount.
 std::string database_unchanging_uri(const std::string& db);
 
-// The file a path names: its device and inode, to tell whether the path still
-// names the file a program opened (not deleted, not replaced).
-struct DatabaseIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool known = false;
-};
-DatabaseIdentity database_identity(const std::string& db);
-
 // The file's identity mark: a random text that the first program to write
 // the file stores in the table tg_identity (init, for a new file), one row
 // written once. Its page stays where it is and as it is for the life of the

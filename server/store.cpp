@@ -507,24 +507,6 @@ void ServerStore::report_lock_waits(void (*report)(int waited_ms)) {
     g_wait_report = report;
 }
 
-DatabaseIdentityMark ServerStore::identity_mark() {
-    std::lock_guard<std::mutex> lock(d_->mutex);
-    if (!d_->side) return {};
-    DatabaseIdentityMark mark = database_identity_mark(d_->side);
-    // Looked for in the file at once, so that a copy over it from now on
-    // shows; a mark written only just now is copied from the log first.
-    if (!mark.text.empty() && database_identity_mark_holds(d_->side, &mark) && !mark.seen) {
-        sqlite3_wal_checkpoint_v2(d_->side, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        database_identity_mark_holds(d_->side, &mark);
-    }
-    return mark;
-}
-
-bool ServerStore::identity_mark_holds(DatabaseIdentityMark* mark) {
-    std::lock_guard<std::mutex> lock(d_->mutex);
-    return !d_->side || database_identity_mark_holds(d_->side, mark);
-}
-
 DatabaseFault ServerStore::check_writable() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     if (!d_->side) return DatabaseFault::cannot_open;

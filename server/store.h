@@ -142,11 +142,6 @@ class ServerStore {
     // the milliseconds waited; null tells nothing. Process-wide: set by the
     // main thread only.
     static void report_lock_waits(void (*report)(int waited_ms));
-    // The file's identity mark and where it lies (database_file.h), looked
-    // for in the file's bytes at once.
-    DatabaseIdentityMark identity_mark();
-    // Whether the file still holds the mark (database_identity_mark_holds).
-    bool identity_mark_holds(DatabaseIdentityMark* mark);
     // Commits a write to the file's head (its mark): the fault when the file
     // cannot be written now (the disk full, read-only), none when it can.
     DatabaseFault check_writable();
