@@ -91,7 +91,7 @@ TEST_F(FamilyDecisions, AProliteTextIsMarkedUnlessItIsFlashers) {
     // frames break at the last blank of a line, each with a pause.
     const std::string hold = {SIGN_ESC, 'M', '!'};
     const std::string text =
-        hold + "\xC9VACUATION IMM\xC9DIATE DU B\xC2TIMENT NORD PAR LES ESCALIERS EST ET OUEST";
+        hold + "\xC9VACUATION IMM\xC9" "DIATE DU B\xC2TIMENT NORD PAR LES ESCALIERS EST ET OUEST";
     std::string marked = text;
     row->queued_text(d, marked, kDeliverMessage);
     EXPECT_NE(marked, text);
