@@ -28,6 +28,10 @@ constexpr int kSettleMs = 100;      // how long the file must stay as it is
 constexpr int kTokenCopyMs = 500;
 constexpr int kTokenCopyStepMs = 20;
 constexpr int kSettleMostMs = 1000;  // the longest wait for that
+// A token read that would change what the guard knows is read again this
+// long after, at most this many times, until two reads agree.
+constexpr int kTokenRereadMs = 5;
+constexpr int kTokenReads = 4;
 // A file that looks emptied or cut short must hold still this long (at most
 // the second figure) before it is judged so.
 constexpr int kShortQuietMs = 400;
@@ -119,7 +123,7 @@ void FileGuard::begin() {
     const int64_t until = steady_ms() + kTokenCopyMs;
     for (;;) {
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        if (token_kept_) token_seen_ = std::max<long long>(0, database_token_in_file(db_, token_page_));
+        if (token_kept_) token_seen_ = std::max(token_seen_, token_in_file());
         if (!token_kept_ || token_seen_ >= token_started_ || steady_ms() >= until ||
             !pause(kTokenCopyStepMs))
             break;
@@ -215,7 +219,7 @@ bool FileGuard::look(bool bytes) {
         // only this serve's token is that great, so no earlier copy holds
         // it. (The next look reads the bytes the copy changed.)
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        const long long token = database_token_in_file(db_, token_page_);
+        const long long token = token_in_file();
         if (token >= token_started_) token_seen_ = std::max(token_seen_, token);
     }
     // The quick check after a change, once its turn comes.
@@ -236,6 +240,26 @@ bool FileGuard::look(bool bytes) {
         }
     }
     return false;
+}
+
+// The token as the file's bytes hold it. Another connection's copy of the
+// log may be writing the token's page while the guard reads it, and the
+// kernel does not keep a read and a write of one page whole to each other:
+// the read may return the page's old bytes in part and its new ones in
+// part, digits of two tokens in one, smaller than the file holds (an
+// earlier copy, to the guard) or greater (after which the file's own token
+// looks earlier). A token other than the greatest seen is believed once a
+// second read agrees with it; -1 when the page cannot be read or no two
+// reads agree (the next look reads it again).
+long long FileGuard::token_in_file() {
+    long long token = database_token_in_file(db_, token_page_);
+    for (int i = 0; i < kTokenReads && token >= 0 && token != token_seen_; ++i) {
+        if (!pause(kTokenRereadMs)) return -1;
+        const long long again = database_token_in_file(db_, token_page_);
+        if (again == token) return token;
+        token = again;
+    }
+    return token == token_seen_ ? token : -1;
 }
 
 bool FileGuard::look_at_bytes(bool write_token) {
@@ -266,7 +290,7 @@ bool FileGuard::look_at_bytes(bool write_token) {
         return true;
     }
     if (token_kept_) {
-        const long long token = database_token_in_file(db_, token_page_);
+        const long long token = token_in_file();
         if (token >= 0 && token < token_seen_) {
             find(Finding::copied_over, "was put back in place from an earlier copy of itself (a "
                                        "backup copied over it)");

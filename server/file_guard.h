@@ -99,6 +99,9 @@ class FileGuard {
     // false when the stop came.
     bool settle(int quiet_ms, int most_ms);
     void find(Finding finding, const std::string& what);
+    // The serve token in the file's bytes, read until it holds still (-1:
+    // none to be trusted now).
+    long long token_in_file();
 
     struct Shape {
         bool exists = false;

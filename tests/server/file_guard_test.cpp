@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "database/isam/isam.h"
@@ -75,6 +76,19 @@ class HeldCopy {
         std::lock_guard<std::mutex> lock(mutex_);
         return state_ == State::holding;
     }
+    // The next read of the database file's page at `offset` returns the
+    // serve token in it with `digits` in place of its own, as a read beside
+    // a copy writing that page may (the page's old bytes in part, its new
+    // ones in part). How many reads were torn so far.
+    void tear_next_read(long long offset, std::string digits) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tear_at_ = offset;
+        tear_digits_ = std::move(digits);
+    }
+    int torn() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return torn_;
+    }
     // Lets the held copy go on (and disarms a copy never begun).
     void release() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -93,6 +107,17 @@ class HeldCopy {
 
     static File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
     static sqlite3_file* real(sqlite3_file* f) { return of(f)->real; }
+
+    void maybe_tear(char* bytes, int n, long long at) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (tear_at_ < 0 || at != tear_at_) return;
+        const std::string_view page(bytes, size_t(n));
+        const size_t tag = page.find("TGLRSEQ");
+        if (tag == std::string_view::npos) return;
+        std::memcpy(bytes + tag + 7, tear_digits_.data(), tear_digits_.size());
+        tear_at_ = -1;
+        ++torn_;
+    }
 
     // A write of the copy past page 1, while armed: stands still here.
     void maybe_hold() {
@@ -162,7 +187,9 @@ class HeldCopy {
             return rc;
         };
         io_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
-            return real(f)->pMethods->xRead(real(f), b, n, at);
+            const int rc = real(f)->pMethods->xRead(real(f), b, n, at);
+            if (rc == SQLITE_OK && of(f)->database) the().maybe_tear(static_cast<char*>(b), n, at);
+            return rc;
         };
         io_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
             if (of(f)->database && of(f)->copying && at > 0) the().maybe_hold();
@@ -220,6 +247,9 @@ class HeldCopy {
     std::mutex mutex_;
     std::condition_variable changed_;
     State state_ = State::idle;
+    long long tear_at_ = -1;
+    std::string tear_digits_;
+    int torn_ = 0;
 };
 
 // ---- what lies in the file ----
@@ -507,5 +537,71 @@ const Copier kCopiers[] = {
 
 INSTANTIATE_TEST_SUITE_P(Connections, HeldCopyBy, ::testing::ValuesIn(kCopiers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// ---- a token read beside a copy of its page ----
+
+// A read of the serve token's page while a copy of the log writes that page
+// can return digits of the old token and the new in one: a smaller number,
+// which named the file an earlier copy of itself (serve ended), or a greater
+// one, after which the file's own token looked earlier at the next look.
+// The guard believes a token that changes what it knows once a second read
+// agrees: torn reads of both kinds leave it finding nothing, and a backup
+// really put back in place is still found.
+TEST_F(HeldCopyOfTheLog, ATornReadOfTheServeTokenIsNotTakenForAnEarlierCopy) {
+    Observer observer;
+    HeldCopy::the().make_default();
+    observer.start(db_);
+    HeldCopy::the().restore_default();
+    ASSERT_FALSE(HasFatalFailure());
+
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    DatabaseTokenPage page;
+    ASSERT_TRUE(database_token_page(conn, &page));
+    const std::string backup = root_.file("suite-backup.db");
+    std::filesystem::copy_file(db_, backup);
+
+    const struct {
+        const char* name;
+        const char* digits;
+    } kTorn[] = {
+        {"smaller than the file's", "0000000000000000001"},
+        {"greater than the file's", "9999999999999999999"},
+    };
+    for (const auto& torn : kTorn) {
+        SCOPED_TRACE(torn.name);
+        const int before = HeldCopy::the().torn();
+        HeldCopy::the().tear_next_read(page.offset, torn.digits);
+        ASSERT_NO_FATAL_FAILURE(observer.look());
+        ASSERT_EQ(HeldCopy::the().torn(), before + 1) << "the guard read the token's page";
+        // The look after it reads the file's own token against what the
+        // torn read left the guard knowing.
+        ASSERT_NO_FATAL_FAILURE(observer.look());
+        EXPECT_EQ(observer.guard.verdict().finding, FileGuard::Finding::none)
+            << observer.guard.verdict().what;
+    }
+
+    // The guard's next token copied into the file, and seen there; then the
+    // copy made before it is put back over the file, in place.
+    int log = 0, copied = 0;
+    ASSERT_EQ(sqlite3_wal_checkpoint_v2(conn, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied),
+              SQLITE_OK);
+    sqlite3* earlier = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(backup.c_str(), &earlier, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_GT(database_token_in_file(conn, page), database_token_in_file(earlier, page));
+    sqlite3_close(earlier);
+    ASSERT_NO_FATAL_FAILURE(observer.look());
+    ASSERT_EQ(observer.guard.verdict().finding, FileGuard::Finding::none)
+        << observer.guard.verdict().what;
+    std::filesystem::copy_file(backup, db_, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return observer.guard.verdict().finding != FileGuard::Finding::none; }));
+    EXPECT_EQ(observer.guard.verdict().finding, FileGuard::Finding::copied_over);
+    EXPECT_NE(observer.guard.verdict().what.find("was put back in place from an earlier copy"),
+              std::string::npos)
+        << observer.guard.verdict().what;
+    sqlite3_close(conn);
+}
 
 }  // namespace
