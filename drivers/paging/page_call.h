@@ -76,6 +76,11 @@ enum class Step {
 void report_failed_write(PageCall& c);
 int write_port(PageCall& c, const char* data, int length);
 int port_handle(const PageCall& c);
+// Waits up to `seconds` of silence for the expected text (the answer read
+// goes to c.reply); only a sighting of it counts (a read error is a
+// failure).
+bool wait_for(PageCall& c, const char* expected, const char* stop1, const char* stop2,
+              int seconds);
 // Takes over the next queued page when one waits: loads its fields.
 bool take_over_next(PageCall& c);
 

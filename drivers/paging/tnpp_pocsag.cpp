@@ -85,16 +85,6 @@ void append_crc(std::string& block) {
     block += char(crc & 0xFF);
 }
 
-// Waits for the expected text on the port; only a sighting counts.
-bool wait_for(PageCall& c, const char* expected, const char* stop1, const char* stop2,
-              int seconds) {
-    char buffer[kReplySize];
-    const int r = HardwareWaitFor(port_handle(c), c.device, expected, stop1, stop2, buffer,
-                                  int(sizeof buffer), seconds);
-    c.reply = buffer;
-    return r == 1;
-}
-
 void close_and_reopen(_hardware* device) {
     HardwareDisablePort(device, 1, 1);
     BannerOpenPort(device, 1);

@@ -105,17 +105,6 @@ bool escaping_wanted() {
     return TypeIsAdaptiveSign(int(k)) || TypeIsACU(int(k));
 }
 
-// Waits up to `seconds` of silence for the expected text; only a sighting of
-// it counts (a read error is a failure).
-bool wait_for(PageCall& c, const char* expected, const char* stop1, const char* stop2,
-              int seconds) {
-    char buffer[kReplySize];
-    const int r = HardwareWaitFor(port_handle(c), c.device, expected, stop1, stop2, buffer,
-                                  int(sizeof buffer), seconds);
-    c.reply = buffer;
-    return r == 1;
-}
-
 // What a TAP wait saw: the expected answer, one of the two that end it
 // first, or none of them.
 enum class Seen { expected, stop1, stop2, none };
@@ -527,6 +516,15 @@ bool PageCall::advance() {
 
 int port_handle(const PageCall& c) {
     return c.device->port_handle;
+}
+
+bool wait_for(PageCall& c, const char* expected, const char* stop1, const char* stop2,
+              int seconds) {
+    char buffer[kReplySize];
+    const int r = HardwareWaitFor(port_handle(c), c.device, expected, stop1, stop2, buffer,
+                                  int(sizeof buffer), seconds);
+    c.reply = buffer;
+    return r == 1;
 }
 
 int write_port(PageCall& c, const char* data, int length) {
