@@ -465,12 +465,14 @@ long long database_token_in_file(sqlite3* db, const DatabaseTokenPage& page) {
     for (size_t at = bytes.find(kTokenTag); at != std::string::npos;
          at = bytes.find(kTokenTag, at + 1)) {
         if (at + tag + kTokenDigits > bytes.size()) break;
+        // Nineteen digits may say more than a token can be (a page read
+        // half-written, or another file's bytes): such digits are no token.
         long long value = 0;
         bool digits = true;
         for (int i = 0; i < kTokenDigits && digits; ++i) {
             const char c = bytes[at + tag + size_t(i)];
-            digits = c >= '0' && c <= '9';
-            value = value * 10 + (c - '0');
+            digits = c >= '0' && c <= '9' && value <= (LLONG_MAX - (c - '0')) / 10;
+            if (digits) value = value * 10 + (c - '0');
         }
         if (digits) greatest = std::max(greatest, value);
     }

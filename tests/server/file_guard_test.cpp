@@ -546,8 +546,9 @@ INSTANTIATE_TEST_SUITE_P(Connections, HeldCopyBy, ::testing::ValuesIn(kCopiers),
 // which named the file an earlier copy of itself (serve ended), or a greater
 // one, after which the file's own token looked earlier at the next look.
 // The guard believes a token that changes what it knows once a second read
-// agrees: torn reads of both kinds leave it finding nothing, and a backup
-// really put back in place is still found.
+// agrees: torn reads of both kinds, and digits past what a token can be,
+// leave it finding nothing, and a backup really put back in place is still
+// found.
 TEST_F(HeldCopyOfTheLog, ATornReadOfTheServeTokenIsNotTakenForAnEarlierCopy) {
     Observer observer;
     HeldCopy::the().make_default();
@@ -567,7 +568,8 @@ TEST_F(HeldCopyOfTheLog, ATornReadOfTheServeTokenIsNotTakenForAnEarlierCopy) {
         const char* digits;
     } kTorn[] = {
         {"smaller than the file's", "0000000000000000001"},
-        {"greater than the file's", "9999999999999999999"},
+        {"greater than the file's", "9000000000000000000"},
+        {"beyond any token", "9999999999999999999"},
     };
     for (const auto& torn : kTorn) {
         SCOPED_TRACE(torn.name);
