@@ -36,7 +36,9 @@
 // The serve token (database_file.h) is written at the start and copied
 // into the file at once, so that an earlier copy of the file is told apart
 // from then on, and written anew each time the guard finds the last one in
-// the file's bytes.
+// the file's bytes. A token read that would change what the guard knows is
+// read again and believed when two reads agree: a read beside a copy that
+// writes the token's page may return that page half old, half new.
 //
 // Threads: start, stop and verdict on one thread (the loop's, or its
 // owner's); poke from any thread.
