@@ -314,15 +314,17 @@ class HeldCopyOfTheLog : public servertest::InstalledDatabase {
 
     // The copy `run` makes, on a thread of its own, is held after page 1;
     // false when it ended without a copy to hold.
+    // (The copier's end is the fixture's: a held copy ends after this
+    // returns, and a flag on this call's stack would be written after it.)
     bool hold_copy(std::function<void()> run) {
         HeldCopy::the().arm();
-        std::atomic<bool> ended{false};
-        copier_ = std::thread([run = std::move(run), &ended] {
+        copy_ended_ = false;
+        copier_ = std::thread([this, run = std::move(run)] {
             run();
-            ended = true;
+            copy_ended_ = true;
         });
-        const bool held =
-            testsupport::eventually([&] { return HeldCopy::the().holding() || ended.load(); });
+        const bool held = testsupport::eventually(
+            [&] { return HeldCopy::the().holding() || copy_ended_.load(); });
         if (held && HeldCopy::the().holding()) return true;
         if (copier_.joinable()) copier_.join();
         return false;
@@ -333,6 +335,7 @@ class HeldCopyOfTheLog : public servertest::InstalledDatabase {
     }
 
     std::thread copier_;
+    std::atomic<bool> copy_ended_{false};
 };
 
 // An observer of the file, as serve has one: a guard opened past the held
