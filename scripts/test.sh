@@ -28,7 +28,9 @@ cmake --build --preset "$preset" -j "$jobs"
 built=$(date +%s)
 echo "test.sh: the $preset build took $(( built - began )) s"
 if [ "$preset" = asan ]; then
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  # A thread that writes to the stack of a call that has returned (a flag
+  # captured by reference, say) is caught, not left to corrupt another frame.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 if [ "$preset" = tsan ]; then
