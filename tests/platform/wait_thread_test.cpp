@@ -139,6 +139,16 @@ struct Waiter {
         w->cpu_ns = (b.tv_sec - a.tv_sec) * 1'000'000'000LL + (b.tv_nsec - a.tv_nsec);
         return 0;
     }
+
+    // A waiter on an event of its own, its thread started and its start
+    // time read (null when the thread could not be made).
+    static auto start(Waiter& w, bool manual_reset, int64_t timeout) {
+        w.event = event_create(manual_reset, false);
+        w.timeout = timeout;
+        auto t = Thread::create(&Waiter::run, &w, false);
+        while (t && (w.tid == 0 || w.started_ms == 0)) sched_yield();
+        return t;
+    }
 };
 
 // Waits (yielding, bounded) until the thread sleeps in the kernel.
@@ -149,11 +159,8 @@ bool seen_asleep(pid_t tid) {
 TEST(Wait, FakeClockTimeOutEndsExactlyAtTheDeadlineAndTheWaiterSleeps) {
     FakeClock fake;
     Waiter w;
-    w.event = event_create(true, false);
-    w.timeout = 60'000;
-    auto t = Thread::create(&Waiter::run, &w, false);
+    auto t = Waiter::start(w, true, 60'000);
     ASSERT_TRUE(t);
-    while (w.tid == 0 || w.started_ms == 0) sched_yield();
     for (int i = 0; i < 59; ++i) {
         ASSERT_TRUE(seen_asleep(w.tid)) << "the waiter never slept";
         EXPECT_FALSE(t->has_ended());
@@ -173,10 +180,8 @@ TEST(Wait, FakeClockTimeOutEndsExactlyAtTheDeadlineAndTheWaiterSleeps) {
 TEST(Wait, EventEndsAFakeClockWaitBeforeItsTimeOut) {
     FakeClock fake;
     Waiter w;
-    w.event = event_create(false, false);
-    w.timeout = 5000;
-    auto t = Thread::create(&Waiter::run, &w, false);
-    while (w.tid == 0) sched_yield();
+    auto t = Waiter::start(w, false, 5000);
+    ASSERT_TRUE(t);
     ASSERT_TRUE(seen_asleep(w.tid));
     event_set(w.event);
     ASSERT_TRUE(t->join());
@@ -286,11 +291,8 @@ TEST(Wait, AHookStepShorterThanTheTimeOutLeavesTheRestToOtherAdvances) {
     h.step = 2000;
     WaitHook hook(h);
     Waiter w;
-    w.event = event_create(true, false);
-    w.timeout = 5000;
-    auto t = Thread::create(&Waiter::run, &w, false);
+    auto t = Waiter::start(w, true, 5000);
     ASSERT_TRUE(t);
-    while (w.tid == 0 || w.started_ms == 0) sched_yield();
     ASSERT_TRUE(
         testsupport::eventually([&] { return clock_monotonic_ms() == w.started_ms + 2000; }));
     ASSERT_TRUE(seen_asleep(w.tid));
@@ -310,11 +312,8 @@ TEST(Wait, AWaitThatBeganWithoutAHookAsksTheOneSetAfter) {
     FakeClock fake;
     HookState h;
     Waiter w;
-    w.event = event_create(true, false);
-    w.timeout = 5000;
-    auto t = Thread::create(&Waiter::run, &w, false);
+    auto t = Waiter::start(w, true, 5000);
     ASSERT_TRUE(t);
-    while (w.tid == 0 || w.started_ms == 0) sched_yield();
     ASSERT_TRUE(seen_asleep(w.tid));
     EXPECT_EQ(clock_monotonic_ms(), w.started_ms);
     {
