@@ -3,7 +3,17 @@
 // and a fixed load beside the run. TG_TGSERVER names another tgserver program
 // to load instead of the one built with the bench (an older build, to
 // compare).
+//
+// TG_SERVER_CPUS ("4-7", "4,5,6,7") puts what runs on the server's machine
+// (the servers, the operator's tools, the fixed load) on those cores, and
+// the bench's own threads (the simulated nodes, which stand for desktops on
+// machines of their own) stay where the bench runs: run the bench on the
+// other cores (`TG_SERVER_CPUS=4-7 taskset -c 0-3 ...`). Unset, everything
+// shares the bench's cores.
 #pragma once
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +34,80 @@
 extern char** environ;
 
 namespace serverbench {
+
+// The cores of TG_SERVER_CPUS; false when it is unset or names none.
+inline bool server_cpus(cpu_set_t* set) {
+    CPU_ZERO(set);
+    const char* p = std::getenv("TG_SERVER_CPUS");
+    int count = 0;
+    while (p && *p) {
+        char* end = nullptr;
+        const long from = std::strtol(p, &end, 10);
+        long to = from;
+        if (end == p) return false;
+        if (*end == '-') {
+            p = end + 1;
+            to = std::strtol(p, &end, 10);
+            if (end == p) return false;
+        }
+        for (long c = std::max(0L, from); c <= to && c < CPU_SETSIZE; ++c, ++count)
+            CPU_SET(int(c), set);
+        if (*end != ',' && *end != '\0') return false;
+        p = *end == ',' ? end + 1 : end;
+    }
+    return count > 0;
+}
+
+// The cores a set names, as "0-3,6".
+inline std::string cpus_text(const cpu_set_t& set) {
+    std::string out;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &set)) continue;
+        int last = c;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) ++last;
+        if (!out.empty()) out += ',';
+        out += std::to_string(c);
+        if (last > c) out += '-' + std::to_string(last);
+        c = last;
+    }
+    return out;
+}
+
+// A case's line of where it ran: the server's side and the nodes apart, or
+// all on the bench's cores.
+inline void print_cores() {
+    cpu_set_t own, server;
+    CPU_ZERO(&own);
+    sched_getaffinity(0, sizeof own, &own);
+    if (server_cpus(&server))
+        std::printf("  cores: the server, its tools and the load beside on %s; the nodes on %s\n",
+                    cpus_text(server).c_str(), cpus_text(own).c_str());
+    else
+        std::printf("  cores: the server, its load and the nodes share %s\n",
+                    cpus_text(own).c_str());
+}
+
+// While it lives, the calling thread runs on the server's cores, and so does
+// what it starts (a spawned program or a forked process takes the mask of
+// the thread that made it); the thread's own cores come back after.
+class OnServerCpus {
+  public:
+    OnServerCpus() {
+        cpu_set_t set;
+        if (!server_cpus(&set)) return;
+        if (pthread_getaffinity_np(pthread_self(), sizeof saved_, &saved_) != 0) return;
+        changed_ = pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+    }
+    ~OnServerCpus() {
+        if (changed_) pthread_setaffinity_np(pthread_self(), sizeof saved_, &saved_);
+    }
+    OnServerCpus(const OnServerCpus&) = delete;
+    OnServerCpus& operator=(const OnServerCpus&) = delete;
+
+  private:
+    cpu_set_t saved_{};
+    bool changed_ = false;
+};
 
 inline std::string make_root() {
     char tmpl[] = "/tmp/tgserver_bench.XXXXXX";
@@ -49,6 +133,7 @@ inline pid_t spawn_program(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
+    const OnServerCpus on_server;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
@@ -69,6 +154,7 @@ inline pid_t spawn_tool(const std::vector<std::string>& args, int out_fd = -1,
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, err_file, O_WRONLY | O_CREAT | O_APPEND, 0600);
     pid_t pid = -1;
+    const OnServerCpus on_server;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
@@ -151,10 +237,12 @@ inline double process_cpu_seconds(pid_t pid) {
 // on a shared machine is taken under a known load and can be repeated: that
 // many processes, each spinning on one core's worth of arithmetic (at the
 // bench's own priority), until the load is stopped. TG_BENCH_LOAD gives the
-// number where the case does not (0: none).
+// number where the case does not (0: none). On the server's cores where
+// TG_SERVER_CPUS names them.
 class FixedLoad {
   public:
     explicit FixedLoad(int processes) {
+        const OnServerCpus on_server;
         for (int i = 0; i < processes; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {

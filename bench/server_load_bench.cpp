@@ -73,7 +73,8 @@
 // Environment: TG_LOAD_CLIENTS (a comma list, "10000,19900"), TG_QUIET_CLIENTS
 // ("1000,3000"), TG_SYNC_CLIENTS ("1000,5000,10000"), TG_LOAD_SECONDS (10),
 // TG_LOAD_RUNS (3), TG_LOAD_THREADS (4), TG_FANOUT_CLIENTS (10000),
-// TG_BENCH_LOAD (4).
+// TG_BENCH_LOAD (4), TG_SERVER_CPUS (the server's side on cores of its own,
+// the nodes on the bench's: server_bench_support.h).
 // Everything is bounded: the handshakes (60 s), the run, and the wait for the
 // last replies.
 //
@@ -327,6 +328,7 @@ pid_t start_echo(int* port_out, const ServerBytes& speak = {}) {
     socklen_t len = sizeof a;
     getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
     *port_out = ntohs(a.sin_port);
+    const serverbench::OnServerCpus on_server;
     const pid_t pid = fork();
     if (pid != 0) {
         close(lfd);
@@ -999,6 +1001,7 @@ void BM_HeldPolls(benchmark::State& state) {
               : ("connect storm and " + std::to_string(spinning) + " spinning processes beside")
                     .c_str(),
         load, limit, threads);
+    serverbench::print_cores();
     std::printf("  %-22s %9s %9s   %9s %9s   %s\n", "", "tgserver", "(worst)", "echo", "(worst)",
                 "goal (medians)");
     print_row("held late p50 ms", each(ours, [](const RunFigures& r) { return r.late_p50; }),
@@ -1237,6 +1240,7 @@ void BM_FanOut(benchmark::State& state) {
         spinning ? (std::to_string(spinning) + " spinning processes beside").c_str()
                  : "quiet (nothing beside)",
         load);
+    serverbench::print_cores();
     std::printf("  %-40s %9s %9s   %s\n", "", "median", "worst", "goal (medians)");
     auto row = [](const char* what, const std::vector<double>& v, const std::string& goal = "") {
         std::printf("  %-40s %9.1f %9.1f   %s\n", what, median_of(v), worst_of(v), goal.c_str());
@@ -1472,6 +1476,7 @@ void BM_SyncStorm(benchmark::State& state) {
         "spinning processes, load average %.1f at the start\n",
         clients, runs, load.size() ? load.size() : serverbench::FixedLoad::configured(4),
         load_at_start);
+    serverbench::print_cores();
     std::printf("  %-40s %9s %9s   %s\n", "", "median", "worst", "goal");
     auto row = [](const char* what, const std::vector<double>& v, const char* goal) {
         std::printf("  %-40s %9.1f %9.1f   %s\n", what, median_of(v), worst_of(v), goal);
@@ -1585,6 +1590,7 @@ void BM_LostClients(benchmark::State& state) {
         "\nlost clients: %d nodes, each with a virtual sign, sync at once, then all lose their "
         "client at once; %d runs; load average %.1f at the start\n",
         clients, runs, load);
+    serverbench::print_cores();
     std::printf("  %-40s %9s %9s   %s\n", "", "median", "worst", "goal");
     const double lost = median_of(lost_ms), sync = median_of(sync_ms);
     std::printf("  %-40s %9.3f %9.3f   <= a sync's: %s\n", "engine CPU for each lost client, ms",
@@ -1666,6 +1672,7 @@ void BM_Handshakes(benchmark::State& state) {
         "\nhandshakes: %d nodes connect and identify at once; %d runs; %d spinning processes "
         "beside; load average %.1f at the start\n",
         clients, runs, spinning, load);
+    serverbench::print_cores();
     std::printf("  %-26s %9s %9s   %9s %9s   %s\n", "", "tgserver", "(worst)", "plain", "(worst)",
                 "goal (medians)");
     auto row = [&](const char* what, auto field, const std::string& goal_text) {
