@@ -112,18 +112,22 @@ TEST_F(SoundQueue, PriorityDecidesWhereASoundGoes) {
 }
 
 TEST_F(SoundQueue, LaterSoundsPlayOnceTheFirstHasUsedItsPlays) {
-    sound_queue_add("/first.wav", 1, 2, 1, 0);
-    sound_queue_add("/second.wav", 1, 1, 2, 0);
+    // Files that exist: a refused file that cannot be read is dropped.
+    const std::string first = root.file("first.wav"), second = root.file("second.wav");
+    root.write("first.wav", "RIFF");
+    root.write("second.wav", "RIFF");
+    sound_queue_add(first.c_str(), 1, 2, 1, 0);
+    sound_queue_add(second.c_str(), 1, 1, 2, 0);
     sound_queue_play_step(1);  // first play of the first sound
     sink_.set_busy(true);
     sound_queue_play_step(1);  // still playing: nothing starts, nothing is lost
     EXPECT_EQ(sound_queue[0].plays, 1);
     sink_.set_busy(false);
     sound_queue_play_step(1);  // its last play; the second moves up
-    EXPECT_STREQ(sound_queue[0].file_name, "/second.wav");
+    EXPECT_EQ(sound_queue[0].file_name, second);
     sound_queue_play_step(1);
-    EXPECT_EQ(sink_.played(), (std::vector<std::string>{"queued:/first.wav", "queued:/first.wav",
-                                                        "queued:/second.wav"}));
+    EXPECT_EQ(sink_.played(), (std::vector<std::string>{"queued:" + first, "queued:" + first,
+                                                        "queued:" + second}));
     EXPECT_FALSE(sound_queue_playing());
     EXPECT_EQ(sound_queue[0].file_name[0], '\0');
 }
