@@ -470,8 +470,7 @@ TEST(Sounds, AQueuedSoundWhoseFileIsMissingDoesNotHoldBackTheNext) {
     EXPECT_EQ(out->events, std::vector<std::string>{"start:evacuate.wav"});
     delete out->live.back().data();  // and ends
     for (int pass = 0; pass < 3; ++pass) sound_queue_play_step(1);
-    EXPECT_EQ(out->events,
-              (std::vector<std::string>{"start:evacuate.wav", "start:all_clear.wav"}));
+    EXPECT_EQ(out->events, (std::vector<std::string>{"start:evacuate.wav", "start:all_clear.wav"}));
     EXPECT_FALSE(sound_queue_playing());
 
     BannerClearSoundQueue();

@@ -126,8 +126,8 @@ TEST_F(SoundQueue, LaterSoundsPlayOnceTheFirstHasUsedItsPlays) {
     sound_queue_play_step(1);  // its last play; the second moves up
     EXPECT_EQ(sound_queue[0].file_name, second);
     sound_queue_play_step(1);
-    EXPECT_EQ(sink_.played(), (std::vector<std::string>{"queued:" + first, "queued:" + first,
-                                                        "queued:" + second}));
+    EXPECT_EQ(sink_.played(),
+              (std::vector<std::string>{"queued:" + first, "queued:" + first, "queued:" + second}));
     EXPECT_FALSE(sound_queue_playing());
     EXPECT_EQ(sound_queue[0].file_name[0], '\0');
 }
