@@ -2,7 +2,9 @@
 // table, the sign letters, message numbers, and the announcement transfer on
 // a loopback link.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -287,6 +289,38 @@ TEST_F(Announcement, APathLongerThanTheCallersBufferIsRefusedNotCut) {
     EXPECT_EQ(RecvFileFromPort(-1, 0, fits, int(sizeof fits)), 0);
     EXPECT_EQ(std::string(fits), home_file("ok.wav"));
     EXPECT_EQ(root.read(fits + root.path().size() + 1), "fine");
+}
+
+// The disk cannot hold the whole file (here a file-size limit of the
+// process stands for a full disk): the part written is not kept and the
+// transfer is not answered as received, so no sound is queued or played cut
+// short; the rest is read, and the next transfer arrives whole.
+TEST_F(Announcement, AFileTheDiskCannotHoldWholeIsNotKept) {
+    const std::string chunk_data(1024, 'w');
+    testsupport::ScriptedPeer peer;
+    peer.handshake();
+    peer.send_raw("<TGANNOUNCE FILENAME=evacuate.wav TYPE=AUDIO PID=8>" + chunk(8, 1, chunk_data) +
+                  chunk(8, 2, chunk_data) + chunk(8, 3, chunk_data) + chunk(8, 0, "") +
+                  "<TGANNOUNCE FILENAME=ok.wav TYPE=AUDIO PID=9>" + chunk(9, 1, "fine") +
+                  chunk(9, 0, ""));
+    connect(peer);
+    struct rlimit kept {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    const sighandler_t kept_signal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = kept;
+    small.rlim_cur = 1500;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    char name[200] = "";
+    const int r = RecvFileFromPort(-1, 0, name, int(sizeof name));
+    setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, kept_signal);
+    EXPECT_EQ(r, -1);
+    EXPECT_STREQ(name, "");
+    EXPECT_FALSE(std::filesystem::exists(home_file("evacuate.wav")));
+    EXPECT_EQ(tio_link_failed(), 0);
+    EXPECT_EQ(RecvFileFromPort(-1, 0, name, int(sizeof name)), 0);
+    EXPECT_EQ(std::string(name), home_file("ok.wav"));
+    EXPECT_EQ(root.read(name + root.path().size() + 1), "fine");
 }
 
 TEST_F(Announcement, AChunkOrHeaderOutsideTheFormatFailsTheTransfer) {
