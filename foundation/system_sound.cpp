@@ -12,8 +12,9 @@
 // program said on its error output is logged with the failure.
 //
 // The speech markup of the server's texts (prosody and voice tags) is for
-// speech engines that read SSML; espeak-ng is given plain words, its voice
-// by the language and gender and its rate in words a minute.
+// speech engines that read SSML; espeak-ng is given plain words in UTF-8
+// (the texts are Windows-1252), its voice by the language and gender and its
+// rate in words a minute.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/code_page.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
 #include "foundation/system.h"
@@ -200,7 +202,11 @@ int prepare(const char* caller, const std::string& target, work_file& work) {
 int SystemTextToSpeech(int, const char* text, const char* wave_file, const char*, int gender,
                        const char* language, int rate, int, int) {
     if (!text || !wave_file || !*wave_file) return EINVAL;
-    std::string words = plain_words(std::string_view(text, strnlen(text, kTextLimit)));
+    // The text is the record's Windows-1252; espeak-ng reads its argument as
+    // UTF-8 and would drop or garble the euro sign, curly quotes, dashes and
+    // "oe" of the code page (it takes a byte that is no UTF-8 for Latin-1).
+    std::string words =
+        cp1252_to_utf8(plain_words(std::string_view(text, strnlen(text, kTextLimit))));
     if (!has_words(words)) {
         log_printf(3, 1, "", "SystemTextToSpeech() nothing to say for %s", wave_file);
         return EINVAL;

@@ -91,8 +91,10 @@ int outside_format(const char* what, int value) {
 }
 
 // Reads the chunks of one file; writes them to fd unless it is negative (a
-// refused file is read to its end so that the link stays in step).
-int receive_chunks(int fd, long header_pid, int* count) {
+// refused file is read to its end so that the link stays in step). A write
+// that fails (a full disk) stops the writing: the rest is read and not kept,
+// and `write_failed` says so.
+int receive_chunks(int fd, long header_pid, int* count, bool* write_failed) {
     char buffer[kTransferBuffer + 1];
     long expected = 1;
     for (;;) {
@@ -122,8 +124,11 @@ int receive_chunks(int fd, long header_pid, int* count) {
             ++*count;
         }
         if (seq == 0 || (seq != expected && pid != header_pid)) return 0;
-        if (fd >= 0 && length > 0 && write(fd, buffer, size_t(length)) != ssize_t(length))
+        if (fd >= 0 && length > 0 && write(fd, buffer, size_t(length)) != ssize_t(length)) {
             log_printf(3, 1, "", "RecvFileFromPort() write error %s", std::strerror(errno));
+            *write_failed = true;
+            fd = -1;
+        }
         expected = seq + 1;
         if (TimeoutHasExpired()) return -1;
     }
@@ -178,11 +183,15 @@ int receive_from_link(char* name_output, int name_size) {
             fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd < 0) log_printf(3, 1, "", "RecvFileFromPort() cannot create '%s'", path.c_str());
         }
-        const int r = receive_chunks(fd, header_pid, &count);
+        bool write_failed = false;
+        const int r = receive_chunks(fd, header_pid, &count, &write_failed);
         if (fd >= 0) close(fd);
+        // A file cut short is no announcement: it is not kept, so that
+        // nothing plays or names the part that arrived.
+        if (write_failed) ::unlink(path.c_str());
         if (r < 0) return -1;
         log_printf(3, 1, "", "RecvFileFromPort %d", count);
-        if (fd < 0) return -1;  // read to its end, but not kept
+        if (fd < 0 || write_failed) return -1;  // read to its end, but not kept
         log_printf(3, 1, "", "RecvFileFromPort() received file '%s'", path.c_str());
         if (name_output && name_size > 0) string_copy_max(name_output, path.c_str(), name_size);
         return 0;

@@ -32,7 +32,8 @@
 // (a path that does not fit name_size is refused, as a path too long is: the
 // file is read to its end and not kept, never named by a cut path); TYPE
 // "PLAY" plays a file already there. 0 received or played; -1 on a time-out,
-// a read failure, a refused name or a transfer outside the format (a header
+// a read failure, a refused name, a file that could not be written whole (it
+// is read to its end and removed) or a transfer outside the format (a header
 // or chunk longer than its buffer; the link is then marked failed). The
 // link's transfer runs on the banner thread and counts its silence on the
 // time-out of foundation/timeouts.h.

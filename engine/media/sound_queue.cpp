@@ -1,6 +1,9 @@
 // The node loop's sound queue (see sound_queue.h).
 #include "engine/media/sound_queue.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "engine/media/announcements.h"
@@ -28,6 +31,13 @@ void fill(sound_queue_entry& e, const char* file_name, int priority, int plays, 
     e.plays = plays;
     e.record_number = record_number;
     e.zone = zone;
+}
+
+// A regular file that can be read, as the player opens it (the name as it
+// stands in the entry).
+bool readable_file(const char* file_name) {
+    struct stat st {};
+    return ::stat(file_name, &st) == 0 && S_ISREG(st.st_mode) && ::access(file_name, R_OK) == 0;
 }
 
 // Entry 0 is done: the others move up and the last entry becomes free.
@@ -94,6 +104,12 @@ void sound_queue_play_step(int quick) {
         --e.plays;
         log_printf(3, 1, "", "PlaySound() priority=%d %s", e.priority, e.file_name);
         if (quick == 0 && e.plays > 0) banner_pause_ms(kSoundSpacingMs);
+    } else if (!readable_file(e.file_name)) {
+        // The player refuses a file it cannot read as it refuses one while
+        // another still plays; only the second passes by itself. Left here,
+        // the missing file would hold every sound behind it for ever.
+        log_printf(3, 1, "", "Error playing sound %s", e.file_name);
+        e.plays = 0;
     }
     sound_interrupt_flag = 0;
     if (e.plays <= 0) advance();

@@ -35,5 +35,8 @@ int sound_queue_add(const char* file_name, int priority, int plays, int record_n
 // One play attempt of entry 0 (a pass of the node loop). With quick 0 a start
 // that leaves plays to make is followed by the sound spacing pause. When the
 // entry's plays are used up the entries behind it move up, so that the next
-// sound plays on a later pass.
+// sound plays on a later pass. A refused play is tried again on the next pass
+// while the file can be read (another sound still plays); a file that cannot
+// be read, and a failed interrupting play, end the entry with "Error playing
+// sound".
 void sound_queue_play_step(int quick);

@@ -16,6 +16,7 @@
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
 #include "engine/bridge/gui_bridge.h"
+#include "engine/media/sound_queue.h"
 #include "foundation/log.h"
 #include "tests/desktop/desktop_fixture.h"
 
@@ -440,6 +441,40 @@ TEST(Sounds, ANewAlertSoundStopsTheOneStillPlaying) {
               (std::vector<std::string>{"start:alarm.wav", "stop:alarm.wav", "start:alarm.wav"}));
     delete out->live.back().data();
     EXPECT_TRUE(player.play_queued_file(file, false));
+    forget_desktop_root();
+}
+
+// The node loop's sound queue through the client's player: an alert sound
+// whose file is missing (the transfer failed, the name was bad) cannot hold
+// back the alert sounds queued behind it. The player refuses it as it
+// refuses a file while another still plays; the queue must tell the two
+// apart, or the missing file would wait at the head of the queue for ever.
+TEST(Sounds, AQueuedSoundWhoseFileIsMissingDoesNotHoldBackTheNext) {
+    qt_app();
+    auto out = std::make_shared<RecordingSoundOutput>();
+    QtSoundPlayer player(out);
+    platform::sound_set_player(&player);
+    const auto root = make_desktop_root();
+    root->write("evacuate.wav", "RIFF");
+    root->write("all_clear.wav", "RIFF");
+    BannerClearSoundQueue();
+    const std::string first = root->file("evacuate.wav");
+    const std::string missing = root->file("never_arrived.wav");
+    const std::string last = root->file("all_clear.wav");
+    ASSERT_EQ(sound_queue_add(first.c_str(), 3, 1, 11, 0), 0);
+    ASSERT_EQ(sound_queue_add(missing.c_str(), 3, 1, 12, 0), 1);
+    ASSERT_EQ(sound_queue_add(last.c_str(), 3, 1, 13, 0), 2);
+    sound_interrupt_flag = 1;  // as the "WS" command sets it on an idle queue
+
+    sound_queue_play_step(1);  // the first starts, cutting in
+    EXPECT_EQ(out->events, std::vector<std::string>{"start:evacuate.wav"});
+    delete out->live.back().data();  // and ends
+    for (int pass = 0; pass < 3; ++pass) sound_queue_play_step(1);
+    EXPECT_EQ(out->events, (std::vector<std::string>{"start:evacuate.wav", "start:all_clear.wav"}));
+    EXPECT_FALSE(sound_queue_playing());
+
+    BannerClearSoundQueue();
+    platform::sound_set_player(nullptr);
     forget_desktop_root();
 }
 

@@ -2,7 +2,9 @@
 // table, the sign letters, message numbers, and the announcement transfer on
 // a loopback link.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -112,18 +114,22 @@ TEST_F(SoundQueue, PriorityDecidesWhereASoundGoes) {
 }
 
 TEST_F(SoundQueue, LaterSoundsPlayOnceTheFirstHasUsedItsPlays) {
-    sound_queue_add("/first.wav", 1, 2, 1, 0);
-    sound_queue_add("/second.wav", 1, 1, 2, 0);
+    // Files that exist: a refused file that cannot be read is dropped.
+    const std::string first = root.file("first.wav"), second = root.file("second.wav");
+    root.write("first.wav", "RIFF");
+    root.write("second.wav", "RIFF");
+    sound_queue_add(first.c_str(), 1, 2, 1, 0);
+    sound_queue_add(second.c_str(), 1, 1, 2, 0);
     sound_queue_play_step(1);  // first play of the first sound
     sink_.set_busy(true);
     sound_queue_play_step(1);  // still playing: nothing starts, nothing is lost
     EXPECT_EQ(sound_queue[0].plays, 1);
     sink_.set_busy(false);
     sound_queue_play_step(1);  // its last play; the second moves up
-    EXPECT_STREQ(sound_queue[0].file_name, "/second.wav");
+    EXPECT_EQ(sound_queue[0].file_name, second);
     sound_queue_play_step(1);
-    EXPECT_EQ(sink_.played(), (std::vector<std::string>{"queued:/first.wav", "queued:/first.wav",
-                                                        "queued:/second.wav"}));
+    EXPECT_EQ(sink_.played(),
+              (std::vector<std::string>{"queued:" + first, "queued:" + first, "queued:" + second}));
     EXPECT_FALSE(sound_queue_playing());
     EXPECT_EQ(sound_queue[0].file_name[0], '\0');
 }
@@ -283,6 +289,38 @@ TEST_F(Announcement, APathLongerThanTheCallersBufferIsRefusedNotCut) {
     EXPECT_EQ(RecvFileFromPort(-1, 0, fits, int(sizeof fits)), 0);
     EXPECT_EQ(std::string(fits), home_file("ok.wav"));
     EXPECT_EQ(root.read(fits + root.path().size() + 1), "fine");
+}
+
+// The disk cannot hold the whole file (here a file-size limit of the
+// process stands for a full disk): the part written is not kept and the
+// transfer is not answered as received, so no sound is queued or played cut
+// short; the rest is read, and the next transfer arrives whole.
+TEST_F(Announcement, AFileTheDiskCannotHoldWholeIsNotKept) {
+    const std::string chunk_data(1024, 'w');
+    testsupport::ScriptedPeer peer;
+    peer.handshake();
+    peer.send_raw("<TGANNOUNCE FILENAME=evacuate.wav TYPE=AUDIO PID=8>" + chunk(8, 1, chunk_data) +
+                  chunk(8, 2, chunk_data) + chunk(8, 3, chunk_data) + chunk(8, 0, "") +
+                  "<TGANNOUNCE FILENAME=ok.wav TYPE=AUDIO PID=9>" + chunk(9, 1, "fine") +
+                  chunk(9, 0, ""));
+    connect(peer);
+    struct rlimit kept {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    const sighandler_t kept_signal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = kept;
+    small.rlim_cur = 1500;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    char name[200] = "";
+    const int r = RecvFileFromPort(-1, 0, name, int(sizeof name));
+    setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, kept_signal);
+    EXPECT_EQ(r, -1);
+    EXPECT_STREQ(name, "");
+    EXPECT_FALSE(std::filesystem::exists(home_file("evacuate.wav")));
+    EXPECT_EQ(tio_link_failed(), 0);
+    EXPECT_EQ(RecvFileFromPort(-1, 0, name, int(sizeof name)), 0);
+    EXPECT_EQ(std::string(name), home_file("ok.wav"));
+    EXPECT_EQ(root.read(name + root.path().size() + 1), "fine");
 }
 
 TEST_F(Announcement, AChunkOrHeaderOutsideTheFormatFailsTheTransfer) {

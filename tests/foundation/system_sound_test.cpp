@@ -108,11 +108,47 @@ TEST_F(SystemSound, SpeaksAKnownSentenceAndConvertsItForTheTelephone) {
     EXPECT_EQ(sox_info(root.path(), phone, "-b"), "16");
     EXPECT_NEAR(std::atof(sox_info(root.path(), phone, "-D").c_str()), seconds, 0.05);
     // A Spanish woman's voice works as well.
-    ASSERT_EQ(SystemTextToSpeech(0, "Atención, por favor.", "/home/tollgar/record/es.wav", "", 'F',
-                                 "spanish", 140, 0, 0),
+    ASSERT_EQ(SystemTextToSpeech(0, "Atenci\xf3n, por favor.", "/home/tollgar/record/es.wav", "",
+                                 'F', "spanish", 140, 0, 0),
               0);
     EXPECT_EQ(read_all(root.file("home/tollgar/record/es.wav")).substr(0, 4), "RIFF");
     EXPECT_EQ(record_folder(), (std::vector<std::string>{"es.wav", "phone.wav", "spoken.wav"}));
+}
+
+// Record texts are Windows-1252; espeak-ng reads UTF-8 (and a byte that is
+// not UTF-8 as Latin-1, which has no euro sign, no curly quotes, no "oe").
+// The wave spoken from the record's bytes is the one espeak-ng makes of the
+// same words in UTF-8: every letter and sign is said, none dropped or
+// garbled.
+TEST_F(SystemSound, AccentedRecordTextIsSpokenAsItsOwnWords) {
+    if (!installed(kEspeak)) GTEST_SKIP() << "needs espeak-ng (bash scripts/install-deps.sh)";
+    struct Case {
+        const char* language;
+        const char* voice;
+        const char* cp1252;
+        const char* utf8;
+    } cases[] = {
+        {"english", "en",
+         "Fine of 50 \x80 at the \x93"
+         "Caf\xe9\x94 \x96 now.",
+         "Fine of 50 \xe2\x82\xac at the \xe2\x80\x9c"
+         "Caf\xc3\xa9\xe2\x80\x9d \xe2\x80\x93 now."},
+        {"french", "fr", "\xc9vacuez, le c\x9cur du b\xe2timent br\xfble.",
+         "\xc3\x89vacuez, le c\xc5\x93ur du b\xc3\xa2timent br\xc3\xbble."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_EQ(SystemTextToSpeech(0, c.cp1252, "/home/tollgar/record/said.wav", "", 'M',
+                                     c.language, 170, 0, 0),
+                  0);
+        const std::string wanted = root.file("home/tollgar/record/wanted.wav");
+        const char* argv[] = {kEspeak, "-w",  wanted.c_str(), "-v",   c.voice,
+                              "-s",    "170", "--",           c.utf8, nullptr};
+        ASSERT_EQ(run_program_wait(argv, nullptr), 0);
+        const std::string said = read_all(root.file("home/tollgar/record/said.wav"));
+        ASSERT_GT(said.size(), 44u);
+        EXPECT_TRUE(said == read_all(wanted)) << "the spoken wave differs from the words'";
+    }
 }
 
 TEST_F(SystemSound, JoinsSoundFilesInOrder) {
