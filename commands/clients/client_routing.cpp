@@ -183,14 +183,13 @@ void launch_notice(long record, const std::string& node, const _hard* device_rec
 }
 
 // Queues a request for a node's banner process: the request carries the
-// node's name; the engine's own name is restored. True when added.
+// node's name, which a node delivery ("CS" as "VB") takes from the pending
+// node; whatever an earlier request left there is another node's. True
+// when added.
 bool queue_to_node(const std::string& node, WtcCommand command, long pid, long windows_pid) {
-    char saved[sizeof wtc_node_name];
-    std::memcpy(saved, wtc_node_name, sizeof saved);
-    string_copy_pad(wtc_node_name, node.c_str(), 16);
+    string_copy_pad(wtc_pending_node, node.c_str(), int(sizeof wtc_pending_node));
     const int result =
         command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::BB, pid, windows_pid);
-    std::memcpy(wtc_node_name, saved, sizeof saved);
     if (result != 0) wtc_write_error_log(__FILE__, __LINE__);
     return result == 0;
 }

@@ -150,18 +150,22 @@ std::vector<_hardware*> devices_of_node(const char* node) {
     return hardware_devices_of_node(node);
 }
 
-void queue_hs(long record, int zone, int flag_value, const char* node_name, long pid,
+// False when the work queue did not take the request.
+bool queue_hs(long record, int zone, int flag_value, const char* node_name, long pid,
               long windows_pid) {
     _wtc* w = db_wtc_record();
-    if (!w) return;
+    if (!w) return false;
     wtc_set_priority(999);
     w->dwc_zone = uint8_t(zone);
     w->dwc_flag = flag_value;
     wtc_pending_record2 = int32_t(record);
     string_copy_pad(wtc_pending_node, node_name ? node_name : "", 16);
     if (command_wtc(WtcAction::add, WtcCommand::HS, WtcProcess::BB, WtcProcess::BB, pid,
-                    windows_pid) != 0)
+                    windows_pid) != 0) {
         wtc_write_error_log(__FILE__, __LINE__);
+        return false;
+    }
+    return true;
 }
 
 // Clears one update flag of the current hardware record: the first of "OS",
@@ -214,8 +218,12 @@ void BannerSendSyncDataToClient(int zone, int flag_value, const char* node_name,
                                 long windows_pid) {
     const _hard* h = db_hard_record();
     if (!h) return;
-    if (sync_setting("TGBANNER_SKIP_BANNER_RUN_DEVICE", 0) == 0)
-        queue_hs(db_hard_getcur(), zone, flag_value, node_name, pid, windows_pid);
+    // The update flag the record carries is cleared once the record is on
+    // its way: a record the queue refused leaves it for the next sync, or
+    // the node would never hear of its update.
+    if (sync_setting("TGBANNER_SKIP_BANNER_RUN_DEVICE", 0) == 0 &&
+        !queue_hs(db_hard_getcur(), zone, flag_value, node_name, pid, windows_pid))
+        return;
     clear_one_update_flag();
 }
 

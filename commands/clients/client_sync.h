@@ -11,7 +11,8 @@
 
 struct _hardware;
 
-// One "HS" for the current hardware record; clears one of its update flags.
+// One "HS" for the current hardware record; clears one of its update flags,
+// unless the work queue refused the "HS".
 void BannerSendSyncDataToClient(int zone, int flag_value, const char* node_name, long pid,
                                 long windows_pid);
 // The closing "HS" of a sync: the count travels as record number.

@@ -25,18 +25,22 @@
 
 namespace {
 
-// Forwards the current record's command to the device's client, with the
-// text as message text; a failed add is logged.
+// The node and message text of the next request.
 void set_request(const char* node, const std::string& message) {
     string_copy_pad(wtc_pending_node, node, int(sizeof wtc_pending_node));
     string_copy_max(wtc_pending_text, message.c_str(), int(sizeof wtc_pending_text));
 }
 
-void forward(WtcCommand command, _hardware* d, const std::string& message) {
+// Forwards the current record's command to the device's client, with the
+// text as message text; a failed add is logged and gives false.
+bool forward(WtcCommand command, _hardware* d, const std::string& message) {
     set_request(field_text(d->node_name, sizeof d->node_name).c_str(), message);
     if (command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::BB, d->banner_pid,
-                    d->banner_wpid) != 0)
+                    d->banner_wpid) != 0) {
         wtc_write_error_log("device_requests", __LINE__);
+        return false;
+    }
+    return true;
 }
 
 std::string message_text() {
@@ -74,8 +78,9 @@ void execute_run_script(int command) {
         if (!banner_check_client_active(d) || flag_is_yes(d->decommissioned)) {
             result = "not active";
         } else {
-            forward(WtcCommand(command), d, script);
-            result = "done";
+            // "done" says the node has the request; one the queue refused
+            // never reaches it.
+            result = forward(WtcCommand(command), d, script) ? "done" : "not queued";
         }
         break;
     }

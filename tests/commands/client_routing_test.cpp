@@ -283,6 +283,39 @@ TEST_F(ClientRouting, LostConnectionNotifySendsOneTextPerSignClass) {
     EXPECT_NE(std::string(cs[1].dwc_msg_buffer).find("SERVER LINK LOST"), std::string::npos);
 }
 
+// The notices go to the node that synced, whatever request the engine
+// queued for another node just before (a sound-meter request of another
+// node's meter), and whether or not this sync sent records: a notice queued
+// for another node never reaches this one, whose signs then show nothing
+// when its link is lost.
+TEST_F(ClientRouting, LostConnectionNoticesGoToTheNodeThatSynced) {
+    configure("LOST_CONNECTION_NOTIFY 1\n");
+    system_message("CLIENT LOST SERVER CONNECTION", "SERVER LINK LOST");
+    _hardware* beta = device("BETA-BRITE", "B1");
+    _hardware* meter = device(HardwareKindCode(nullptr, 240), "FAR-METER",
+                              [](_hard& h) { devicetest::put(h.node_name, 16, "ROOM202"); });
+    meter->client_connected = 1;
+    meter->client_pid = 4200;
+    struct Case {
+        long record;      // 0: the devices marked only; -1: every record sent
+        const char* cfg;  // extra configuration
+    } cases[] = {{0, ""}, {-1, "TGBANNER_SKIP_BANNER_RUN_DEVICE 1\n"}, {-1, ""}};
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        configure(std::string("LOST_CONNECTION_NOTIFY 1\n") + c.cfg);
+        BannerSyncSoundMeters(meter);  // a request for ROOM202 queued last
+        ASSERT_EQ(text(answers("sd", "BB").back().dwc_node_name, 16), "ROOM202");
+        sync_request(c.record, "");
+        execute_bann_sync();
+        const auto cs = answers("CS", "BB");
+        ASSERT_EQ(cs.size(), ++seen) << c.record << " " << c.cfg;
+        for (const _wtc& w : cs) {
+            EXPECT_EQ(text(w.dwc_node_name, 16), "ROOM101") << c.record << " " << c.cfg;
+            EXPECT_EQ(w.dwc_record_num, beta->record_number);
+        }
+    }
+}
+
 // Route value 0 with the always-route key 0 changes nothing; with the value
 // set the PIN goes to the desktop signs at the address (not to the PIN's own
 // sign); a route to a second address takes it off the first.

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "commands/clients/device_requests.h"
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "engine/hardware/hardware_list.h"
 #include "tests/commands/commands_fixture.h"
 
@@ -51,6 +53,29 @@ TEST_F(DeviceRequests, ScriptsGoOnlyToAnActiveClient) {
             std::string(w.dwc_msg_buffer) == "echo hi")
             ++to_client;
     EXPECT_EQ(to_client, 1);
+}
+
+// A script the work queue refused to queue for the node never reaches it:
+// the result is not "done".
+TEST_F(DeviceRequests, AScriptTheQueueRefusedIsNotReportedDone) {
+    _hardware* d = device("VIRTL SIGN", "SIGN-1");
+    devicetest::put(d->node_name, 16, "NODE7");
+    d->client_connected = 1;
+    d->client_pid = d->banner_pid = 4242;
+    const long r = script("sR", "NODE7", "tgalarm --test");
+    ASSERT_EQ(db_wtc_setcur(int(r)), r);
+    // The loop takes the request off the queue, then the add of its
+    // forward fails.
+    isam_sqlite_inject_error_on("_WTC", ISAM_ERR_IO, 1, 1);
+    server_dispatch_run(*server_dispatch_row("sR"));
+    EXPECT_EQ(isam_sqlite_injection_pending(), 0);
+    isam_sqlite_inject_error_on("_WTC", 0, 0);
+    EXPECT_FALSE(exists(r));
+    for (const _wtc& w : answers("sR", "BB"))
+        EXPECT_NE(std::strncmp(w.dwc_node_name, "NODE7", 5), 0) << "queued after all";
+    EXPECT_FALSE(enginetest::logged("result: done"));
+    EXPECT_TRUE(enginetest::logged(
+        "execute_run_script() on NODE7 script tgalarm --test. result: not queued"));
 }
 
 TEST_F(DeviceRequests, SignWithoutRecordAnswersOnlyTheClosingTwo) {

@@ -13,6 +13,7 @@
 #include "commands/launch/message_launch_road.h"
 #include "commands/loop/server_command_loop.h"
 #include "commands/loop/server_dispatch.h"
+#include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
 #include "database/tables/people/list.h"
 #include "database/tables/system/syspa.h"
@@ -267,6 +268,64 @@ TEST_F(NodeSync, SyncSendsTheNodesRecordsInKindOrderAndMarksItsDevices) {
     EXPECT_EQ(sign->client_connected, 0);
     EXPECT_EQ(sign->client_pid, 0);
     EXPECT_EQ(beta->client_pid, 0);
+}
+
+// A device record asks its node for a software update ("software", bit 2 of
+// the update flags); the sync's "HS" carries the record and the flag is then
+// cleared. When the work queue refuses that "HS", the node never hears of the
+// update: the flag stays on the record for the next sync. A sweep puts the
+// queue's one failure at each of its calls in the sync in turn.
+TEST_F(NodeSync, AnUpdateFlagIsClearedOnlyWhenTheRecordCarryingItWasQueued) {
+    _hardware* sign = device("BETA-BRITE", "HALL-SIGN");
+    const int record = sign->record_number;
+    auto set_flag = [&](uint8_t flags) {
+        ASSERT_EQ(db_hard_setcur(record), record);
+        db_hard_record()->update_mode = flags;
+        ASSERT_GT(db_hard_write(), 0);
+    };
+    auto flag_on_record = [&] {
+        EXPECT_EQ(db_hard_setcur(record), record);
+        return int(db_hard_record()->update_mode);
+    };
+    auto flag_sent = [&] {
+        for (const _wtc& w : answers("HS", "BB")) {
+            _hard carried;
+            std::memcpy(&carried, w.dwc_msg_buffer, sizeof carried);
+            // The record itself (flag 73), not the closing count.
+            if (w.dwc_flag == 73 && w.dwc_parent_recno == record && (carried.update_mode & 2) != 0)
+                return true;
+        }
+        return false;
+    };
+    auto clear_queue = [] {
+        for (int guard = 0; guard < 1000 && db_wtc_start() > 0; ++guard) db_wtc_delete();
+        EXPECT_LE(db_wtc_start(), 0);
+    };
+    bool failed_the_hs = false;
+    for (int skip = 0; skip < 200; ++skip) {
+        clear_queue();
+        set_flag(2);
+        const long r = sync_request("SY", -1, 4100, 0);
+        ASSERT_EQ(db_wtc_setcur(int(r)), r);
+        isam_sqlite_inject_error_on("_WTC", ISAM_ERR_IO, 1, skip);
+        execute_bann_sync();
+        const bool past_the_end = isam_sqlite_injection_pending() != 0;
+        isam_sqlite_inject_error_on("_WTC", 0, 0);
+        const bool sent = flag_sent();
+        if (!sent) failed_the_hs = true;
+        EXPECT_TRUE(sent || flag_on_record() == 2) << "failure at call " << skip;
+        if (past_the_end) break;
+    }
+    EXPECT_TRUE(failed_the_hs);  // the sweep reached the add of the record's "HS"
+
+    // Sent: the flag is cleared, one bit a sync.
+    clear_queue();
+    set_flag(2);
+    const long r = sync_request("SY", -1, 4100, 0);
+    ASSERT_EQ(db_wtc_setcur(int(r)), r);
+    execute_bann_sync();
+    EXPECT_TRUE(flag_sent());
+    EXPECT_EQ(flag_on_record(), 0);
 }
 
 // Clients lost at once (an outage: the server queues an "ID" for each node)

@@ -71,10 +71,8 @@ class LostClientGolden : public CommandsTest {
 
 // One sign of each family the notice is made for (BetaBrite, Alpha, ticker,
 // Phoenix, Phoenix 5010, text sign) and one it is not (Color Cell): the
-// notice of the system message, formatted for each. The records carry no
-// node name today: the node is set where the "CS" row of the work queue
-// does not read it (it reads the pending node). A mend of that changes this
-// golden file, on purpose.
+// notice of the system message, formatted for each, each record addressed
+// to the node (ROOM202) whose signs it is for.
 TEST_F(LostClientGolden, TheNoticeOfEveryFamilyIsQueuedTheSame) {
     file_message("CLIENT LOST SERVER CONNECTION", [](_bann& b) {
         std::memcpy(b.dbn_kind, "LF", 3);
