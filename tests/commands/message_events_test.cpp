@@ -11,6 +11,7 @@
 
 #include "commands/command_lists/command_list_operations.h"
 #include "commands/launch/message_events.h"
+#include "commands/loop/server_housekeeping.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/schedules/event.h"
@@ -20,6 +21,7 @@
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "tests/commands/commands_fixture.h"
+#include "tests/support/recording_spawner.h"
 
 namespace commandstest {
 namespace {
@@ -187,6 +189,41 @@ TEST_F(MessageEvents, AWeekOfSchedulesRunsWeekdayRowsOnlyMondayToFriday) {
     EXPECT_EQ(weekdays, 5);
     EXPECT_EQ(launches(saturday), 1);
     EXPECT_EQ(launches(later), 0);
+}
+
+// The loop looks at the schedules 60 s after its last look, and a pass comes
+// when it comes: a look at the end of one minute and the next a second late
+// steps over the minute between. That minute's rows still run, once.
+TEST_F(MessageEvents, AMinuteTheLoopSteppedOverStillRunsItsSchedules) {
+    testsupport::RecordingSpawner spawner;
+    staff("1001");
+    const long once = definition("ONCE");
+    const long every = definition("EVERY DAY");
+    const long stay = definition("STAY");
+    long now = banner_update_current_time();
+    platform::clock_advance_ms((59 - now % 60) * 1000LL);  // the last second of a minute
+    now = banner_update_current_time();
+    const long skipped = now - now % 60 + 60;  // the minute the loop steps over
+    int weekday = 0;
+    long seconds = 0;
+    local_now(weekday, seconds);
+    schedule("1001", "LAUNCHL", "MON", skipped, "ONCE", "ALERTS");
+    schedule("1001", "LAUNCHL", "EVD", general_schedule_every_day_key((seconds + 60) % 86400),
+             "EVERY DAY", "ALERTS");
+    schedule("1001", "LAUNCHL", "MON", skipped - 120, "STAY", "ALERTS");  // before the first look
+    banner_loop_housekeeping();
+    EXPECT_EQ(launches(once), 0);
+    platform::clock_advance_ms(61 * 1000);  // the pass after the next due time, a second late
+    banner_update_current_time();
+    banner_loop_housekeeping();
+    EXPECT_EQ(launches(once), 1);
+    EXPECT_EQ(launches(every), 1);
+    platform::clock_advance_ms(60 * 1000);
+    banner_update_current_time();
+    banner_loop_housekeeping();
+    EXPECT_EQ(launches(once), 1);
+    EXPECT_EQ(launches(every), 1);
+    EXPECT_EQ(launches(stay), 0);  // the engine's first look catches up nothing
 }
 
 TEST_F(MessageEvents, TheDailyShutOffSkipsRowsThatAreNotExempt) {
