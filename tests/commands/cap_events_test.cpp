@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +15,8 @@
 #include "commands/launch/cap_events.h"
 #include "database/records/hardware_record.h"
 #include "database/tables/devices/hard.h"
-#include "database/tables/people/list.h"
 #include "database/tables/system/syspa.h"
 #include "engine/messaging/message_stop.h"
-#include "messages/streams.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"
@@ -113,15 +110,7 @@ TEST_F(CapEvents, IntercomTextWrittenUnderTheRootAndNoLinkFollowed) {
 // Two doors report at once, before the loop carries out either launch: each
 // instance names its own device.
 TEST_F(CapEvents, TwoDevicesAtOnceEachLaunchNamesItsOwnDevice) {
-    _list* l = db_list_record();
-    std::memset(l, 0, sizeof *l);
-    std::memcpy(l->res_id, db_system_code, 4);
-    l->dls_kind = LIST_VARIABLE;
-    string_copy_pad(l->dls_name, "#deviceid", sizeof l->dls_name);
-    string_copy_pad(l->dls_name2, "#deviceid", sizeof l->dls_name2);
-    string_copy_pad(l->dls_var_kind, "#text30", sizeof l->dls_var_kind);
-    l->dls_scope = 1;
-    ASSERT_GT(db_list_add(), 0);
+    define_variable("#deviceid", "#text30");
     std::memcpy(db_syspa_record()->node_name, wtc_node_name, sizeof wtc_node_name);
     const long lobby = hardware("IPSPEAKER ", "PORTE HALL \xc3\x89ST", [](_hard&) {});
     const long garage = hardware("IPSPEAKER ", "GARAGE", [](_hard&) {});
@@ -130,18 +119,8 @@ TEST_F(CapEvents, TwoDevicesAtOnceEachLaunchNamesItsOwnDevice) {
     BannerCommonAlertProtocolEvent(garage, 93);
     for (int pass = 0; pass < 6 && !answers("LL", "BB").empty(); ++pass) check_banner_commands();
     EXPECT_TRUE(answers("LL", "BB").empty());
-    std::vector<std::string> devices;
-    for (int r = db_bann_start(); r > 0; r = db_bann_next())
-        if (db_bann_record()->dbn_source_record == m &&
-            field_text(db_bann_record()->dbn_kind, 2) == "ZX") {
-            const int here = db_bann_getcur();
-            char value[52] = "";
-            StreamReadLaunchVariables(r, "#deviceid", value, sizeof value, nullptr);
-            devices.push_back(field_text(value, sizeof value));
-            db_bann_setcur(here);
-        }
-    std::sort(devices.begin(), devices.end());
-    EXPECT_EQ(devices, (std::vector<std::string>{"GARAGE", "PORTE HALL \xc3\x89ST"}));
+    EXPECT_EQ(instance_values(m, "#deviceid"),
+              (std::vector<std::string>{"GARAGE", "PORTE HALL \xc3\x89ST"}));
 }
 
 TEST_F(CapEvents, GenerateRefusesDotsAndSlashes) {

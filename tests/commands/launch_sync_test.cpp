@@ -2,7 +2,6 @@
 // lists) and a node's sync on the server ("SY", "ID"), on seeded tables.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -182,16 +181,7 @@ TEST_F(LaunchRoad, QueuedLaunchRequestLaunchesFromTheDefaultDirectory) {
 // A launch request carries its stream's launch variables to the instance it
 // becomes; a request for a message that is gone is dropped with a log line.
 TEST_F(LaunchRoad, ALaunchRequestBecomesAnInstanceWithItsLaunchVariables) {
-    // "#nodename" is a defined message variable (a stream keeps only those).
-    _list* l = db_list_record();
-    std::memset(l, 0, sizeof *l);
-    std::memcpy(l->res_id, db_system_code, 4);
-    l->dls_kind = LIST_VARIABLE;
-    string_copy_pad(l->dls_name, "#nodename", sizeof l->dls_name);
-    string_copy_pad(l->dls_name2, "#nodename", sizeof l->dls_name2);
-    string_copy_pad(l->dls_var_kind, "#text20", sizeof l->dls_var_kind);
-    l->dls_scope = 1;
-    ASSERT_GT(db_list_add(), 0);
+    define_variable("#nodename", "#text20");
     const long m = definition("EVACUATE", "SYSADMIN", "ALL SIGNS");
     ASSERT_GT(BannerLaunchMessage("ALERTS", "EVACUATE", 1, nullptr, nullptr, "DOOR9", nullptr,
                                   "ROOM101", 0, nullptr, nullptr, nullptr, nullptr),
@@ -219,15 +209,7 @@ TEST_F(LaunchRoad, ALaunchRequestBecomesAnInstanceWithItsLaunchVariables) {
 // request (an alarm on two doors at once): each instance keeps the variables
 // of its own launch, none takes the other's.
 TEST_F(LaunchRoad, TwoLaunchesOfOneMessageKeepTheirOwnVariables) {
-    _list* l = db_list_record();
-    std::memset(l, 0, sizeof *l);
-    std::memcpy(l->res_id, db_system_code, 4);
-    l->dls_kind = LIST_VARIABLE;
-    string_copy_pad(l->dls_name, "#nodename", sizeof l->dls_name);
-    string_copy_pad(l->dls_name2, "#nodename", sizeof l->dls_name2);
-    string_copy_pad(l->dls_var_kind, "#text20", sizeof l->dls_var_kind);
-    l->dls_scope = 1;
-    ASSERT_GT(db_list_add(), 0);
+    define_variable("#nodename", "#text20");
     const long m = definition("EVACUATE", "SYSADMIN", "ALL SIGNS");
     for (const char* node : {"SALLE 101 \xc3\xa9T\xc3\xa9", "ROOM202"})
         ASSERT_EQ(BannerLaunchMessage("ALERTS", "EVACUATE", 1, nullptr, nullptr, "DOOR9", nullptr,
@@ -235,18 +217,8 @@ TEST_F(LaunchRoad, TwoLaunchesOfOneMessageKeepTheirOwnVariables) {
                   m);
     for (int pass = 0; pass < 6 && !queued_for_this_node().empty(); ++pass) check_banner_commands();
     EXPECT_TRUE(answers("LL", "BB").empty());
-    std::vector<std::string> nodes;
-    for (int r = db_bann_start(); r > 0; r = db_bann_next())
-        if (db_bann_record()->dbn_source_record == m &&
-            text(db_bann_record()->dbn_kind, 2) == "ZX") {
-            const int here = db_bann_getcur();
-            char value[52] = "";
-            StreamReadLaunchVariables(r, "#nodename", value, sizeof value, nullptr);
-            nodes.push_back(text(value, sizeof value));
-            db_bann_setcur(here);
-        }
-    std::sort(nodes.begin(), nodes.end());
-    EXPECT_EQ(nodes, (std::vector<std::string>{"ROOM202", "SALLE 101 \xc3\xa9T\xc3\xa9"}));
+    EXPECT_EQ(instance_values(m, "#nodename"),
+              (std::vector<std::string>{"ROOM202", "SALLE 101 \xc3\xa9T\xc3\xa9"}));
     EXPECT_EQ(enginetest::count_logged("New Message: dir='ALERTS' msg='EVACUATE'"), 2);
 }
 
