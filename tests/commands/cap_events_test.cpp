@@ -108,11 +108,11 @@ TEST_F(CapEvents, IntercomTextWrittenUnderTheRootAndNoLinkFollowed) {
 }
 
 // Two doors report at once, before the loop carries out either launch: each
-// instance names its own device.
+// instance names its own device (an accented id in the records' code page).
 TEST_F(CapEvents, TwoDevicesAtOnceEachLaunchNamesItsOwnDevice) {
     define_variable("#deviceid", "#text30");
     std::memcpy(db_syspa_record()->node_name, wtc_node_name, sizeof wtc_node_name);
-    const long lobby = hardware("IPSPEAKER ", "PORTE HALL \xc3\x89ST", [](_hard&) {});
+    const long lobby = hardware("IPSPEAKER ", "PORTE HALL \xc9ST", [](_hard&) {});
     const long garage = hardware("IPSPEAKER ", "GARAGE", [](_hard&) {});
     const long m = change_state_message();
     BannerCommonAlertProtocolEvent(lobby, 93);
@@ -120,7 +120,7 @@ TEST_F(CapEvents, TwoDevicesAtOnceEachLaunchNamesItsOwnDevice) {
     for (int pass = 0; pass < 6 && !answers("LL", "BB").empty(); ++pass) check_banner_commands();
     EXPECT_TRUE(answers("LL", "BB").empty());
     EXPECT_EQ(instance_values(m, "#deviceid"),
-              (std::vector<std::string>{"GARAGE", "PORTE HALL \xc3\x89ST"}));
+              (std::vector<std::string>{"GARAGE", "PORTE HALL \xc9ST"}));
 }
 
 TEST_F(CapEvents, GenerateRefusesDotsAndSlashes) {

@@ -207,18 +207,19 @@ TEST_F(LaunchRoad, ALaunchRequestBecomesAnInstanceWithItsLaunchVariables) {
 
 // Two devices launch the same message before the loop carries out either
 // request (an alarm on two doors at once): each instance keeps the variables
-// of its own launch, none takes the other's.
+// of its own launch, none takes the other's (an accented node name in the
+// records' code page).
 TEST_F(LaunchRoad, TwoLaunchesOfOneMessageKeepTheirOwnVariables) {
     define_variable("#nodename", "#text20");
     const long m = definition("EVACUATE", "SYSADMIN", "ALL SIGNS");
-    for (const char* node : {"SALLE 101 \xc3\xa9T\xc3\xa9", "ROOM202"})
+    for (const char* node : {"SALLE 101 \xe9T\xe9", "ROOM202"})
         ASSERT_EQ(BannerLaunchMessage("ALERTS", "EVACUATE", 1, nullptr, nullptr, "DOOR9", nullptr,
                                       node, 0, nullptr, nullptr, nullptr, nullptr),
                   m);
     for (int pass = 0; pass < 6 && !queued_for_this_node().empty(); ++pass) check_banner_commands();
     EXPECT_TRUE(answers("LL", "BB").empty());
     EXPECT_EQ(instance_values(m, "#nodename"),
-              (std::vector<std::string>{"ROOM202", "SALLE 101 \xc3\xa9T\xc3\xa9"}));
+              (std::vector<std::string>{"ROOM202", "SALLE 101 \xe9T\xe9"}));
     EXPECT_EQ(enginetest::count_logged("New Message: dir='ALERTS' msg='EVACUATE'"), 2);
 }
 
