@@ -146,7 +146,13 @@ void schedule_launch(const std::string& pin, const std::string& directory,
             return;
         }
     }
+    // The launch's variables go to the message's stream after its request is
+    // queued: a row of this minute that launched the same message has its
+    // request carried out first.
+    const long target = BannerFindMessage(directory.c_str(), "", message.c_str());
+    if (target > 0) launch_carry_out_waiting_request(target);
     const long r = BannerLaunchOnLaunch(directory.c_str(), "", message.c_str(), 26, 0, 0, 0);
+    launch_note_waiting_request(r);
     if (r < 1 || !b || db_bann_setcur(int(r)) != r) {
         log_not_found(pin, directory, message, "LAUNCHL");
         return;

@@ -68,19 +68,26 @@ bool reads_choose(const char* group) {
 
 namespace {
 
-// The "LL" requests this road queued that the loop has not carried out yet,
-// by message record. A request reads its launch's variables from the
+// The "LL" requests the launch roads queued that the loop has not carried out
+// yet, by message record. A request reads its launch's variables from the
 // message's stream, and the launch rewrites the message record, when the loop
 // carries it out: a second launch of the same message before then (two
-// devices in alarm at once) would replace both, and the first instance would
-// show the second launch's device, node and label.
+// devices in alarm at once, two schedule rows of one minute) would replace
+// both, and the first instance would show the second launch's device, node,
+// person and label.
 std::map<long, long> g_waiting_requests;
 
-// Carries out the request still waiting for the message record, as the loop
-// would have, before another launch of that message rewrites its record and
-// stream. The caller's variables, command-list context and current hardware
-// and staff records are kept.
-void carry_out_waiting_request(long record) {
+}  // namespace
+
+void launch_note_waiting_request(long record) {
+    const _wtc* w = db_wtc_record();
+    const long request = db_wtc_getcur();
+    if (record > 0 && w && request > 0 && std::strncmp(w->dwc_rec_type, "LL", 2) == 0 &&
+        w->dwc_record_num == record)
+        g_waiting_requests[record] = request;
+}
+
+void launch_carry_out_waiting_request(long record) {
     const auto it = g_waiting_requests.find(record);
     if (it == g_waiting_requests.end()) return;
     const long request = it->second;
@@ -104,8 +111,6 @@ void carry_out_waiting_request(long record) {
     if (staff > 0) db_staff_setcur(staff);
 }
 
-}  // namespace
-
 // Queues the "LL" request for the server's own banner process under the
 // node name of the system parameters; the engine's node name is restored.
 void queue_launch_request(long hardware_record, long flag_value) {
@@ -122,8 +127,8 @@ void queue_launch_request(long hardware_record, long flag_value) {
         if (command_wtc(WtcAction::add, WtcCommand::LL, WtcProcess::BB, WtcProcess::BB,
                         SystemGetBannerPid(), 0) != 0)
             wtc_write_error_log(__FILE__, __LINE__);
-        else if (db_wtc_getcur() > 0)
-            g_waiting_requests[record] = db_wtc_getcur();
+        else
+            launch_note_waiting_request(record);
     }
     std::memcpy(wtc_node_name, saved, sizeof saved);
 }
@@ -183,7 +188,7 @@ long BannerLaunchMessage(const char* directory, const char* name, int device_fla
     string_copy_pad(message, name ? name : "", 32);
     long record = BannerFindMessage(dir, "LF", message);
     if (record > 0 && g_waiting_requests.count(record)) {
-        carry_out_waiting_request(record);
+        launch_carry_out_waiting_request(record);
         record = BannerFindMessage(dir, "LF", message);
     }
     command_list_context_reset();
