@@ -4,13 +4,15 @@
 //
 // Every launch ends in one "LL" request for the banner process of the
 // server's own node; the request carries the stream of the launch in the
-// work queue's pending-stream value. Fixed fields of the message record are
+// work queue's pending-stream value. A launch of a message whose earlier
+// request still waits carries that request out first, so that each instance
+// keeps the variables of its own launch. Fixed fields of the message record are
 // always copied padded to their width so that a long argument never spills
 // into the next field.
 #include "commands/launch/message_launch_road.h"
 
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -63,10 +65,6 @@ bool is_recipient_placeholder(const char* pin) {
 bool reads_choose(const char* group) {
     return field_text(group, 30) == "CHOOSE";
 }
-
-}  // namespace
-
-namespace {
 
 // The "LL" requests the launch roads queued that the loop has not carried out
 // yet, by message record. A request reads its launch's variables from the
