@@ -146,7 +146,13 @@ void schedule_launch(const std::string& pin, const std::string& directory,
             return;
         }
     }
+    // The launch's variables go to the message's stream after its request is
+    // queued: a row of this minute that launched the same message has its
+    // request carried out first.
+    const long target = BannerFindMessage(directory.c_str(), "", message.c_str());
+    if (target > 0) launch_carry_out_waiting_request(target);
     const long r = BannerLaunchOnLaunch(directory.c_str(), "", message.c_str(), 26, 0, 0, 0);
+    launch_note_waiting_request(r);
     if (r < 1 || !b || db_bann_setcur(int(r)) != r) {
         log_not_found(pin, directory, message, "LAUNCHL");
         return;
@@ -307,6 +313,27 @@ int banner_event_add_normal_stop(int eight_hours) {
     return 1;
 }
 
+namespace {
+
+// The last minute whose schedules ran; 0 before the engine's first look.
+long g_last_schedule_minute = 0;
+// The loop looks 60 s after its last look and a pass comes when it comes, so
+// a look may step over a minute; a gap up to this long is caught up. A longer
+// one is the engine stopped or the clock set: its minutes are not run late.
+constexpr long kScheduleCatchUp = 10 * 60;
+
+// The weekly, every-day and weekday schedules (key 2) and the one-time ones
+// (key 1) of one minute.
+void run_schedule_minute(long minute, int day, long seconds) {
+    BannerRunGeneralSchedules(1, kDayNames[day], general_schedule_weekly_key(day, seconds));
+    BannerRunGeneralSchedules(1, "EVD", general_schedule_every_day_key(seconds));
+    if (day >= 1 && day <= 5)
+        BannerRunGeneralSchedules(1, "M-F", general_schedule_weekday_key(seconds));
+    BannerRunGeneralSchedules(0, kDayNames[day], minute);
+}
+
+}  // namespace
+
 void check_general_schedule() {
     char today[kDtsecSize];
     datetime_today_dtsec(today);
@@ -320,11 +347,21 @@ void check_general_schedule() {
     if (diagnostic_label_enabled("general_schedules"))
         log_printf(3, 3, "", "check_general_schedule() dow=%s dtsec=%ld dtsecdaily=%ld.",
                    kDayNames[day], minute, weekly);
-    BannerRunGeneralSchedules(1, kDayNames[day], weekly);
-    BannerRunGeneralSchedules(1, "EVD", general_schedule_every_day_key(seconds));
-    if (day >= 1 && day <= 5)
-        BannerRunGeneralSchedules(1, "M-F", general_schedule_weekday_key(seconds));
-    BannerRunGeneralSchedules(0, kDayNames[day], minute);
+    if (minute == g_last_schedule_minute) return;  // a minute's rows run once
+    // The minutes stepped over since the last look, before this one.
+    if (g_last_schedule_minute > 0 && minute > g_last_schedule_minute &&
+        minute - g_last_schedule_minute <= kScheduleCatchUp)
+        for (long m = g_last_schedule_minute + 60; m < minute; m += 60) {
+            long s = seconds - (minute - m);
+            int d = day;
+            if (s < 0) {  // yesterday's
+                s += 86400;
+                d = (day + 6) % 7;
+            }
+            run_schedule_minute(m, d, s);
+        }
+    g_last_schedule_minute = minute;
+    run_schedule_minute(minute, day, seconds);
 }
 
 void BannerRunGeneralSchedules(int mode, const char* day, long time_key) {

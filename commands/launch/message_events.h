@@ -10,7 +10,9 @@
 // eight_hours: a QRV list message of no expiry ends after 8 hours.
 int banner_event_add_normal_stop(int eight_hours);
 // Once a minute: the weekly, every-day and weekday schedules of this minute
-// (key 2) and the one-time ones (key 1).
+// (key 2) and the one-time ones (key 1), first those of the minutes the last
+// look stepped over (a gap of up to ten minutes; a longer one is not run
+// late). A minute already looked at is not run again.
 void check_general_schedule();
 // Runs the schedules of the time key (mode 1 also of the day text).
 void BannerRunGeneralSchedules(int mode, const char* day, long time_key);

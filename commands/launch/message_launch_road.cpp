@@ -4,13 +4,17 @@
 //
 // Every launch ends in one "LL" request for the banner process of the
 // server's own node; the request carries the stream of the launch in the
-// work queue's pending-stream value. Fixed fields of the message record are
+// work queue's pending-stream value. A launch of a message whose earlier
+// request still waits carries that request out first, so that each instance
+// keeps the variables of its own launch. Fixed fields of the message record are
 // always copied padded to their width so that a long argument never spills
 // into the next field.
 #include "commands/launch/message_launch_road.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "commands/command_lists/command_list_chaining.h"
@@ -62,7 +66,48 @@ bool reads_choose(const char* group) {
     return field_text(group, 30) == "CHOOSE";
 }
 
+// The "LL" requests the launch roads queued that the loop has not carried out
+// yet, by message record. A request reads its launch's variables from the
+// message's stream, and the launch rewrites the message record, when the loop
+// carries it out: a second launch of the same message before then (two
+// devices in alarm at once, two schedule rows of one minute) would replace
+// both, and the first instance would show the second launch's device, node,
+// person and label.
+std::map<long, long> g_waiting_requests;
+
 }  // namespace
+
+void launch_note_waiting_request(long record) {
+    const _wtc* w = db_wtc_record();
+    const long request = db_wtc_getcur();
+    if (record > 0 && w && request > 0 && std::strncmp(w->dwc_rec_type, "LL", 2) == 0 &&
+        w->dwc_record_num == record)
+        g_waiting_requests[record] = request;
+}
+
+void launch_carry_out_waiting_request(long record) {
+    const auto it = g_waiting_requests.find(record);
+    if (it == g_waiting_requests.end()) return;
+    const long request = it->second;
+    g_waiting_requests.erase(it);
+    if (db_wtc_setcur(int(request)) != request) return;  // carried out or removed meanwhile
+    const _wtc* w = db_wtc_record();
+    if (!w || std::strncmp(w->dwc_rec_type, "LL", 2) != 0 || w->dwc_record_num != record) return;
+    std::array<_msgvar, MSGVAR_COUNT> launch, answer, chain;
+    std::memcpy(launch.data(), launch_variables(), sizeof launch);
+    std::memcpy(answer.data(), answer_variables(), sizeof answer);
+    std::memcpy(chain.data(), chain_variables(), sizeof chain);
+    const command_list_context context = command_list_current();
+    const int hardware = db_hard_getcur(), staff = db_staff_getcur();
+    db_wtc_delete();  // removed before it runs, as the loop removes it
+    BannerCarryOutLaunchRequest();
+    std::memcpy(launch_variables(), launch.data(), sizeof launch);
+    std::memcpy(answer_variables(), answer.data(), sizeof answer);
+    std::memcpy(chain_variables(), chain.data(), sizeof chain);
+    command_list_current() = context;
+    if (hardware > 0) db_hard_setcur(hardware);
+    if (staff > 0) db_staff_setcur(staff);
+}
 
 // Queues the "LL" request for the server's own banner process under the
 // node name of the system parameters; the engine's node name is restored.
@@ -76,9 +121,12 @@ void queue_launch_request(long hardware_record, long flag_value) {
         w->dwc_hard_recno = int32_t(hardware_record);
         w->dwc_flag = int32_t(flag_value);
         w->dwc_record_num = db_bann_getcur();
+        const long record = w->dwc_record_num;
         if (command_wtc(WtcAction::add, WtcCommand::LL, WtcProcess::BB, WtcProcess::BB,
                         SystemGetBannerPid(), 0) != 0)
             wtc_write_error_log(__FILE__, __LINE__);
+        else
+            launch_note_waiting_request(record);
     }
     std::memcpy(wtc_node_name, saved, sizeof saved);
 }
@@ -134,10 +182,14 @@ long BannerLaunchMessage(const char* directory, const char* name, int device_fla
                          const char* audio_group) {
     char dir[31];
     string_copy_pad(dir, directory ? directory : "SYSTEM.DEFAULT", 31);
-    command_list_context_reset();
     char message[32];
     string_copy_pad(message, name ? name : "", 32);
-    const long record = BannerFindMessage(dir, "LF", message);
+    long record = BannerFindMessage(dir, "LF", message);
+    if (record > 0 && g_waiting_requests.count(record)) {
+        launch_carry_out_waiting_request(record);
+        record = BannerFindMessage(dir, "LF", message);
+    }
+    command_list_context_reset();
     if (record <= 0) {
         log_printf(3, 2, "", "BannerLaunchMessage in dir='%s' msg='%s' not found",
                    field_text(dir, 30).c_str(), field_text(message, 31).c_str());
@@ -233,6 +285,9 @@ void BannerCarryOutLaunchRequest() {
     if (!w) return;
     const long record = w->dwc_record_num;
     const long stream = w->dwc_stream_number;
+    const auto waiting = g_waiting_requests.find(record);
+    if (waiting != g_waiting_requests.end() && waiting->second == db_wtc_getcur())
+        g_waiting_requests.erase(waiting);
     if (record <= 0 || db_bann_setcur(int(record)) <= 0) {
         log_printf(3, 1, "", "BannerCarryOutLaunchRequest() message record %ld not found", record);
         return;

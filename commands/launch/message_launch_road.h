@@ -33,6 +33,16 @@ void message_launch_register_hook();
 // the hardware record and flag given, for the server's own banner process.
 void queue_launch_request(long hardware_record, long flag_value);
 
+// A launch request reads its variables from the message's stream when the
+// loop carries it out, so a second launch of the same message must not
+// rewrite them before then. The launch roads note the "LL" they have just
+// queued (the current work-queue record) for the message record, and carry
+// out a noted request of a message still waiting before they launch that
+// message again; the caller's variables, command-list context and current
+// hardware and staff records are kept.
+void launch_note_waiting_request(long record);
+void launch_carry_out_waiting_request(long record);
+
 // Handler of the work-queue command "LD": launches the message named in the
 // request from the default directory.
 void BannerLaunchQueuedMessage();

@@ -51,14 +51,7 @@ class ButtonHistory : public CommandsTest {
     }
     static void define(const char* name, const char* kind, int scope, const char* pin_variable,
                        const char* key_variable) {
-        _list* l = db_list_record();
-        std::memset(l, 0, sizeof *l);
-        std::memcpy(l->res_id, db_system_code, 4);
-        l->dls_kind = LIST_VARIABLE;
-        string_copy_pad(l->dls_name, name, sizeof l->dls_name);
-        string_copy_pad(l->dls_name2, name, sizeof l->dls_name2);
-        string_copy_pad(l->dls_var_kind, kind, sizeof l->dls_var_kind);
-        l->dls_scope = uint8_t(scope);
+        _list* l = variable_definition(name, kind, scope);
         string_copy_pad(l->dls_pin, pin_variable, sizeof l->dls_pin);
         string_copy_pad(l->dls_text_636, key_variable, sizeof l->dls_text_636);
         ASSERT_GT(db_list_add(), 0);

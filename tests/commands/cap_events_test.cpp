@@ -10,10 +10,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "commands/launch/cap_events.h"
 #include "database/records/hardware_record.h"
 #include "database/tables/devices/hard.h"
+#include "database/tables/system/syspa.h"
 #include "engine/messaging/message_stop.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
@@ -103,6 +105,22 @@ TEST_F(CapEvents, IntercomTextWrittenUnderTheRootAndNoLinkFollowed) {
     BannerCommonAlertProtocolEvent(hw, 203);
     EXPECT_EQ(read_file(target), "KEEP");
     EXPECT_TRUE(enginetest::logged("BannerCommonAlertProtocolEvent() cannot write"));
+}
+
+// Two doors report at once, before the loop carries out either launch: each
+// instance names its own device (an accented id in the records' code page).
+TEST_F(CapEvents, TwoDevicesAtOnceEachLaunchNamesItsOwnDevice) {
+    define_variable("#deviceid", "#text30");
+    std::memcpy(db_syspa_record()->node_name, wtc_node_name, sizeof wtc_node_name);
+    const long lobby = hardware("IPSPEAKER ", "PORTE HALL \xc9ST", [](_hard&) {});
+    const long garage = hardware("IPSPEAKER ", "GARAGE", [](_hard&) {});
+    const long m = change_state_message();
+    BannerCommonAlertProtocolEvent(lobby, 93);
+    BannerCommonAlertProtocolEvent(garage, 93);
+    for (int pass = 0; pass < 6 && !answers("LL", "BB").empty(); ++pass) check_banner_commands();
+    EXPECT_TRUE(answers("LL", "BB").empty());
+    EXPECT_EQ(instance_values(m, "#deviceid"),
+              (std::vector<std::string>{"GARAGE", "PORTE HALL \xc9ST"}));
 }
 
 TEST_F(CapEvents, GenerateRefusesDotsAndSlashes) {

@@ -233,14 +233,9 @@ class CommandLists : public CommandsTest {
     }
     // A message-variable definition of the kind (scope local).
     static void define(const char* name, const char* kind, int scope = 1) {
-        _list* l = db_list_record();
-        std::memset(l, 0, sizeof *l);
-        std::memcpy(l->res_id, db_system_code, 4);
-        l->dls_kind = LIST_VARIABLE;
-        string_copy_pad(l->dls_name, name, sizeof l->dls_name);
-        string_copy_pad(l->dls_name2, name, sizeof l->dls_name2);
+        _list* l = variable_definition(name, kind, scope);
+        std::memset(l->dls_var_kind, 0, sizeof l->dls_var_kind);
         string_copy_max(l->dls_var_kind, kind, sizeof l->dls_var_kind);  // stored unpadded
-        l->dls_scope = uint8_t(scope);
         ASSERT_GT(db_list_add(), 0);
     }
     static void list(int kind, const char* name) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "commands/loop/server_dispatch.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/messages/command_list.h"
+#include "database/tables/people/list.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/wtc.h"
@@ -24,6 +26,7 @@
 #include "engine/state/engine_clock.h"
 #include "engine/timers/engine_timers.h"
 #include "foundation/strings.h"
+#include "messages/streams.h"
 #include "tests/engine/server_engine_fixture.h"
 
 namespace commandstest {
@@ -107,6 +110,39 @@ class CommandsTest : public servertest::ServerEngineTest {
     static _staff person(const char* pin) {
         EXPECT_EQ(db_staff_find_pin(pin), 1);
         return *db_staff_record();
+    }
+    // Fills the list buffer with a message-variable definition (the kind
+    // blank padded); the caller adds it.
+    static _list* variable_definition(const char* name, const char* kind, int scope = 1) {
+        _list* l = db_list_record();
+        std::memset(l, 0, sizeof *l);
+        std::memcpy(l->res_id, db_system_code, 4);
+        l->dls_kind = LIST_VARIABLE;
+        string_copy_pad(l->dls_name, name, sizeof l->dls_name);
+        string_copy_pad(l->dls_name2, name, sizeof l->dls_name2);
+        string_copy_pad(l->dls_var_kind, kind, sizeof l->dls_var_kind);
+        l->dls_scope = uint8_t(scope);
+        return l;
+    }
+    // Defines a message variable (a stream keeps only defined variables).
+    static void define_variable(const char* name, const char* kind, int scope = 1) {
+        variable_definition(name, kind, scope);
+        ASSERT_GT(db_list_add(), 0);
+    }
+    // The value of a launch variable in each instance ("ZX") launched from
+    // the definition, sorted.
+    static std::vector<std::string> instance_values(long definition, const char* name) {
+        std::vector<std::string> out;
+        for (int r = db_bann_start(); r > 0; r = db_bann_next())
+            if (db_bann_record()->dbn_source_record == definition &&
+                field_text(db_bann_record()->dbn_kind, 2) == "ZX") {
+                char value[52] = "";
+                StreamReadLaunchVariables(r, name, value, sizeof value, nullptr);
+                out.push_back(field_text(value, sizeof value));
+                db_bann_setcur(r);
+            }
+        std::sort(out.begin(), out.end());
+        return out;
     }
     // The records of a code addressed to the process, in table order.
     std::vector<_wtc> answers(const char* code, const char* destination) {

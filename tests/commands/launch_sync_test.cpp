@@ -182,16 +182,7 @@ TEST_F(LaunchRoad, QueuedLaunchRequestLaunchesFromTheDefaultDirectory) {
 // A launch request carries its stream's launch variables to the instance it
 // becomes; a request for a message that is gone is dropped with a log line.
 TEST_F(LaunchRoad, ALaunchRequestBecomesAnInstanceWithItsLaunchVariables) {
-    // "#nodename" is a defined message variable (a stream keeps only those).
-    _list* l = db_list_record();
-    std::memset(l, 0, sizeof *l);
-    std::memcpy(l->res_id, db_system_code, 4);
-    l->dls_kind = LIST_VARIABLE;
-    string_copy_pad(l->dls_name, "#nodename", sizeof l->dls_name);
-    string_copy_pad(l->dls_name2, "#nodename", sizeof l->dls_name2);
-    string_copy_pad(l->dls_var_kind, "#text20", sizeof l->dls_var_kind);
-    l->dls_scope = 1;
-    ASSERT_GT(db_list_add(), 0);
+    define_variable("#nodename", "#text20");
     const long m = definition("EVACUATE", "SYSADMIN", "ALL SIGNS");
     ASSERT_GT(BannerLaunchMessage("ALERTS", "EVACUATE", 1, nullptr, nullptr, "DOOR9", nullptr,
                                   "ROOM101", 0, nullptr, nullptr, nullptr, nullptr),
@@ -213,6 +204,24 @@ TEST_F(LaunchRoad, ALaunchRequestBecomesAnInstanceWithItsLaunchVariables) {
     check_banner_commands();
     EXPECT_TRUE(answers("LL", "BB").empty());
     EXPECT_TRUE(enginetest::logged("BannerCarryOutLaunchRequest() message record 99999 not found"));
+}
+
+// Two devices launch the same message before the loop carries out either
+// request (an alarm on two doors at once): each instance keeps the variables
+// of its own launch, none takes the other's (an accented node name in the
+// records' code page).
+TEST_F(LaunchRoad, TwoLaunchesOfOneMessageKeepTheirOwnVariables) {
+    define_variable("#nodename", "#text20");
+    const long m = definition("EVACUATE", "SYSADMIN", "ALL SIGNS");
+    for (const char* node : {"SALLE 101 \xe9T\xe9", "ROOM202"})
+        ASSERT_EQ(BannerLaunchMessage("ALERTS", "EVACUATE", 1, nullptr, nullptr, "DOOR9", nullptr,
+                                      node, 0, nullptr, nullptr, nullptr, nullptr),
+                  m);
+    for (int pass = 0; pass < 6 && !queued_for_this_node().empty(); ++pass) check_banner_commands();
+    EXPECT_TRUE(answers("LL", "BB").empty());
+    EXPECT_EQ(instance_values(m, "#nodename"),
+              (std::vector<std::string>{"ROOM202", "SALLE 101 \xe9T\xe9"}));
+    EXPECT_EQ(enginetest::count_logged("New Message: dir='ALERTS' msg='EVACUATE'"), 2);
 }
 
 class NodeSync : public CommandsTest {

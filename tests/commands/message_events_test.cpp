@@ -8,18 +8,23 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/command_lists/command_list_operations.h"
 #include "commands/launch/message_events.h"
+#include "commands/loop/server_housekeeping.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/schedules/event.h"
 #include "database/tables/schedules/gsch.h"
+#include "database/tables/system/syspa.h"
 #include "engine/sign/node_delivery.h"
 #include "engine/timers/engine_timers.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "tests/commands/commands_fixture.h"
+#include "tests/support/recording_spawner.h"
 
 namespace commandstest {
 namespace {
@@ -77,11 +82,12 @@ class MessageEvents : public CommandsTest {
             b.dbn_role = 'T';
         });
     }
-    // How many launches of the definition the schedule queued.
+    // How many launches of the definition the schedule made: its requests
+    // still waiting, and the instances those carried out became.
     int launches(long record) {
         int n = 0;
         for (const _wtc& w : answers("LL", "BB")) n += w.dwc_record_num == record;
-        return n;
+        return n + int(instance_values(record, "#pin").size());
     }
     // Local weekday and seconds since midnight (whole minutes) of the clock.
     static void local_now(int& weekday, long& seconds) {
@@ -189,6 +195,41 @@ TEST_F(MessageEvents, AWeekOfSchedulesRunsWeekdayRowsOnlyMondayToFriday) {
     EXPECT_EQ(launches(later), 0);
 }
 
+// The loop looks at the schedules 60 s after its last look, and a pass comes
+// when it comes: a look at the end of one minute and the next a second late
+// steps over the minute between. That minute's rows still run, once.
+TEST_F(MessageEvents, AMinuteTheLoopSteppedOverStillRunsItsSchedules) {
+    testsupport::RecordingSpawner spawner;
+    staff("1001");
+    const long once = definition("ONCE");
+    const long every = definition("EVERY DAY");
+    const long stay = definition("STAY");
+    long now = banner_update_current_time();
+    platform::clock_advance_ms((59 - now % 60) * 1000LL);  // the last second of a minute
+    now = banner_update_current_time();
+    const long skipped = now - now % 60 + 60;  // the minute the loop steps over
+    int weekday = 0;
+    long seconds = 0;
+    local_now(weekday, seconds);
+    schedule("1001", "LAUNCHL", "MON", skipped, "ONCE", "ALERTS");
+    schedule("1001", "LAUNCHL", "EVD", general_schedule_every_day_key((seconds + 60) % 86400),
+             "EVERY DAY", "ALERTS");
+    schedule("1001", "LAUNCHL", "MON", skipped - 120, "STAY", "ALERTS");  // before the first look
+    banner_loop_housekeeping();
+    EXPECT_EQ(launches(once), 0);
+    platform::clock_advance_ms(61 * 1000);  // the pass after the next due time, a second late
+    banner_update_current_time();
+    banner_loop_housekeeping();
+    EXPECT_EQ(launches(once), 1);
+    EXPECT_EQ(launches(every), 1);
+    platform::clock_advance_ms(60 * 1000);
+    banner_update_current_time();
+    banner_loop_housekeeping();
+    EXPECT_EQ(launches(once), 1);
+    EXPECT_EQ(launches(every), 1);
+    EXPECT_EQ(launches(stay), 0);  // the engine's first look catches up nothing
+}
+
 TEST_F(MessageEvents, TheDailyShutOffSkipsRowsThatAreNotExempt) {
     int weekday = 0;
     long seconds = 0;
@@ -251,6 +292,33 @@ TEST_F(MessageEvents, AScheduledLaunchQueuesItAndLeavesTheDefinitionAsStored) {
     ASSERT_EQ(db_bann_setcur(int(evac)), evac);
     EXPECT_TRUE(tables::same_as(db_bann_record()->dbn_pin, "SENDER"));
     EXPECT_EQ(std::string(command_list_current().acting_pin, 4), "1001");
+}
+
+// Two rows of one minute launch the same message for two persons before the
+// loop carries out either launch: each instance names its own person.
+TEST_F(MessageEvents, TwoRowsOfOneMinuteLaunchTheMessageEachForItsOwnPerson) {
+    define_variable("#firstname", "#text");
+    std::memcpy(db_syspa_record()->node_name, wtc_node_name, sizeof wtc_node_name);
+    for (const auto& [pin, first] : {std::pair{"1001", "AN\xc9LIE"}, std::pair{"1002", "BRUNO"}}) {
+        staff(pin);
+        db_staff_find_pin(pin);
+        string_copy_pad(db_staff_record()->dsf_first_name, first,
+                        sizeof db_staff_record()->dsf_first_name);
+        ASSERT_GE(db_staff_write(), 0);
+    }
+    const long shift = file_message("SHIFT START", [](_bann& b) {
+        std::memcpy(b.dbn_kind, "LF", 3);
+        b.dbn_role = 'T';
+        tables::put(b.dbn_pin, "SENDER");
+    });
+    schedule("1001", "LAUNCHL", "MON", 1800000000, "SHIFT START", "ALERTS");
+    schedule("1002", "LAUNCHL", "MON", 1800000000, "SHIFT START", "ALERTS");
+    BannerRunGeneralSchedules(0, "MON", 1800000000);
+    for (int pass = 0; pass < 6 && !(answers("LL", "BB").empty() && answers("BN", "BB").empty());
+         ++pass)
+        check_banner_commands();
+    EXPECT_EQ(instance_values(shift, "#firstname"),
+              (std::vector<std::string>{"AN\xc9LIE", "BRUNO"}));
 }
 
 TEST_F(MessageEvents, DevicesWhoseUpdateTimeHasPassedAreShownAgain) {
