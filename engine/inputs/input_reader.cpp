@@ -241,6 +241,18 @@ void silence_check(_hardware* d, long* record_out) {
     }
 }
 
+// The slot-less contact input of the board that reads input (1-8) of the
+// block device d read; none when no device answers to it.
+_hardware* contact_input_device(const _hardware* d, int input) {
+    for (_hardware* o = banner_get_hardware_list(); o; o = o->next)
+        if (o->kind == kinds::wired_contact_in && !RecordHasMessageSlots(o) &&
+            o->device_address == input && o->port_number == d->port_number &&
+            o->ip_port == d->ip_port &&
+            std::strncmp(o->ip_address, d->ip_address, sizeof o->ip_address) == 0)
+            return o;
+    return nullptr;
+}
+
 // A contact board's complete block in d->contact_buffer (its fill bytes),
 // with the bits its driver read from it.
 int contact_block(_hardware* d, const ContactBoardBlock& block, char* buffer, int size,
@@ -262,27 +274,34 @@ int contact_block(_hardware* d, const ContactBoardBlock& block, char* buffer, in
     const int stored = d->contact_state;
     if (stored == present) return 0;
     int result = 0;
+    int kept = present;
     if (!starting) {
-        const int input = contact_changed_input(stored, present);
-        for (_hardware* o = banner_get_hardware_list(); o && input; o = o->next) {
-            if (o->kind != kinds::wired_contact_in || RecordHasMessageSlots(o) ||
-                o->device_address != input || o->port_number != d->port_number ||
-                o->ip_port != d->ip_port ||
-                std::strncmp(o->ip_address, d->ip_address, sizeof o->ip_address) != 0)
-                continue;
-            if (record_out) *record_out = o->record_number;
+        // Every input that changed in the block is looked at, lowest first:
+        // one that went back to rest (or that no device answers to) is taken
+        // as it is, the first that became active is this call's input. One
+        // that became active beside it keeps its old bit, so that the board's
+        // next block reports it in turn: contacts that change together are
+        // as many inputs, and none hides another.
+        const long now = now_seconds();
+        for (int input = 1; input <= 8; ++input) {
             const int bit = 1 << (input - 1);
-            const long now = now_seconds();
+            if (!((stored ^ present) & bit)) continue;
+            _hardware* o = contact_input_device(d, input);
+            if (!o) continue;
             const bool set = (present & bit) != 0;
             const bool active = (o->clock_format & 1) ? !set : set;
+            if (result) {
+                if (active) kept = (kept & ~bit) | (stored & bit);
+                continue;
+            }
+            if (record_out) *record_out = o->record_number;
             if (o->busy_until + 1 < now && active) {
                 result = 1;
                 o->busy_until = int32_t(now);
             }
-            break;
         }
     }
-    d->contact_state = std::uint8_t(present);
+    d->contact_state = std::uint8_t(kept);
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
@@ -111,6 +112,48 @@ TEST_F(DeviceInputs, ContactBoardBlockChangingInputOneQueuesOneWB) {
     pty.device_write(testsupport::contact_input_block(0, 0x05));
     banner_poll_inputs(1);
     EXPECT_EQ(queued("WB").size(), 1u);
+}
+
+// Two contacts of one board that change in the same block are two inputs:
+// one that returns to rest beside one that closes hides nothing, and two that
+// close together are both queued (the second with the board's next block).
+TEST_F(DeviceInputs, TwoContactsChangingInOneBlockAreBothQueued) {
+    struct Case {
+        int stored, present;  // the board's input bits before and in the block
+        std::vector<int> records;
+    };
+    const Case cases[] = {
+        {0x01, 0x02, {12}},      // DOOR1 back to rest while DOOR2 closes
+        {0x00, 0x03, {11, 12}},  // both close at once
+        {0x00, 0x06, {12, 13}},  // DOOR2 and DOOR3 close at once
+        {0x03, 0x00, {}},        // both back to rest: nothing to report
+    };
+    _hardware* one = serial("WIRED CC  ", "DOOR1", 11, "1");
+    _hardware* two = serial("WIRED CC  ", "DOOR2", 12, "2");
+    _hardware* three = serial("WIRED CC  ", "DOOR3", 13, "3");
+    ASSERT_TRUE(one && two && three);
+    ASSERT_GE(BannerOpenPort(one, 1), 0);
+    one->contact_startup = 5;  // past its start-up readings
+    size_t before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.present);
+        one->contact_state = std::uint8_t(c.stored);
+        for (_hardware* d : {one, two, three}) d->busy_until = 0;
+        // The board reports its bits three times, as it does while they stand.
+        for (int block = 0; block < 3; ++block) {
+            pty.device_write(testsupport::contact_input_block(0, c.present));
+            banner_poll_inputs(1);
+        }
+        const auto blocks = queued("WB");
+        ASSERT_EQ(blocks.size() - before, c.records.size());
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            EXPECT_EQ(blocks[before + i].dwc_record_num, c.records[i]);
+            EXPECT_EQ(static_cast<unsigned char>(blocks[before + i].dwc_msg_buffer[14]),
+                      c.present);
+        }
+        before = blocks.size();
+        EXPECT_EQ(one->contact_state, c.present);
+    }
 }
 
 TEST_F(DeviceInputs, WithoutABoardDriverAContactBlockIsNoInput) {
