@@ -182,6 +182,41 @@ TEST_F(DeviceInputs, FiveLinesOnAnRs232InputGiveFiveRsInOnePass) {
     }
 }
 
+// A text longer than the reader's buffer cannot go to the server whole: it is
+// dropped up to its line end, never cut to its last characters and sent as
+// if they were the input. The accented lines around it come as they are.
+TEST_F(DeviceInputs, ATextLongerThanTheBufferIsNeverSentAsItsTail) {
+    _hardware* in = serial("FIREP IN  ", "PANEL", 21, "1");
+    ASSERT_GE(BannerOpenPort(in, 1), 0);
+    const std::string before = "ALARME ZONE 3 \xc9TAGE 2";  // Windows-1252 accents
+    std::string report = "REPORT ";
+    while (report.size() < 6100) report += "DETECTOR LOOP 1 DEVICE 12 NORMAL; ";
+    report += "TAIL OF THE REPORT";
+    const std::string after = "ALARM ZONE 4 H\xd4TEL";
+    pty.device_write(before + "\r\n" + report + "\r\n" + after + "\r\n");
+    for (int pass = 0; pass < 4; ++pass) banner_poll_inputs(1);
+    const auto lines = queued("RS");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(std::string(lines[0].dwc_msg_buffer), before);
+    EXPECT_EQ(std::string(lines[1].dwc_msg_buffer), after);
+    for (const auto& line : lines)
+        EXPECT_EQ(std::string(line.dwc_msg_buffer).find("TAIL OF THE REPORT"), std::string::npos);
+}
+
+TEST_F(DeviceInputs, AnXmlEventLongerThanTheBufferIsDroppedWholeAndTheNextComes) {
+    _hardware* in = serial("XML       ", "FEED", 22, "1");
+    ASSERT_GE(BannerOpenPort(in, 1), 0);
+    std::string big = "<info>";
+    while (big.size() < 6100) big += "<area>Building A floor 2</area>";
+    big += "</info><info>TAIL</info>";
+    const std::string next = "<event><text>Evacuate H\xd4TEL</text></event>";
+    pty.device_write(big + next);
+    for (int pass = 0; pass < 2; ++pass) banner_poll_inputs(1);
+    const auto events = queued("RS");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(std::string(events[0].dwc_msg_buffer), next);
+}
+
 // A device that sends and sends without a line end holds one call for a
 // buffer's worth of bytes at most; a line that ends after it still comes.
 TEST_F(DeviceInputs, ALineThatNeverEndsIsReadABufferAtATime) {
