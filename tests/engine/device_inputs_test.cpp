@@ -217,6 +217,28 @@ TEST_F(DeviceInputs, AnXmlEventLongerThanTheBufferIsDroppedWholeAndTheNextComes)
     EXPECT_EQ(std::string(events[0].dwc_msg_buffer), next);
 }
 
+// An input read while its record cannot be queued (the work queue out of
+// reach, as when the server's link drops) is kept and goes first once the
+// queue takes records again: once, whole, and before what came after it.
+TEST_F(DeviceInputs, AnInputThatCouldNotBeQueuedGoesOnceTheQueueIsBack) {
+    _hardware* in = serial("FIREP IN  ", "PANEL", 21, "1");
+    ASSERT_GE(BannerOpenPort(in, 1), 0);
+    const std::string first = "FEU ZONE 3 \xc9TAGE 2 D\xc9TECTEUR 14";
+    pty.device_write(first + "\r\n");
+    db_wtc_close();
+    banner_poll_inputs(1);
+    ASSERT_EQ(db_wtc_init(), 0);
+    EXPECT_EQ(queued("RS").size(), 0u);  // nothing reached the queue while it was away
+    pty.device_write("SECOND LINE\r\n");
+    banner_poll_inputs(1);
+    banner_poll_inputs(1);
+    const auto lines = queued("RS");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(std::string(lines[0].dwc_msg_buffer), first);
+    EXPECT_EQ(lines[0].dwc_record_num, 21);
+    EXPECT_EQ(std::string(lines[1].dwc_msg_buffer), "SECOND LINE");
+}
+
 // A device that sends and sends without a line end holds one call for a
 // buffer's worth of bytes at most; a line that ends after it still comes.
 TEST_F(DeviceInputs, ALineThatNeverEndsIsReadABufferAtATime) {
