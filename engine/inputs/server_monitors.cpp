@@ -90,8 +90,7 @@ bool queue_request(const char* node, long record, long pid, long wpid, int line)
     w->dwc_hard_recno = int32_t(record);
     w->dwc_record_num = int32_t(record);
     w->dwc_flag = 0;
-    if (command_wtc(WtcAction::add, WtcCommand::mC, WtcProcess::BB, WtcProcess::BB, pid, wpid) ==
-        0)
+    if (command_wtc(WtcAction::add, WtcCommand::mC, WtcProcess::BB, WtcProcess::BB, pid, wpid) == 0)
         return true;
     wtc_write_error_log("support", line);
     return false;

@@ -358,8 +358,8 @@ void hold_input(int command, long record_number, const void* payload, int length
         return;
     }
     const int n = payload && length > 0 ? length : 0;
-    g_held.push_back({command, record_number,
-                      std::string(static_cast<const char*>(payload), size_t(n))});
+    g_held.push_back(
+        {command, record_number, std::string(static_cast<const char*>(payload), size_t(n))});
     log_printf(3, 1, "", "Input for record %ld could not be queued: kept to be sent again (%zu).",
                record_number, g_held.size());
 }

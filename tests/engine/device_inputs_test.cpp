@@ -148,8 +148,7 @@ TEST_F(DeviceInputs, TwoContactsChangingInOneBlockAreBothQueued) {
         ASSERT_EQ(blocks.size() - before, c.records.size());
         for (size_t i = 0; i < c.records.size(); ++i) {
             EXPECT_EQ(blocks[before + i].dwc_record_num, c.records[i]);
-            EXPECT_EQ(static_cast<unsigned char>(blocks[before + i].dwc_msg_buffer[14]),
-                      c.present);
+            EXPECT_EQ(static_cast<unsigned char>(blocks[before + i].dwc_msg_buffer[14]), c.present);
         }
         before = blocks.size();
         EXPECT_EQ(one->contact_state, c.present);
