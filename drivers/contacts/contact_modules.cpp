@@ -177,6 +177,13 @@ std::string moxa_rest_request(const _hardware* device, int operation, int state)
 
 int moxa_parse_answer(const char* answer, int read, int* states, int states_size) {
     if (!answer) return -1;
+    // An HTTP reply says by its status whether the module did it: one that
+    // refused sends a JSON body of its own, whose braces prove nothing.
+    if (std::strncmp(answer, "HTTP/", 5) == 0) {
+        const char* code = std::strchr(answer, ' ');
+        const int status = code ? std::atoi(code + 1) : 0;
+        if (status < 200 || status > 299) return -1;
+    }
     const bool accepted =
         (std::strchr(answer, '{') && std::strchr(answer, '}')) || std::strstr(answer, "200 OK");
     if (!accepted) return -1;

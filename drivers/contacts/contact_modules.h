@@ -34,8 +34,8 @@ int moxa_script_mode();
 void moxa_script_mode_reset();
 // The REST request of a Moxa write (state 0/1) or read (operation 1).
 std::string moxa_rest_request(const _hardware* device, int operation, int state);
-// The Moxa answer check: 1 accepted ("{" and "}", or "200 OK"), and for a
-// read the input states it names; else -1.
+// The Moxa answer check: 1 accepted ("{" and "}", or "200 OK"; an HTTP reply
+// only with a 2xx status), and for a read the input states it names; else -1.
 int moxa_parse_answer(const char* answer, int read, int* states, int states_size);
 // The Avigilon answer check: 1 a status, -1 otherwise; found when it names the door.
 int avigilon_parse_answer(const char* answer, const char* door, int status, int* found,

@@ -254,6 +254,9 @@ struct _hardware {
     std::uint8_t skip;         // served already in this walk through a shared port
     std::uint8_t enq_received; // an RS-232 input sent ENQ: it is expected to keep doing so
     std::uint8_t hold;         // suspends the silence check of an input
+    // A text input outgrew the reader's buffer and is being dropped to its
+    // end: 1, or 2 once an XML input's first "</info>" went by.
+    std::uint8_t input_overflow;
     std::uint8_t contact_state;  // outputs: the state switched; contact boards: the input bits
     // Sequence number of the last Dataprobe frame sent.
     std::uint16_t dataprobe_sequence;

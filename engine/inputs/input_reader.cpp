@@ -8,6 +8,14 @@
 // checked for silence: an input that promised to keep talking (ENQ, the
 // desktop-client switch, contact boards and sound meters) and went quiet is
 // closed and opened again, so a lost line comes back without an operator.
+// A text input longer than the caller's buffer cannot be handed on whole: it
+// is dropped up to its end (logged), never cut to a part that would pass for
+// an input of its own.
+//
+// Divisions, in order: the framing rules over byte buffers; the reader (its
+// byte reads and silence checks, a contact board's block, the reading of one
+// device, the sound meters' readings) and BannerCheckNewData; the contact
+// inputs seen and the sound-meter logs.
 #include "engine/inputs/input_reader.h"
 
 #include <sys/ioctl.h>
@@ -146,6 +154,9 @@ constexpr int kReadSilenceMs = 5000;
 // sends more without completing one only chatters, and the node loop (and a
 // Stop) must not wait for it to fall silent.
 constexpr int kReadSlackBytes = 64;
+// An input that outgrows the buffer is dropped whole: its end is looked for in
+// a window of its last bytes, long enough for the longest end mark.
+constexpr int kOverflowWindow = 32;
 // While bytes are there at once no wait sees the stop: it is looked at every
 // so many bytes instead.
 constexpr int kStopLookBytes = 64;
@@ -198,6 +209,7 @@ int next_byte(_hardware* d, int kind, unsigned char* byte, int wait_ms) {
 }
 
 void reopen(_hardware* d) {
+    d->input_overflow = 0;  // a new connection starts a new input
     HardwareReportSystemAlerts(d);
     HardwareDisablePort(d, 1, 1);
     BannerOpenPort(d, 0);
@@ -241,6 +253,18 @@ void silence_check(_hardware* d, long* record_out) {
     }
 }
 
+// The slot-less contact input of the board that reads input (1-8) of the
+// block device d read; none when no device answers to it.
+_hardware* contact_input_device(const _hardware* d, int input) {
+    for (_hardware* o = banner_get_hardware_list(); o; o = o->next)
+        if (o->kind == kinds::wired_contact_in && !RecordHasMessageSlots(o) &&
+            o->device_address == input && o->port_number == d->port_number &&
+            o->ip_port == d->ip_port &&
+            std::strncmp(o->ip_address, d->ip_address, sizeof o->ip_address) == 0)
+            return o;
+    return nullptr;
+}
+
 // A contact board's complete block in d->contact_buffer (its fill bytes),
 // with the bits its driver read from it.
 int contact_block(_hardware* d, const ContactBoardBlock& block, char* buffer, int size,
@@ -262,28 +286,66 @@ int contact_block(_hardware* d, const ContactBoardBlock& block, char* buffer, in
     const int stored = d->contact_state;
     if (stored == present) return 0;
     int result = 0;
+    int kept = present;
     if (!starting) {
-        const int input = contact_changed_input(stored, present);
-        for (_hardware* o = banner_get_hardware_list(); o && input; o = o->next) {
-            if (o->kind != kinds::wired_contact_in || RecordHasMessageSlots(o) ||
-                o->device_address != input || o->port_number != d->port_number ||
-                o->ip_port != d->ip_port ||
-                std::strncmp(o->ip_address, d->ip_address, sizeof o->ip_address) != 0)
-                continue;
-            if (record_out) *record_out = o->record_number;
+        // Every input that changed in the block is looked at, lowest first:
+        // one that went back to rest (or that no device answers to) is taken
+        // as it is, the first that became active is this call's input. One
+        // that became active beside it keeps its old bit, so that the board's
+        // next block reports it in turn: contacts that change together are
+        // as many inputs, and none hides another.
+        const long now = now_seconds();
+        for (int input = 1; input <= 8; ++input) {
             const int bit = 1 << (input - 1);
-            const long now = now_seconds();
+            if (!((stored ^ present) & bit)) continue;
+            _hardware* o = contact_input_device(d, input);
+            if (!o) continue;
             const bool set = (present & bit) != 0;
             const bool active = (o->clock_format & 1) ? !set : set;
+            if (result) {
+                if (active) kept = (kept & ~bit) | (stored & bit);
+                continue;
+            }
+            if (record_out) *record_out = o->record_number;
             if (o->busy_until + 1 < now && active) {
                 result = 1;
                 o->busy_until = int32_t(now);
             }
-            break;
         }
     }
-    d->contact_state = std::uint8_t(present);
+    d->contact_state = std::uint8_t(kept);
     return result;
+}
+
+// Kinds whose inputs are texts ended by a mark (a line end, an end
+// character, an XML end tag), which can outgrow the buffer.
+bool text_framed(int kind) {
+    return !(kind == kinds::wired_contact_in || kind == kinds::sound_meter_ms6701 ||
+             TypeIsACU(kind) || kind == kinds::echostream_receiver ||
+             kind == kinds::echostream_en6040);
+}
+
+// One byte of an input too long for the buffer, kept in a short window at
+// the buffer's start: true when it ends that input.
+bool overflow_ended(_hardware* d, int kind, char* buffer, int* count, unsigned char byte,
+                    int end_character) {
+    if (*count >= kOverflowWindow) {
+        std::memmove(buffer, buffer + *count - (kOverflowWindow - 1), kOverflowWindow - 1);
+        *count = kOverflowWindow - 1;
+    }
+    buffer[(*count)++] = char(byte);
+    buffer[*count] = '\0';
+    if (kind == kinds::echostream_en6080) return byte == '\n';
+    if (TypeIsXMLInput(kind)) {
+        if (strcasestr(buffer, "</event>") || strcasestr(buffer, "</heartbeat>")) return true;
+        if (!strcasestr(buffer, "</info>")) return false;
+        if (d->input_overflow == 2) return true;
+        d->input_overflow = 2;  // the first of the two
+        *count = 0;
+        buffer[0] = '\0';
+        return false;
+    }
+    return text_input_complete(buffer, *count, end_character, 0, kind == kinds::shooter_detection);
 }
 
 // Reads one device until its input is complete or it falls silent.
@@ -300,8 +362,10 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
         unsigned char byte = 0;
         // Silence is waited for only while an input is under way: bytes that
         // were all dropped, or a line end alone, leave nothing to wait for.
-        const bool partial = count > 0 || d->contact_fill > 0 || d->reading_fill > 0;
+        const bool partial =
+            count > 0 || d->contact_fill > 0 || d->reading_fill > 0 || d->input_overflow;
         const int got = next_byte(d, kind, &byte, partial ? kReadSilenceMs : 0);
+        if (got == kTestSourceEnded || got < 0) d->input_overflow = 0;
         if (got == kTestSourceEnded) return 0;
         if (got < 0) {
             log_printf(3, 1, "", "BannerCheckNewData error deviceid='%s'", d->device_id);
@@ -310,6 +374,7 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
         }
         if (got == 0 && !partial) return 0;
         if (got == 0) {
+            d->input_overflow = 0;  // silence ends the input too long to keep
             if (record_out) *record_out = d->record_number;
             if (TypeIsSerialInput(kind) &&
                 config_get_int(nullptr, "BANNER_CHECK_NEW_DATA_CLOSE_RS232_ON_TIMEOUT", 0) == 0) {
@@ -391,7 +456,24 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
                            buffer);
             continue;
         }
-        if (count >= size - 1) count = 0;  // a runaway line: start again
+        if (text_framed(kind) && !d->input_overflow && count >= size - 1) {
+            // A text longer than the buffer cannot go on whole, and its last
+            // part is no input of its own: it is dropped up to its end.
+            d->input_overflow = TypeIsXMLInput(kind) && strcasestr(buffer, "</info>") ? 2 : 1;
+            log_printf(3, 1, "",
+                       "BannerCheckNewData() deviceid='%s' input longer than %d characters "
+                       "dropped.",
+                       d->device_id, size - 1);
+        }
+        if (d->input_overflow) {
+            if (overflow_ended(d, kind, buffer, &count, byte, end_character)) {
+                d->input_overflow = 0;
+                count = 0;
+                buffer[0] = '\0';
+            }
+            continue;
+        }
+        if (count >= size - 1) count = 0;  // a runaway packet: start again
         buffer[count++] = char(byte);
         buffer[count] = '\0';
         if (TypeIsACU(kind)) {

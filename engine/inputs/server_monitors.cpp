@@ -81,17 +81,19 @@ bool banner_monitor_watches_kind(const _hardware* d) {
 
 namespace {
 
-// Queues "mC" with the record number for the node, to the banner process.
-void queue_request(const char* node, long record, long pid, long wpid, int line) {
+// Queues "mC" with the record number for the node, to the banner process:
+// true when it was queued.
+bool queue_request(const char* node, long record, long pid, long wpid, int line) {
     string_copy_pad(wtc_pending_node, node, int(sizeof wtc_pending_node));
-    if (_wtc* w = db_wtc_record()) {
-        w->dwc_hard_recno = int32_t(record);
-        w->dwc_record_num = int32_t(record);
-        w->dwc_flag = 0;
-        if (command_wtc(WtcAction::add, WtcCommand::mC, WtcProcess::BB, WtcProcess::BB, pid,
-                        wpid) != 0)
-            wtc_write_error_log("support", line);
-    }
+    _wtc* w = db_wtc_record();
+    if (!w) return false;
+    w->dwc_hard_recno = int32_t(record);
+    w->dwc_record_num = int32_t(record);
+    w->dwc_flag = 0;
+    if (command_wtc(WtcAction::add, WtcCommand::mC, WtcProcess::BB, WtcProcess::BB, pid, wpid) == 0)
+        return true;
+    wtc_write_error_log("support", line);
+    return false;
 }
 
 void monitor_one(_hardware* d, const char* node_filter) {
@@ -307,10 +309,12 @@ void banner_monitor_devices(int reload, const char* node_filter, long device_fil
     char own[sizeof wtc_node_name + 1] = {};
     std::memcpy(own, wtc_node_name, sizeof wtc_node_name);
     string_trim_blanks(own);
-    queue_request(own, 0, SystemGetBannerPid(), 0, __LINE__);
+    // Only an end that was queued can come back: without one the round is
+    // not waited for, or no round would ever start again.
+    const bool end_queued = queue_request(own, 0, SystemGetBannerPid(), 0, __LINE__);
     if (diagnostic_label_enabled("monitor_connection"))
         log_printf(3, 1, "", "Monitor sending end to '%s'...", own);
-    r.running = true;
+    r.running = end_queued;
 }
 
 void banner_monitor_round_done() {

@@ -4,11 +4,15 @@
 // and its request for the next work-queue record. Every reading becomes one
 // queued command, built in the work-queue module's pending values and sent
 // before the next is built. The contact modules are read without waiting
-// (a module that has not answered yet simply has nothing this pass).
+// (a module that has not answered yet simply has nothing this pass). A
+// reading whose command cannot be queued is kept and queued first later: the
+// device's bytes are gone by then, and a lost link must not lose the input.
 #include "engine/node/input_polling.h"
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <string>
 
 #include "database/link/tio.h"
 #include "database/tables/devices/device_kinds.h"
@@ -313,22 +317,8 @@ bool reader_round() {
     return false;
 }
 
-bool has_kind(std::initializer_list<int> wanted) {
-    for (int k : wanted)
-        if (BannerFindDeviceOfKind(k) > 0) return true;
-    return false;
-}
-
-}  // namespace
-
-void input_block(unsigned char block[60], int source, int status, int state) {
-    std::memset(block, 0, 60);
-    block[5] = static_cast<unsigned char>(source);
-    block[6] = static_cast<unsigned char>(status);
-    block[14] = static_cast<unsigned char>(state);
-}
-
-int banner_queue_input(int command, long record_number, const void* payload, int length) {
+// Queues one input record now: 0 queued, 1 failed.
+int queue_now(int command, long record_number, const void* payload, int length) {
     _wtc* w = db_wtc_record();
     if (!w) return 1;
     banner_address_to_database_node();
@@ -346,6 +336,65 @@ int banner_queue_input(int command, long record_number, const void* payload, int
     const long pid = SystemGetBannerPid();
     return command_wtc(int(WtcAction::add), command, int(WtcProcess::BB), int(WtcProcess::BB), pid,
                        0);
+}
+
+// Inputs read while their record could not be queued (the server's link
+// down, its queue refusing): the device's bytes are gone by then, so the
+// input is kept here, oldest first, and queued before any newer one. The
+// list outlives a reconnect (the device list is rebuilt, record numbers
+// stay); past its bound a newer input is refused with a log line.
+struct HeldInput {
+    int command;
+    long record_number;
+    std::string payload;
+};
+constexpr size_t kHeldInputs = 500;
+std::deque<HeldInput> g_held;
+
+void hold_input(int command, long record_number, const void* payload, int length) {
+    if (g_held.size() >= kHeldInputs) {
+        log_printf(3, 1, "", "Input for record %ld not queued and not kept: %zu inputs wait.",
+                   record_number, g_held.size());
+        return;
+    }
+    const int n = payload && length > 0 ? length : 0;
+    g_held.push_back(
+        {command, record_number, std::string(static_cast<const char*>(payload), size_t(n))});
+    log_printf(3, 1, "", "Input for record %ld could not be queued: kept to be sent again (%zu).",
+               record_number, g_held.size());
+}
+
+void send_held_inputs() {
+    while (!g_held.empty()) {
+        const HeldInput& h = g_held.front();
+        if (queue_now(h.command, h.record_number, h.payload.data(), int(h.payload.size())) != 0)
+            return;
+        log_printf(3, 1, "", "Kept input for record %ld queued.", h.record_number);
+        g_held.pop_front();
+    }
+}
+
+bool has_kind(std::initializer_list<int> wanted) {
+    for (int k : wanted)
+        if (BannerFindDeviceOfKind(k) > 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void input_block(unsigned char block[60], int source, int status, int state) {
+    std::memset(block, 0, 60);
+    block[5] = static_cast<unsigned char>(source);
+    block[6] = static_cast<unsigned char>(status);
+    block[14] = static_cast<unsigned char>(state);
+}
+
+int banner_queue_input(int command, long record_number, const void* payload, int length) {
+    // What was held goes first, so the server gets the inputs in their order.
+    send_held_inputs();
+    if (g_held.empty() && queue_now(command, record_number, payload, length) == 0) return 0;
+    hold_input(command, record_number, payload, length);
+    return 1;
 }
 
 void banner_poll_contacts() {
@@ -375,6 +424,7 @@ void banner_poll_contacts() {
 }
 
 void banner_poll_inputs(int quick) {
+    send_held_inputs();  // inputs whose queuing failed in an earlier pass
     // Serial inputs with several lines waiting deliver them all in this pass.
     for (int round = 0; round < 1000 && reader_round(); ++round) {
     }

@@ -99,6 +99,23 @@ TEST_F(ContactModules, MoxaRelayWriteOverRestPutsToTheRelayBelowItsAddress) {
     EXPECT_EQ(BannerMoxaCommand(2, relay, 0, &found, nullptr, 0), -1);
 }
 
+// A module that refuses a write answers with an error status and a JSON body
+// of its own: braces alone do not make that a switched output.
+TEST_F(ContactModules, MoxaRestWriteAnsweredWithAnErrorStatusFails) {
+    root.write("etc/tollgar/use_adcmoxa_script", "1");
+    root.write("etc/tollgar/use_adc_moxa_script", "0");
+    const std::string refusal = "{\"error\":{\"code\":1003,\"message\":\"Invalid relay\"}}";
+    FakeTcpUnit moxa(FakeTcpUnit::http("HTTP/1.1 422 Unprocessable Entity\r\nContent-Length: " +
+                                       std::to_string(refusal.size()) + "\r\n\r\n" + refusal),
+                     true);
+    configure("MOXA_REST_PORT " + moxa.port_text() + "\n");
+    _hardware* relay = unit("DR MOXAOUT", "MOXA3", "3");
+    int found = 0;
+    EXPECT_EQ(BannerMoxaCommand(2, relay, 1, &found, nullptr, 0), -1);
+    EXPECT_EQ(found, 0);
+    ASSERT_EQ(moxa.received().size(), 1u);  // it was asked, and said no
+}
+
 TEST_F(ContactModules, ScriptsGetArgumentVectorsAndAPrivateAnswerFileThatIsRemoved) {
     // Without the flag file the script is used.
     EXPECT_EQ(moxa_script_mode(), 1);

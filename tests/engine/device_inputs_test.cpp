@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
@@ -113,6 +114,47 @@ TEST_F(DeviceInputs, ContactBoardBlockChangingInputOneQueuesOneWB) {
     EXPECT_EQ(queued("WB").size(), 1u);
 }
 
+// Two contacts of one board that change in the same block are two inputs:
+// one that returns to rest beside one that closes hides nothing, and two that
+// close together are both queued (the second with the board's next block).
+TEST_F(DeviceInputs, TwoContactsChangingInOneBlockAreBothQueued) {
+    struct Case {
+        int stored, present;  // the board's input bits before and in the block
+        std::vector<int> records;
+    };
+    const Case cases[] = {
+        {0x01, 0x02, {12}},      // DOOR1 back to rest while DOOR2 closes
+        {0x00, 0x03, {11, 12}},  // both close at once
+        {0x00, 0x06, {12, 13}},  // DOOR2 and DOOR3 close at once
+        {0x03, 0x00, {}},        // both back to rest: nothing to report
+    };
+    _hardware* one = serial("WIRED CC  ", "DOOR1", 11, "1");
+    _hardware* two = serial("WIRED CC  ", "DOOR2", 12, "2");
+    _hardware* three = serial("WIRED CC  ", "DOOR3", 13, "3");
+    ASSERT_TRUE(one && two && three);
+    ASSERT_GE(BannerOpenPort(one, 1), 0);
+    one->contact_startup = 5;  // past its start-up readings
+    size_t before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.present);
+        one->contact_state = std::uint8_t(c.stored);
+        for (_hardware* d : {one, two, three}) d->busy_until = 0;
+        // The board reports its bits three times, as it does while they stand.
+        for (int block = 0; block < 3; ++block) {
+            pty.device_write(testsupport::contact_input_block(0, c.present));
+            banner_poll_inputs(1);
+        }
+        const auto blocks = queued("WB");
+        ASSERT_EQ(blocks.size() - before, c.records.size());
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            EXPECT_EQ(blocks[before + i].dwc_record_num, c.records[i]);
+            EXPECT_EQ(static_cast<unsigned char>(blocks[before + i].dwc_msg_buffer[14]), c.present);
+        }
+        before = blocks.size();
+        EXPECT_EQ(one->contact_state, c.present);
+    }
+}
+
 TEST_F(DeviceInputs, WithoutABoardDriverAContactBlockIsNoInput) {
     enginetest::reset_device_drivers();  // the delivery half only: no board driver
     _hardware* one = serial("WIRED CC  ", "DOOR1", 11, "1");
@@ -137,6 +179,63 @@ TEST_F(DeviceInputs, FiveLinesOnAnRs232InputGiveFiveRsInOnePass) {
         EXPECT_STREQ(lines[size_t(i)].dwc_msg_buffer, texts[i]);
         EXPECT_EQ(lines[size_t(i)].dwc_record_num, 21);
     }
+}
+
+// A text longer than the reader's buffer cannot go to the server whole: it is
+// dropped up to its line end, never cut to its last characters and sent as
+// if they were the input. The accented lines around it come as they are.
+TEST_F(DeviceInputs, ATextLongerThanTheBufferIsNeverSentAsItsTail) {
+    _hardware* in = serial("FIREP IN  ", "PANEL", 21, "1");
+    ASSERT_GE(BannerOpenPort(in, 1), 0);
+    const std::string before = "ALARME ZONE 3 \xc9TAGE 2";  // Windows-1252 accents
+    std::string report = "REPORT ";
+    while (report.size() < 6100) report += "DETECTOR LOOP 1 DEVICE 12 NORMAL; ";
+    report += "TAIL OF THE REPORT";
+    const std::string after = "ALARM ZONE 4 H\xd4TEL";
+    pty.device_write(before + "\r\n" + report + "\r\n" + after + "\r\n");
+    for (int pass = 0; pass < 4; ++pass) banner_poll_inputs(1);
+    const auto lines = queued("RS");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(std::string(lines[0].dwc_msg_buffer), before);
+    EXPECT_EQ(std::string(lines[1].dwc_msg_buffer), after);
+    for (const auto& line : lines)
+        EXPECT_EQ(std::string(line.dwc_msg_buffer).find("TAIL OF THE REPORT"), std::string::npos);
+}
+
+TEST_F(DeviceInputs, AnXmlEventLongerThanTheBufferIsDroppedWholeAndTheNextComes) {
+    _hardware* in = serial("XML       ", "FEED", 22, "1");
+    ASSERT_GE(BannerOpenPort(in, 1), 0);
+    std::string big = "<info>";
+    while (big.size() < 6100) big += "<area>Building A floor 2</area>";
+    big += "</info><info>TAIL</info>";
+    const std::string next = "<event><text>Evacuate H\xd4TEL</text></event>";
+    pty.device_write(big + next);
+    for (int pass = 0; pass < 2; ++pass) banner_poll_inputs(1);
+    const auto events = queued("RS");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(std::string(events[0].dwc_msg_buffer), next);
+}
+
+// An input read while its record cannot be queued (the work queue out of
+// reach, as when the server's link drops) is kept and goes first once the
+// queue takes records again: once, whole, and before what came after it.
+TEST_F(DeviceInputs, AnInputThatCouldNotBeQueuedGoesOnceTheQueueIsBack) {
+    _hardware* in = serial("FIREP IN  ", "PANEL", 21, "1");
+    ASSERT_GE(BannerOpenPort(in, 1), 0);
+    const std::string first = "FEU ZONE 3 \xc9TAGE 2 D\xc9TECTEUR 14";
+    pty.device_write(first + "\r\n");
+    db_wtc_close();
+    banner_poll_inputs(1);
+    ASSERT_EQ(db_wtc_init(), 0);
+    EXPECT_EQ(queued("RS").size(), 0u);  // nothing reached the queue while it was away
+    pty.device_write("SECOND LINE\r\n");
+    banner_poll_inputs(1);
+    banner_poll_inputs(1);
+    const auto lines = queued("RS");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(std::string(lines[0].dwc_msg_buffer), first);
+    EXPECT_EQ(lines[0].dwc_record_num, 21);
+    EXPECT_EQ(std::string(lines[1].dwc_msg_buffer), "SECOND LINE");
 }
 
 // A device that sends and sends without a line end holds one call for a

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/input.h"
@@ -165,6 +166,30 @@ TEST_F(ServerMonitors, MonitorRoundAsksEachMonitoredDeviceOnceAndEndsWithRecordZ
     banner_monitor_round_done();
     banner_monitor_devices(0, nullptr, 2);  // one device
     EXPECT_EQ(requests(), std::vector<long>({0, 1, 2}));
+}
+
+// A round whose end could not be queued has no end to wait for: the next
+// call starts a new round, so the devices stay watched.
+TEST_F(ServerMonitors, ARoundWhoseEndWasNotQueuedDoesNotStopTheWatch) {
+    _hard h = record("DR IPIO8 I", "NODE7", "IN1");
+    put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "10.1.1.1");
+    put(h.terminal_server_port, int(sizeof h.terminal_server_port), "9100");
+    _hardware* d = add(h, 1);
+    ASSERT_NE(d, nullptr);
+    d->extra_flag = 1;
+    d->client_connected = 1;
+    d->client_pid = 77;
+    d->banner_pid = 4242;
+    banner_monitor_devices(0, nullptr, 0);  // the first call only schedules
+    db_wtc_close();                         // the queue takes no record
+    banner_monitor_devices(0, "NODE7", 0);
+    ASSERT_EQ(db_wtc_init(), 0);
+    EXPECT_TRUE(queued("mC").empty());
+    banner_monitor_devices(0, "NODE7", 0);
+    std::vector<long> asked;
+    for (const _wtc& w : queued("mC")) asked.push_back(w.dwc_hard_recno);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, std::vector<long>({0, 1}));
 }
 
 }  // namespace
