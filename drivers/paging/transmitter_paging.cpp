@@ -386,11 +386,16 @@ Step tap_block(PageCall& c) {
                    port_text(c.device).c_str());
         c.logged_on = false;
     }
+    // The result follows the terminal's last answer: a block that went
+    // unanswered after a refusal (the line went mid-page) failed with the
+    // line, and must not stand as refused, which is neither kept nor alerted.
     if (answer == Seen::stop1) {
         c.result = 2;
     } else if (answer == Seen::stop2) {
         c.result = 3;
         return Step::tap_finish;
+    } else {
+        c.result = 1;
     }
     tap_timing("TAP TIMING NAK RECIEVED %ld");
     return Step::next_turn;

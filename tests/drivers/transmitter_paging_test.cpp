@@ -20,6 +20,7 @@
 #include "drivers/drivers.h"
 #include "drivers/paging/page_call.h"
 #include "engine/hardware/device_status.h"
+#include "engine/paging/kept_pages.h"
 #include "engine/paging/page_delivery.h"
 #include "engine/paging/paging_command.h"
 #include "engine/ports/device_ports.h"
@@ -380,6 +381,47 @@ void queue_page(const char* text, int32_t record = 40, uint8_t port = 0) {
     wtc_pending_expect_return = 0;
     ASSERT_EQ(command_wtc(WtcAction::add, WtcCommand::VP, WtcProcess::BB, WtcProcess::BB, 77, 0),
               0);
+}
+
+// A terminal that refused a block once and then fell silent (its line went
+// mid-page) failed the page with its line: the page is kept to go again and
+// the transmitter's alert is raised, as for a terminal silent from the start.
+// Only a terminal whose last answer was a refusal has refused the page.
+TEST_F(TransmitterPaging, ATapPageIsJudgedByTheTerminalsLastAnswer) {
+    using A = testsupport::FakeTapTerminal::Answer;
+    std::vector<A> nak_then_silent(8, A::none);
+    nak_then_silent[0] = A::nak_cr;
+    std::vector<A> silent_then_nak(8, A::nak_cr);
+    silent_then_nak[0] = A::none;
+    struct Row {
+        const char* name;
+        std::vector<A> answers;
+        int result;
+        bool kept_and_alert;
+    };
+    const Row rows[] = {
+        {"refused, then silent", nak_then_silent, 1, true},
+        {"silent, then refused", silent_then_nak, 2, false},
+        {"silent", std::vector<A>(8, A::none), 1, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        banner_free_hardware();
+        kept_pages_reset();
+        _hardware* d = serial("MOTOR TRNS");
+        queue_page("HI");  // the paging command's record, current during the call
+        const int alerts_before = int(queued("sA").size());
+        testsupport::FakeTapTerminal terminal(pty);
+        terminal.answer_by_default(A::ack_cr);
+        terminal.script(r.answers);
+        auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
+        EXPECT_EQ(send(d, "HI"), r.result);
+        clock.reset();
+        EXPECT_EQ(tap_texts(terminal.blocks()), std::vector<std::string>(6, "HI"));
+        EXPECT_EQ(banner_pages_kept(40), r.kept_and_alert);
+        EXPECT_EQ(int(queued("sA").size()) - alerts_before, r.kept_and_alert ? 1 : 0);
+    }
+    kept_pages_reset();
 }
 
 // The busy find that takes over the next page is the server's to answer;
