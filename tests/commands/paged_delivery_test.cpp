@@ -15,8 +15,8 @@
 #include "database/tables/system/syspa.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/messaging/device_groups.h"
-#include "messages/lists.h"
 #include "engine/sign/engine_services.h"
+#include "messages/lists.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/engine/engine_fixture.h"
 
