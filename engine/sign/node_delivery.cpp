@@ -408,9 +408,10 @@ const char* media_command_word(int flag) {
 }
 
 // The virtual media player's script: started with an argument vector; for
-// "PPTURL" only the frame file is written. True when the script took the
-// content (no request follows).
-bool media_script(_hardware* d, int flag, const std::string& payload) {
+// "PPTURL" only the frame file is written. True when the script is the road
+// (no request follows); a script not started or a frame file not written
+// fails the delivery.
+bool media_script(Request& r, _hardware* d, int flag, const std::string& payload) {
     if (!banner_config.screen_template_server_control) return false;
     const char* word = media_command_word(flag);
     const bool create = banner_engine_texts().create_request != 0;
@@ -421,13 +422,15 @@ bool media_script(_hardware* d, int flag, const std::string& payload) {
         if (!platform::safe_file_name(node)) {
             log_printf(3, 1, "", "send_to_banner_node() node name '%s' is not a file name",
                        node.c_str());
+            r.fail();
             return true;
         }
         char path[400];
         std::snprintf(path, sizeof path, "/home/tollgar/public_html/%s%s/%s.frame_%d.txt",
                       "browser_signs", TimeShareGetSlashName(), node.c_str(), screen);
         const char* media = banner_media_text();
-        SystemWriteFile(media, int(std::strlen(media)), path, 0);
+        const int length = int(std::strlen(media));
+        if (SystemWriteFile(media, length, path, 0) != length) r.fail();
         return true;
     }
     const _bann* b = db_bann_record();
@@ -450,7 +453,7 @@ bool media_script(_hardware* d, int flag, const std::string& payload) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    run_program(argv.data(), 0);
+    if (run_program(argv.data(), 0) == 0) r.fail();
     return true;
 }
 
@@ -510,7 +513,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
     w.dwc_virtual_screen = kind == kinds::lumicaster_virtual ? uint8_t(d->port_number) : 0;
 
     bool scripted = false;
-    if (kind == kinds::lumicaster_virtual) scripted = media_script(d, w.dwc_flag, payload);
+    if (kind == kinds::lumicaster_virtual) scripted = media_script(r, d, w.dwc_flag, payload);
 
     // Play time: the slot's end is scheduled unless the message has no slot
     // or the engine only tests; live kinds keep no play time.

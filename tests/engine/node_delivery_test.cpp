@@ -322,6 +322,16 @@ TEST_F(NodeDelivery, MediaPlayers) {
               (std::vector<std::string>{"-command", "VIDEO", "-lumicaster", "ROOM202", "-frame",
                                         "frame_2.txt", "-serverfile", "/media/b file.mp4",
                                         "-parent_recno", "77"}));
+    // A script that could not be started, or a frame file ("PPTURL", code
+    // 30) that could not be written (no folder for it here), never took the
+    // content: the delivery is not answered done.
+    EXPECT_EQ(send_to_banner_node(virtual_player, "/media/b file.mp4", -1, 4), 0);
+    spawner.set_failing(true);
+    EXPECT_EQ(send_to_banner_node(virtual_player, "/media/b file.mp4", -1, 4), -1);
+    spawner.set_failing(false);
+    db_bann_record()->dbn_display_code = 30;
+    EXPECT_EQ(send_to_banner_node(virtual_player, "http://x/a.ppt", -1, 4), -1);
+    db_bann_record()->dbn_display_code = 5;
     // With the screen template switch off the player gets a "VM" again.
     banner_config.screen_template_server_control = 0;
     send_to_banner_node(virtual_player, "/media/b.mp4", -1, 4);
