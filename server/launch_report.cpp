@@ -44,7 +44,13 @@ bool served_by_the_server(const ServerDevice& d) {
     return int(HardwareKindIndex(d.rec.device_type)) == kinds::lumicaster_mobile;
 }
 
-enum class Outcome { shown, queued, trouble, removed };
+enum class Outcome { shown, queued, trouble, removed, decommissioned };
+
+// A decommissioned device takes no delivery, whatever its node (the
+// engine's test: any byte but 0).
+bool decommissioned(const ServerDevice& d) {
+    return d.rec.decommissioned != 0;
+}
 
 struct Row {
     std::string node;     // the device's node, "-" for a device removed since
@@ -71,6 +77,11 @@ Row row_of(ServerStore& store, const std::set<std::string>& connected, const Ser
         return r;
     }
     const bool paged = via.recno != d.recno;
+    if (decommissioned(d)) {
+        r.outcome = Outcome::decommissioned;
+        r.state = "not shown: decommissioned";
+        return r;
+    }
     if (!served_by_the_server(d) && !connected.count(node_of(via))) {
         r.outcome = Outcome::queued;
         r.state = "queued: node " + record_text_shown(node_of(via)) + " not connected";
@@ -145,7 +156,7 @@ int launch_report(const std::string& db, const std::string& message, long instan
                        ") but its note of the devices it reached cannot be read: no device is "
                        "known to show it");
     }
-    size_t count[4] = {};
+    size_t count[5] = {};
     for (const Row& r : rows) ++count[int(r.outcome)];
     const size_t shown = count[int(Outcome::shown)];
     std::string summary =
@@ -157,6 +168,8 @@ int launch_report(const std::string& db, const std::string& message, long instan
         summary += ", " + std::to_string(n) + " in trouble";
     if (const size_t n = count[int(Outcome::removed)])
         summary += ", " + std::to_string(n) + " removed since";
+    if (const size_t n = count[int(Outcome::decommissioned)])
+        summary += ", " + std::to_string(n) + " decommissioned";
     std::printf("%s:\n", summary.c_str());
     print_line("NODE", device_columns_head() + " STATE");
     for (const Row& r : rows) print_line(r.node, r.columns + " " + r.state);

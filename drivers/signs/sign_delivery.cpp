@@ -27,10 +27,9 @@ bool own_device(const _hardware* device) {
     return banner_node_is_this_node(device->node_name) != 0;
 }
 
-void notice_other_node(_hardware* device, const char* text, int flags) {
-    const bool active = banner_check_client_active(device) != 0;
+void notice_other_node(_hardware* device, const char* text, int flags, bool reached) {
     const char* rest = text[0] ? text + 1 : text;
-    if (active) {
+    if (reached) {
         if (!delivery_notices()) return;
         if (flags & kDeliverMessage)
             log_printf(3, 1, "", "%s delivery SUCCESS to %s for '%s'.", kProductName,
@@ -51,12 +50,16 @@ void notice_other_node(_hardware* device, const char* text, int flags) {
 }
 
 void forward_to_owner(_hardware* device, const char* text, int slot, int flags) {
-    if (banner_check_client_active(device))
-        engine_services().send_to_banner_node(device, text, slot, flags);
-    else if ((flags & kDeliverMessage) && slot >= 0 && slot < HARDWARE_SLOT_COUNT)
+    const bool active = banner_check_client_active(device) != 0;
+    // Queued for the node only when the delivery says so: one that found
+    // the node away, or that the work queue refused, never reached it.
+    const bool queued =
+        active && engine_services().send_to_banner_node(device, text, slot, flags) == 0;
+    if (!queued && !(active && device->decommissioned) && (flags & kDeliverMessage) &&
+        slot >= 0 && slot < HARDWARE_SLOT_COUNT)
         // Owed: the node's next sync sends the slot's message if still active.
         device->owed_slots |= 1u << slot;
-    notice_other_node(device, text, flags);
+    notice_other_node(device, text, flags, queued);
 }
 
 }  // namespace signdelivery

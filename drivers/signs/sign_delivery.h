@@ -16,10 +16,14 @@ inline constexpr int kTextMax = 6000;
 // The device belongs to this node.
 bool own_device(const _hardware* device);
 // The notices of a delivery to another node's device (the delivery itself
-// goes through that node's work queue).
-void notice_other_node(_hardware* device, const char* text, int flags);
+// goes through that node's work queue): reached, the node has it; else
+// the notice that it was not available.
+void notice_other_node(_hardware* device, const char* text, int flags, bool reached);
 // Another node's sign: the node that owns it writes the text, reached
 // through its work queue while its client is active; the notices follow.
+// A message the node never got (its client away, the queue refused it) is
+// owed to its slot, sent at the node's next sync; never to a decommissioned
+// sign.
 void forward_to_owner(_hardware* device, const char* text, int slot, int flags);
 
 }  // namespace signdelivery

@@ -12,6 +12,7 @@
 #include "drivers/signs/sign_delivery.h"
 #include "drivers/signs/sign_driver_support.h"
 #include "engine/bridge/gui_bridge.h"
+#include "engine/hardware/device_list.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/paging/page_texts.h"
 #include "engine/sign/engine_services.h"
@@ -64,7 +65,7 @@ int send_to_virtual_device(_hardware* device, const char* text, int slot, int fl
         if (TypeIsLumicaster(int(device->kind)))
             forward_to_owner(device, text, slot, flags);
         else
-            notice_other_node(device, text, flags);
+            notice_other_node(device, text, flags, banner_check_client_active(device) != 0);
         return 0;
     }
     if (slot >= 0 && slot < int(device->slot_count) && hardware_slot_line(device, slot))

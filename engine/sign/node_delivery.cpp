@@ -90,6 +90,10 @@ class Request {
         std::memset(w_, 0, sizeof *w_);
         return *w_;
     }
+    // A request of this delivery that never reached the queue: the
+    // delivery is not reported done.
+    void fail() { failed_ = true; }
+    bool failed() const { return failed_; }
     // Adds the filled request; a failure goes to the work-queue error log.
     bool add(WtcCommand command, WtcProcess source, WtcProcess destination, long pid,
              long windows_pid, const std::string& text, const char* node, long record) {
@@ -98,6 +102,7 @@ class Request {
         wtc_pending_record = int32_t(record);
         if (command_wtc(WtcAction::add, command, source, destination, pid, windows_pid) != 0) {
             wtc_write_error_log("node_delivery", __LINE__);
+            failed_ = true;
             return false;
         }
         return true;
@@ -106,6 +111,7 @@ class Request {
   private:
     _wtc* w_;
     _wtc kept_{};
+    bool failed_ = false;
 };
 
 void set_field(char* field, size_t size, const std::string& text) {
@@ -159,7 +165,10 @@ bool read_hardware(const _hardware* d) {
 }
 
 void route_transmitter(Request& r, _hardware* d, const char* text) {
-    if (!read_hardware(d)) return;
+    if (!read_hardware(d)) {
+        r.fail();
+        return;
+    }
     const _hard h = *db_hard_record();
     char node[16] = "";
     string_copy_max(node, d->node_name, int(sizeof node));
@@ -211,7 +220,10 @@ void route_dial_out(_hardware* d, const char* text) {
 }
 
 void route_terminal_server(Request& r, _hardware* d, const char* text) {
-    if (!read_hardware(d)) return;
+    if (!read_hardware(d)) {
+        r.fail();
+        return;
+    }
     const _hard h = *db_hard_record();
     const std::string payload = paging_payload(d, text);
     const int count = acu_or_one(d);
@@ -335,6 +347,7 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
             if (SystemScrambleMessage(1, copy.data(), kPayloadSize - 1) != 0) {
                 log_printf(3, 1, "", "send_to_banner_node() %s text not scrambled, not sent",
                            d->device_id);
+                r.fail();
                 return;
             }
             payload = payload.substr(0, 1) + copy.data();
@@ -395,9 +408,10 @@ const char* media_command_word(int flag) {
 }
 
 // The virtual media player's script: started with an argument vector; for
-// "PPTURL" only the frame file is written. True when the script took the
-// content (no request follows).
-bool media_script(_hardware* d, int flag, const std::string& payload) {
+// "PPTURL" only the frame file is written. True when the script is the road
+// (no request follows); a script not started or a frame file not written
+// fails the delivery.
+bool media_script(Request& r, _hardware* d, int flag, const std::string& payload) {
     if (!banner_config.screen_template_server_control) return false;
     const char* word = media_command_word(flag);
     const bool create = banner_engine_texts().create_request != 0;
@@ -408,13 +422,15 @@ bool media_script(_hardware* d, int flag, const std::string& payload) {
         if (!platform::safe_file_name(node)) {
             log_printf(3, 1, "", "send_to_banner_node() node name '%s' is not a file name",
                        node.c_str());
+            r.fail();
             return true;
         }
         char path[400];
         std::snprintf(path, sizeof path, "/home/tollgar/public_html/%s%s/%s.frame_%d.txt",
                       "browser_signs", TimeShareGetSlashName(), node.c_str(), screen);
         const char* media = banner_media_text();
-        SystemWriteFile(media, int(std::strlen(media)), path, 0);
+        const int length = int(std::strlen(media));
+        if (SystemWriteFile(media, length, path, 0) != length) r.fail();
         return true;
     }
     const _bann* b = db_bann_record();
@@ -437,7 +453,7 @@ bool media_script(_hardware* d, int flag, const std::string& payload) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    run_program(argv.data(), 0);
+    if (run_program(argv.data(), 0) == 0) r.fail();
     return true;
 }
 
@@ -497,7 +513,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
     w.dwc_virtual_screen = kind == kinds::lumicaster_virtual ? uint8_t(d->port_number) : 0;
 
     bool scripted = false;
-    if (kind == kinds::lumicaster_virtual) scripted = media_script(d, w.dwc_flag, payload);
+    if (kind == kinds::lumicaster_virtual) scripted = media_script(r, d, w.dwc_flag, payload);
 
     // Play time: the slot's end is scheduled unless the message has no slot
     // or the engine only tests; live kinds keep no play time.
@@ -525,6 +541,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
         if (!read_hardware(d)) {
             log_printf(3, 1, "", "send_to_banner_node() ERROR - no device to send to %s",
                        trimmed(field_text(d->device_id, sizeof d->device_id)).c_str());
+            r.fail();
             return;
         }
         // The mobile player is reached as a mobile app: a push page. A text
@@ -603,21 +620,23 @@ int send_to_banner_node(_hardware* device, const char* text, int sequence, int f
         g_acu_repeat = config_get_int(nullptr, "ACU_MESSAGE_REPEAT", 1);
         log_printf(3, 1, "", "ACU REPEAT COUNT %d", g_acu_repeat);
     }
-    if (!banner_check_client_active(device)) return 0;
+    if (!banner_check_client_active(device)) return -1;
     if (device->decommissioned) {
         if (!banner_decommission_all && !banner_decommission_ip)
             log_printf(3, 1, "", "send_to_banner_node() Decommissioned %s",
                        hardware_report_port(device));
-        return 0;
+        return -1;
     }
     Request request;
-    if (!request.record()) return 0;
+    if (!request.record()) return -1;
     switch (device->device_route) {
         case 2:
             route_transmitter(request, device, text);
             break;
         case 3:
+            // The dial-out hook queues nothing here: no page leaves.
             route_dial_out(device, text);
+            request.fail();
             break;
         case 4:
             route_terminal_server(request, device, text);
@@ -625,10 +644,11 @@ int send_to_banner_node(_hardware* device, const char* text, int sequence, int f
         case 5:
             log_printf(3, 1, "", "send_to_banner_node() %s unsupported",
                        trimmed(field_text(device->device_id, sizeof device->device_id)).c_str());
+            request.fail();
             break;
         default:
             by_kind(request, device, text, sequence, flags);
             break;
     }
-    return 0;
+    return request.failed() ? -1 : 0;
 }

@@ -29,7 +29,11 @@ int banner_restart_redisplay_active();
 
 // Queues the message for the device (see above). Sequence number: the
 // device's slot for the message, negative for none; flag value: the display
-// flag byte of the display command. 0; failures are logged.
+// flag byte of the display command. 0 when what the device needs went to
+// its node; -1 when it did not: the node's client not active, the device
+// decommissioned, a request the work queue refused, the hardware record
+// unread, a text not scrambled, a route that queues nothing (dial-out,
+// e-page). Failures are logged.
 int send_to_banner_node(_hardware* device, const char* text, int sequence, int flags);
 
 // The repeat count of autonomous control units is read again at the next

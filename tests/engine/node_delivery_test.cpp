@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/link/scrambler.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
@@ -138,24 +140,41 @@ TEST_F(NodeDelivery, TerminalServerAndDialOutRoutes) {
     EXPECT_EQ(sn[0].dwc_hard_recno, acu->record_number);
 
     _hardware* dial = device("BETA-BRITE", 3, "DIAL3");
-    send_to_banner_node(dial, "HI", 0, 4);
+    // Neither route queues anything here: neither is reported sent.
+    EXPECT_EQ(send_to_banner_node(dial, "HI", 0, 4), -1);
     _hardware* epage = device("BETA-BRITE", 5, "EPAGE5");
-    send_to_banner_node(epage, "HI", 0, 4);
+    EXPECT_EQ(send_to_banner_node(epage, "HI", 0, 4), -1);
     EXPECT_TRUE(logged("send_to_banner_node() EPAGE5 unsupported"));
     EXPECT_EQ(queued("SN").size(), 2u);
     EXPECT_TRUE(queued("VB").empty());
     EXPECT_TRUE(queued("VP").empty());
 }
 
+// Nothing for an inactive or decommissioned device, nor when the work queue
+// refuses the request: the answer says the node did not get it. What was
+// queued is answered 0.
 TEST_F(NodeDelivery, NothingForAnInactiveOrDecommissionedDevice) {
     _hardware* d = device("BETA-BRITE", 0);
     d->client_pid = 0;
-    send_to_banner_node(d, "HI", 0, 4);
+    EXPECT_EQ(send_to_banner_node(d, "HI", 0, 4), -1);
     d->client_pid = 99;
     d->decommissioned = 1;
-    send_to_banner_node(d, "HI", 0, 4);
+    EXPECT_EQ(send_to_banner_node(d, "HI", 0, 4), -1);
     EXPECT_TRUE(logged("send_to_banner_node() Decommissioned"));
     EXPECT_TRUE(queued("VB").empty());
+    d->decommissioned = 0;
+    _hardware* paged = device("BETA-BRITE", 2, "PAGED");
+    isam_sqlite_inject_error_on("_WTC", ISAM_ERR_IO, 1);
+    EXPECT_EQ(send_to_banner_node(d, "HI", 0, 4), -1);
+    isam_sqlite_inject_error_on("_WTC", ISAM_ERR_IO, 1);
+    EXPECT_EQ(send_to_banner_node(paged, "HI", 0, 4), -1);
+    isam_sqlite_inject_error_on("_WTC", 0, 0);
+    EXPECT_TRUE(queued("VB").empty());
+    EXPECT_TRUE(queued("VP").empty());
+    EXPECT_EQ(send_to_banner_node(d, "HI", 0, 4), 0);
+    EXPECT_EQ(send_to_banner_node(paged, "HI", 0, 4), 0);
+    EXPECT_EQ(queued("VB").size(), 1u);
+    EXPECT_EQ(queued("VP").size(), 1u);
 }
 
 TEST_F(NodeDelivery, TheASeriesRedSignShowsColourOneOnly) {
@@ -303,6 +322,16 @@ TEST_F(NodeDelivery, MediaPlayers) {
               (std::vector<std::string>{"-command", "VIDEO", "-lumicaster", "ROOM202", "-frame",
                                         "frame_2.txt", "-serverfile", "/media/b file.mp4",
                                         "-parent_recno", "77"}));
+    // A script that could not be started, or a frame file ("PPTURL", code
+    // 30) that could not be written (no folder for it here), never took the
+    // content: the delivery is not answered done.
+    EXPECT_EQ(send_to_banner_node(virtual_player, "/media/b file.mp4", -1, 4), 0);
+    spawner.set_failing(true);
+    EXPECT_EQ(send_to_banner_node(virtual_player, "/media/b file.mp4", -1, 4), -1);
+    spawner.set_failing(false);
+    db_bann_record()->dbn_display_code = 30;
+    EXPECT_EQ(send_to_banner_node(virtual_player, "http://x/a.ppt", -1, 4), -1);
+    db_bann_record()->dbn_display_code = 5;
     // With the screen template switch off the player gets a "VM" again.
     banner_config.screen_template_server_control = 0;
     send_to_banner_node(virtual_player, "/media/b.mp4", -1, 4);

@@ -1288,6 +1288,36 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
     EXPECT_NE(second.err.find("an engine already runs"), std::string::npos) << second.err;
 }
 
+// A decommissioned sign takes no delivery: a launch whose only sign of the
+// group is decommissioned is shown nowhere, even with its node connected,
+// and the launch says so (exit code 1) rather than "shown".
+TEST_F(Server, ALaunchReachingOnlyADecommissionedSignIsNotReportedShown) {
+    tool_ok({"node", "add", "--db", db_, "DESK1"});
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN", "--set",
+             "dhc_decommissioned=1"});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+             "Fire in hall B"});
+    connect(server.port());
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return run_tool({"nodes", "--db", db_}).out.find("127.0.0.1") != std::string::npos;
+    }));
+    const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(launch.status, 1) << launch.out << launch.err;
+    EXPECT_NE(launch.out.find(", shown on 0 devices of sign group ALL SIGNS, 1 decommissioned:\n"),
+              std::string::npos)
+        << launch.out;
+    EXPECT_NE(launch.out.find("DESK1_VIRTL_SIGN_1             -                     not shown: "
+                              "decommissioned\n"),
+              std::string::npos)
+        << launch.out;
+    EXPECT_NE(launch.err.find("no device is known to show ALERTS/FIRE"), std::string::npos)
+        << launch.err;
+    disconnect();
+}
+
 // A message given command-list lines from the command line runs them in the
 // engine when it is launched: the before-launch reply line reaches the
 // message it names. A refused or unknown line adds nothing and exits non-zero.
