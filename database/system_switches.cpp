@@ -28,10 +28,11 @@ int system_fork_all_signs() {
     return g_fork_all_signs;
 }
 
-void phone_letters_to_digits(const char* text, char* output) {
+void phone_letters_to_digits(const char* text, char* output, int size) {
     static const char keypad[] = "22233344455566677778889999";  // A..Z
+    if (!output || size < 1) return;
     int i = 0;
-    for (; text[i]; ++i) {
+    for (; text && text[i] && i < size - 1; ++i) {
         char c = text[i];
         if (c >= '0' && c <= '9')
             output[i] = c;

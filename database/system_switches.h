@@ -11,7 +11,10 @@
 
 int system_fork_devices();
 int system_fork_all_signs();
-void phone_letters_to_digits(const char* text, char* output);
+// The text as keypad digits (a letter as the digit of its key, a digit as
+// itself, anything else a blank) into output: at most size - 1 of them and
+// the NUL, so a text longer than the field is cut at the field's end.
+void phone_letters_to_digits(const char* text, char* output, int size);
 int text_has_reserved_chars(const char* text);
 // Bytes free on the disk that holds the path (capped at the largest int),
 // and the full number as text; 0 and no text when it cannot be looked at.

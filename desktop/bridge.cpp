@@ -267,10 +267,10 @@ void GuiVirtualPagerShow() {
     bridge::main_dialog().send_notify(kVirtualPagerShow);
 }
 
-void GuiVirtualPagerPage(const char* page) {
-    if (!page) return;
+int GuiVirtualPagerPage(const char* page) {
+    if (!page) return 0;
     const std::u16string wide = desktop::ansi_to_utf16(page);
-    GuiVirtualPagerAddPage(0, wide.c_str());
+    return GuiVirtualPagerAddPage(0, wide.c_str());
 }
 
 int GuiVirtualPagerAddPage(int, const char16_t* page) {

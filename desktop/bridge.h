@@ -84,10 +84,12 @@ int GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);
 int GuiSignSetTitle(const char* title);
 void GuiVirtualPagerShow();
 // The engine's page (8-bit text, as the pager lists it): handed to the pager
-// as GuiVirtualPagerAddPage, in the window's text.
-void GuiVirtualPagerPage(const char* page);
+// as GuiVirtualPagerAddPage, in the window's text; its answer.
+int GuiVirtualPagerPage(const char* page);
 // The pager tone, then the page queued in the pager window, which shows
-// itself (WM_USER+12, then WM_USER+13 with the text); both sent.
+// itself (WM_USER+12, then WM_USER+13 with the text); both sent. 1 once
+// the pager window took the page, 0 when the send gave up (the banner
+// thread's stop) or no pager window was there.
 int GuiVirtualPagerAddPage(int ignored, const char16_t* page);
 // The node's own sign or pager device was removed: the list sign and the
 // scrolling sign, or the pager window, close (without waiting).
@@ -150,10 +152,13 @@ void reset();
 
 // The line-table room, the joined text's room and the sign log sink. A
 // slot takes a line of the engine's virtual-sign line table whole (2,047
-// characters, HARDWARE_VIRTUAL_LINE_SIZE).
+// characters, HARDWARE_VIRTUAL_LINE_SIZE). The joined text has room for
+// every slot whole, each with the five units of the bar after it, and its
+// terminator: a burst of long alerts reaches the ticker whole, the last
+// alert of it as much as the first.
 inline constexpr int kLineSlots = 31;
 inline constexpr int kSlotUnits = 2048;
-inline constexpr int kJoinedUnits = 10404;
+inline constexpr int kJoinedUnits = kLineSlots * (kSlotUnits - 1 + 5) + 1;
 void sign_log_sink(const char* line);
 
 }  // namespace bridge

@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 #include <cstring>
@@ -91,7 +93,24 @@ void restore_placement(QWidget* window, const WINDOWPLACEMENT& p) {
     // A rectangle that makes no sense (a damaged or foreign record) keeps the
     // window where it is.
     if (w <= 0 || h <= 0 || w > 20000 || h > 20000) return;
-    window->setGeometry(p.left, p.top, w, h);
+    QRect placed(p.left, p.top, w, h);
+    // A rectangle that no screen shows any part of (saved on a monitor that
+    // has gone since: unplugged, a laptop undocked) is brought onto the
+    // primary screen, as the window system of the records' origin does with
+    // such a placement: a sign shown there would show its alerts to nobody.
+    // It goes to the middle, where a first start puts a sign, with room
+    // round it for the window to grow to its text.
+    bool on_a_screen = false;
+    for (const QScreen* s : QGuiApplication::screens())
+        on_a_screen = on_a_screen || s->availableGeometry().intersects(placed);
+    if (!on_a_screen) {
+        if (const QScreen* s = QGuiApplication::primaryScreen()) {
+            const QRect room = s->availableGeometry();
+            placed.setSize(placed.size().boundedTo(room.size()));
+            placed.moveCenter(room.center());
+        }
+    }
+    window->setGeometry(placed);
 }
 
 }  // namespace desktop

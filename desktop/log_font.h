@@ -61,7 +61,8 @@ QColor colour_from_ref(uint32_t ref);
 uint32_t ref_from_colour(const QColor& colour);
 
 // The window's placement with the given show command, and its restoring
-// (the normal rectangle only; the window's visibility is left alone).
+// (the normal rectangle only, brought onto the primary screen when no
+// screen shows any of it; the window's visibility is left alone).
 WINDOWPLACEMENT placement_of(const QWidget* window, uint32_t show_command);
 void restore_placement(QWidget* window, const WINDOWPLACEMENT& p);
 

@@ -54,8 +54,9 @@ class CVSync : public CMMTimers {
 
 class CScrollCtrl : public QWidget, public CVSync {
   public:
-    // The longest text kept, in UTF-16 units (the 6000-unit buffer less its NUL).
-    static constexpr int kMaxTextUnits = 5999;
+    // The longest text kept, in UTF-16 units: the bridge's joined text of
+    // every active line (bridge::kJoinedUnits less its NUL).
+    static constexpr int kMaxTextUnits = 63612;
     // The refresh period the ticker draws at, in milliseconds.
     static constexpr int kRefreshMs = 16;
 

@@ -194,8 +194,7 @@ CScrollingVSignDlg::CScrollingVSignDlg(CWindowThread* thread)
         SaveSettings();
     }
     UpdateMinimumSize();
-    tray_->SetTipText("Vantrel - Trying to Connect...");
-    ticker_->SetScrollText(u"Trying to Connect...");
+    ShowLinkState();
     loading_ = false;
     if (CWindowThread* t = CWindowThread::current()) t->SetReadyEvent();
     ticker_->Stop();
@@ -264,6 +263,15 @@ void CScrollingVSignDlg::ShowAndStart() {
 void CScrollingVSignDlg::HideAndStop() {
     CSystemTray::HideToTray(dialog_.get());
     ticker_->Stop();
+}
+
+void CScrollingVSignDlg::ShowLinkState() {
+    const bool connected = settings_seen_ && !link_lost_;
+    tray_->SetTipText(connected ? "Vantrel - Connected" : "Vantrel - Trying to Connect...");
+    // The state is the ticker's text only until the engine's first text:
+    // settings that come again later (every sync sends them) and a lost
+    // link leave the alert the ticker shows where it is.
+    if (!text_shown_) ticker_->SetScrollText(connected ? u"Connected" : u"Trying to Connect...");
 }
 
 void CScrollingVSignDlg::OnNewText() {
@@ -381,12 +389,15 @@ intptr_t CScrollingVSignDlg::window_proc(unsigned message, uintptr_t wparam, int
             }
             return 1;
         case desktop::kWmUser + 3:
-            tray_->SetTipText("Vantrel - Connected");
-            // "Connected" is the link's state until the engine's first text;
-            // settings that come again later (every sync sends them) leave
-            // the alert the ticker shows where it is.
-            if (!text_shown_) ticker_->SetScrollText(u"Connected");
+            settings_seen_ = true;
+            ShowLinkState();
             settings_applied_ += ticker_->ApplySignSettings();
+            return 1;
+        case desktop::kWmUser + 4:
+            // 1: the server cannot be reached (or refused the node); 0: it
+            // serves the node again.
+            link_lost_ = wparam != 0;
+            ShowLinkState();
             return 1;
         case kTrayMessage:
             if ((lparam & 0xFFFF) == kWmLButtonDblClk) {

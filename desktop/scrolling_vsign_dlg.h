@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/bridge.h"
 #include "desktop/log_font.h"
 #include "desktop/scroll_ctrl.h"
 #include "desktop/window_thread.h"
@@ -65,19 +66,25 @@ class CScrollingVSignStaticText : public CScrollCtrl {
 
 class CScrollingVSignDlg : public ThreadWindow {
   public:
-    // Units of the pending and current texts, the terminating NUL included.
-    static constexpr int kTextUnits = 6000;
+    // Units of the pending and current texts, the terminating NUL included:
+    // the bridge's joined text whole, every active line of the sign in it.
+    static constexpr int kTextUnits = bridge::kJoinedUnits;
+    static_assert(CScrollCtrl::kMaxTextUnits == kTextUnits - 1);
 
     explicit CScrollingVSignDlg(CWindowThread* thread);
     ~CScrollingVSignDlg() override;
     intptr_t window_proc(unsigned message, uintptr_t wparam, intptr_t lparam) override;
     QWidget* widget() const override;
 
-    // From the main dialog's thread: the text (copied, cut at 5,999 units,
+    // From the main dialog's thread: the text (copied, cut at kTextUnits - 1 units,
     // never inside a surrogate pair) and flags to show next.
     void SetPendingText(const char16_t* text, int flags);
     void TakePendingText();
     void OnNewText();
+    // The link's state in the tooltip and, until the engine's first text, on
+    // the ticker: "Connected" once the settings came, while the server serves
+    // the node; "Trying to Connect..." before and while it does not.
+    void ShowLinkState();
 
     int SaveSettings(std::string_view value = "", std::string_view company = "",
                      std::string_view application = "");
@@ -118,6 +125,8 @@ class CScrollingVSignDlg : public ThreadWindow {
     std::u16string current_text_;  // the text the ticker shows, taken on the GUI thread
     int current_flags_ = 0;        // its flags: 4 show the alert, 2 hide
     bool text_shown_ = false;      // the engine's text has replaced the link state
+    bool settings_seen_ = false;   // display settings came (WM_USER+3): the link was made
+    bool link_lost_ = false;       // the server cannot be reached or refused the node (WM_USER+4)
     int enabled_ = 0;              // the scrolling sign is the chosen sign (WM_USER+2)
     int settings_applied_ = 0;     // display settings applied (WM_USER+3)
     bool loading_ = false;         // building the window: its changes are not saved

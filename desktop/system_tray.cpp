@@ -149,7 +149,8 @@ int CSystemTray::ShowTrayIcon() {
 int CSystemTray::SetTipText(std::string_view tip) {
     if (!d_->created) return 0;
     d_->tip.assign(tip.substr(0, 127));
-    if (!d_->hidden) d_->icon.setToolTip(QString::fromLocal8Bit(d_->tip.c_str()));
+    // Also while hidden: the icon shown later tells the state set meanwhile.
+    d_->icon.setToolTip(QString::fromLocal8Bit(d_->tip.c_str()));
     return 1;
 }
 
@@ -197,4 +198,7 @@ bool CSystemTray::lost() const {
 }
 bool CSystemTray::icon_visible() const {
     return d_->icon.isVisible();
+}
+std::string CSystemTray::icon_tip() const {
+    return d_->icon.toolTip().toLocal8Bit().toStdString();
 }

@@ -54,6 +54,8 @@ class CSystemTray {
     bool lost() const;
     // Whether the icon is in the desktop's tray now.
     bool icon_visible() const;
+    // The tooltip the icon shows when the user points at it.
+    std::string icon_tip() const;
 
     // Whether the desktop has a notification area; its absence is logged
     // once per process.

@@ -121,6 +121,10 @@ class CTellmarDlg : public desktop::MessageWindow {
     bool forward_to_windows(unsigned message, uintptr_t wparam, intptr_t lparam, intptr_t* result);
     void on_banner_version_mismatch();
     void close_window_thread(ThreadSlot slot);
+    // A window thread just made takes what the dialog kept for it: the sign
+    // windows the last title the engine sent, the pager the pages a closed
+    // pager had not shown yet.
+    void window_thread_made(ThreadSlot slot);
     void build_window();
     void apply_layout();
     void on_taskbar_created();
@@ -140,6 +144,22 @@ class CTellmarDlg : public desktop::MessageWindow {
     std::array<CWindowThread*, 5> threads_{};      // by ThreadSlot; null while not running
     MainDialogState state_;                        // Start, Stop and close: the phase and its flags
     int settings_received_ = 0;                    // the engine has delivered the display settings
+    bool server_notice_standing_ = false;          // a server notice stands: no alert comes
+    // The last ticker text the engine sent and its flags, kept for a ticker
+    // made after it (the list sign was the chosen sign); forgotten when the
+    // sign windows close.
+    std::u16string ticker_text_;
+    int ticker_flags_ = 0;
+    bool ticker_text_kept_ = false;
+    // The last title the engine gave the sign windows, kept for a sign
+    // window made after it (the engine names the workstation as it starts,
+    // before either window may be made); a later title replaces it.
+    std::u16string sign_title_;
+    bool sign_title_kept_ = false;
+    // The pages a pager window had received and the user had not viewed
+    // when it closed (a Stop, its device removed), oldest first: the next
+    // pager window holds them as unviewed pages again.
+    std::vector<std::u16string> pager_pages_;
     int window_may_show_ = 0;  // the dialog may show: set by the tray, debug or system menu
     int list_sign_ = 0;        // 1 list sign, 0 scrolling sign: the one persistent value
     // Written on the GUI thread, polled by the ping thread.

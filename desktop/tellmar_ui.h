@@ -38,6 +38,9 @@ struct TellmarUi {
 // Starts the window thread of a slot unless it runs; null when it cannot start.
 template <typename T>
 CWindowThread* CTellmarDlg::ensure_thread(ThreadSlot slot) {
-    if (!threads_[slot]) threads_[slot] = start_window_thread<T>();
+    if (!threads_[slot]) {
+        threads_[slot] = start_window_thread<T>();
+        if (threads_[slot]) window_thread_made(slot);
+    }
     return threads_[slot];
 }

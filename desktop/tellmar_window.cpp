@@ -222,6 +222,17 @@ std::string CTellmarDlg::server_notice() const {
 
 // --- forwarding -------------------------------------------------------------------
 
+void CTellmarDlg::window_thread_made(ThreadSlot slot) {
+    CWindowThread* t = threads_[slot];
+    if ((slot == kListSign || slot == kScrollingSign) && sign_title_kept_)
+        t->window()->set_title(sign_title_);
+    if (slot == kPager) {
+        auto* pager = static_cast<CVPagerDlg*>(t->window());
+        for (const std::u16string& page : pager_pages_) pager->OnNewPage(page);
+        pager_pages_.clear();
+    }
+}
+
 // A window whose device is gone: its thread is stopped as a Stop stops it
 // (the window saves its settings and closes). The slot is emptied first, so
 // what the wait pumps meanwhile finds no window there; a later show starts
@@ -229,6 +240,18 @@ std::string CTellmarDlg::server_notice() const {
 void CTellmarDlg::close_window_thread(ThreadSlot slot) {
     CWindowThread* t = threads_[slot];
     threads_[slot] = nullptr;
+    // What the signs showed goes with them: a ticker made later waits for
+    // the engine's next text.
+    if (slot == kScrollingSign) {
+        ticker_text_.clear();
+        ticker_text_kept_ = false;
+    }
+    // A page the user has not seen yet is an alert still to be read: it is
+    // not lost with the window.
+    if (slot == kPager && t) {
+        const std::vector<std::u16string>& unseen = static_cast<CVPagerDlg*>(t->window())->pages();
+        pager_pages_.insert(pager_pages_.end(), unseen.begin(), unseen.end());
+    }
     stop_window_thread(t);
 }
 
@@ -245,6 +268,11 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
         case kSignLogAppend:
         case kSignLogAlert:
         case kServerNotice: {
+            if (message == kServerNotice) {
+                // No alert reaches the workstation: the ticker stops saying "Connected".
+                server_notice_standing_ = true;
+                if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 4, 1);
+            }
             const char* text = reinterpret_cast<const char*>(wparam);
             if (!text || !ui_->sign_log) return true;
             const QString line = QString::fromStdU16String(desktop::ansi_to_utf16(text));
@@ -262,6 +290,8 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
         }
         case kServerNoticeWithdraw:
             if (ui_->server_notice) ui_->server_notice->hide();
+            server_notice_standing_ = false;
+            if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 4, 0);
             return true;
         case kVirtualSignShow:
             list_sign_ = 1;
@@ -284,29 +314,52 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
         case kVirtualSignAddLine:
             if (list) list->window()->send(desktop::kWmUser + 7, wparam);
             return true;
-        case kScrollingSignShow:
+        case kScrollingSignShow: {
             list_sign_ = 0;
             bridge::set_list_sign_flag(0);
             if (!list) {
                 list = ensure_thread<CVSignThread>(kListSign);
                 if (list && settings_received_) list->window()->send_notify(desktop::kWmUser + 9);
             }
+            bool made = false;
             if (!scrolling) {
                 SaveState();
                 scrolling = ensure_thread<CScrollingVSignThread>(kScrollingSign);
                 if (scrolling && settings_received_)
                     scrolling->window()->send_notify(desktop::kWmUser + 3);
+                if (scrolling && server_notice_standing_)
+                    scrolling->window()->send_notify(desktop::kWmUser + 4, 1);
+                made = scrolling != nullptr;
             }
             if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 2, 1);
+            // A ticker made now missed the texts sent while the list sign was
+            // the only sign: it takes the last one, so it scrolls the active
+            // alert rather than the link's state. It shows itself with it as
+            // a sign switched to does (without a tray to open it from, at
+            // once), and only while it is still the chosen sign (the settings
+            // it was just given may have chosen the list sign).
+            if (made && ticker_text_kept_) {
+                const bool show = !list_sign_ && !CSystemTray::TrayAvailable();
+                static_cast<CScrollingVSignDlg*>(scrolling->window())
+                    ->SetPendingText(ticker_text_.c_str(),
+                                     show ? ticker_flags_ : ticker_flags_ & ~4);
+            }
             return true;
+        }
         case kScrollingSignHide:
             if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 2, 0);
             return true;
-        case kScrollingSignText:
+        case kScrollingSignText: {
+            const auto* text = reinterpret_cast<const char16_t*>(wparam);
+            ticker_text_.assign(text ? text : u"",
+                                desktop::u16_length(text, CScrollingVSignDlg::kTextUnits));
+            ticker_flags_ = int(lparam);
+            ticker_text_kept_ = true;
             if (scrolling)
                 static_cast<CScrollingVSignDlg*>(scrolling->window())
-                    ->SetPendingText(reinterpret_cast<const char16_t*>(wparam), int(lparam));
+                    ->SetPendingText(ticker_text_.c_str(), int(lparam));
             return true;
+        }
         case kVirtualPagerShow:
             ensure_thread<CVPagerThread>(kPager);
             return true;
@@ -321,13 +374,20 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
             if (pager) pager->window()->send(desktop::kWmUser + 1);
             return true;
         case kPagerAddPage:
-            if (pager) pager->window()->send(desktop::kWmUser + 2, wparam);
+            // Without a pager window the page went nowhere.
+            if (pager)
+                pager->window()->send(desktop::kWmUser + 2, wparam);
+            else
+                *result = 0;
             return true;
         case kSetVirtualSignTitle:
         case kSetScrollingSignTitle: {
             CWindowThread* t = message == kSetVirtualSignTitle ? list : scrolling;
             const char* title = reinterpret_cast<const char*>(wparam);
-            if (t && title) t->window()->set_title(desktop::ansi_to_utf16(title));
+            if (!title) return true;
+            sign_title_ = desktop::ansi_to_utf16(title);
+            sign_title_kept_ = true;
+            if (t) t->window()->set_title(sign_title_);
             return true;
         }
         case bridge_msg::kPortWarning:

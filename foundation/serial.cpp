@@ -18,6 +18,8 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -169,6 +171,14 @@ int write_timed_out(int index, int fd) {
     return -1;
 }
 
+// A pseudo terminal (a Unix98 pty's port side) rather than a serial line.
+bool pseudo_terminal(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= 136 && m <= 143;
+}
+
 void trace_return(const char* function, int result) {
     if (diagnostic_label_enabled("function_return")) log_printf(4, 0, function, "%d", result);
 }
@@ -224,6 +234,29 @@ bool serial_apply_mode(const wchar_t* mode_text, termios* t, int* baud) {
     t->c_cc[VTIME] = 0;
     if (baud) *baud = mode.baud >= 0 ? mode.baud : baud_of(*t);
     return true;
+}
+
+std::string serial_mode_not_taken(const termios& asked, const termios& got, bool framing) {
+    std::string missing;
+    const auto lacks = [&missing](const char* word) {
+        if (!missing.empty()) missing += ' ';
+        missing += word;
+    };
+    if (cfgetospeed(&asked) != cfgetospeed(&got) || cfgetispeed(&asked) != cfgetispeed(&got))
+        lacks("baud");
+    if (framing && (asked.c_cflag & CSIZE) != (got.c_cflag & CSIZE)) lacks("data");
+    if (framing && (asked.c_cflag & (PARENB | PARODD | CMSPAR)) !=
+                       (got.c_cflag & (PARENB | PARODD | CMSPAR)))
+        lacks("parity");
+    if ((asked.c_cflag & CSTOPB) != (got.c_cflag & CSTOPB)) lacks("stop");
+    // Binary mode: a line left editing, echoing or translating its bytes
+    // garbles them as surely as a wrong speed.
+    const tcflag_t in = IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP;
+    const tcflag_t local = ICANON | ECHO | ISIG | IEXTEN;
+    if ((asked.c_iflag & in) != (got.c_iflag & in) || (asked.c_oflag & OPOST) != (got.c_oflag & OPOST) ||
+        (asked.c_lflag & local) != (got.c_lflag & local))
+        lacks("binary");
+    return missing;
 }
 
 int commport_index(int handle) {
@@ -287,15 +320,32 @@ int commport_configure(int handle, const wchar_t* mode_text) {
         port_report_error(index, EINVAL);
         return 0;
     }
-    if (tcsetattr(handle, TCSANOW, &t) != 0) return 0;
+    // The set's own answer tells little: it succeeds when the driver took
+    // any of the settings, and some systems refuse a pseudo terminal's set
+    // that asks for a framing it keeps none of, after taking the rest. The
+    // line is judged below by what it holds.
+    tcsetattr(handle, TCSANOW, &t);
     set_modem_lines(handle, TIOCM_DTR | TIOCM_RTS, false);
     tcflush(handle, TCIOFLUSH);
 
     termios now{};
-    g_ports[index].baud = tcgetattr(handle, &now) == 0 ? baud_of(now) : baud;
+    const bool read_back = tcgetattr(handle, &now) == 0;
+    g_ports[index].baud = read_back ? baud_of(now) : baud;
     if (index < 2) {
         g_ports[index].write_event = GetBannerEvent(4 + 2 * index);
         g_ports[index].read_event = GetBannerEvent(5 + 2 * index);
+    }
+    // A line that left a setting out stays open with what it took, and the
+    // failure is reported: its device would read every byte wrongly while
+    // the port was said to be set. A pseudo terminal passes bytes as they
+    // are and keeps no character size or parity: only its speed and stop
+    // bits count.
+    if (!read_back) return 0;
+    const std::string missing = serial_mode_not_taken(t, now, !pseudo_terminal(handle));
+    if (!missing.empty()) {
+        log_printf(3, 0, "", "commport_configure COM%d did not take %s", index + 1, missing.c_str());
+        port_report_error(index, EINVAL);
+        return 0;
     }
     return 1;
 }

@@ -22,6 +22,11 @@ struct _hardware;
 // The terminal device a port index stands for (its COMn_DEVICE key, or the default).
 std::string commport_device_path(int index);
 int commport_open(int index, char* name_output);  // name_output: at least 8 bytes
+// Sets the line from a mode definition ("baud=9600 parity=E data=7 stop=2").
+// 1 when the line took all of it; 0 for a definition it cannot take, a
+// handle that is no open port, or a line that left a setting out (read back
+// after the set): that port stays open with what it took, and the error is
+// reported as the port's (EINVAL).
 int commport_configure(int handle, const wchar_t* mode);
 int commport_set_handshake(int handle);
 int commport_write(int handle, const char* data, int count);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,79 @@ struct Cached {
     int value = 0;
 };
 
+// The failure of SystemWriteFile: logged, then minus the error number.
+int write_failed(int err, const std::string& file) {
+    if (err == 0) err = EIO;
+    log_printf(3, 0, "", "Error %d accessing %s", err, file.c_str());
+    return -err;
+}
+
+// Writes the bytes: the count written, which is short only where a named
+// pipe is full; -1 (errno set) when the system refused a write, for a part
+// written before it is no success.
+int write_out(int fd, const char* bytes, int length) {
+    int done = 0;
+    while (done < length) {
+        const ssize_t n = write(fd, bytes + done, size_t(length - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return -1;
+        if (n <= 0) break;
+        done += int(n);
+    }
+    return done;
+}
+
+constexpr int kNotReplaced = 1 << 30;
+
+// Replaces a plain file (or makes a missing one) whole: the bytes go into a
+// new file beside it, which is renamed over it once they are all written,
+// so that a reader, a crash or a full disk never finds half the text in its
+// place. The new file keeps the old one's mode and owner. kNotReplaced when
+// the path is no plain file of one name (a named pipe, a device, a link, a
+// file of several names) or no file can be made beside it: the caller then
+// writes in place, as it would have anyway.
+int replace_whole(const std::string& file, const char* bytes, int length) {
+    struct stat st {};
+    const bool exists = lstat(file.c_str(), &st) == 0;
+    if (exists && (!S_ISREG(st.st_mode) || st.st_nlink != 1)) return kNotReplaced;
+    if (!exists && errno != ENOENT) return kNotReplaced;
+    if (exists) {
+        // Only a file this program may write is replaced.
+        const int probe = open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (probe < 0) return kNotReplaced;
+        close(probe);
+    }
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    static std::atomic<unsigned> serial{0};
+    std::string fresh;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        fresh = folder + "/." + base + "." + std::to_string(getpid()) + "." +
+                std::to_string(serial.fetch_add(1)) + ".new";
+        // Made as the file itself would be: 0644 less the umask.
+        fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return kNotReplaced;
+    }
+    if (fd < 0) return kNotReplaced;
+    if (exists &&
+        (fchmod(fd, st.st_mode & 07777) != 0 ||
+         ((st.st_uid != geteuid() || st.st_gid != getegid()) &&
+          fchown(fd, st.st_uid, st.st_gid) != 0))) {
+        close(fd);
+        unlink(fresh.c_str());
+        return kNotReplaced;
+    }
+    int err = 0;
+    if (write_out(fd, bytes, length) != length) err = errno ? errno : EIO;
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && rename(fresh.c_str(), file.c_str()) != 0) err = errno;
+    if (err == 0) return length;
+    unlink(fresh.c_str());
+    return write_failed(err, file);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -101,26 +175,21 @@ int SystemWriteFile(const void* data, int length, const char* path, int append) 
     if (!string_has_text(path, 10)) return -1;
     if (length < 0) length = data ? int(std::strlen(static_cast<const char*>(data))) : 0;
     std::string file = platform::rooted(path);
+    const char* bytes = static_cast<const char*>(data);
+    if (!append) {
+        const int replaced = replace_whole(file, bytes, length);
+        if (replaced != kNotReplaced) return replaced;
+    }
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     // A named pipe without a reader must not block the caller.
     struct stat st {};
     if (stat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) flags |= O_NONBLOCK;
     int fd = open(file.c_str(), flags, 0644);
-    if (fd < 0) {
-        int err = errno;
-        log_printf(3, 0, "", "Error %d accessing %s", err, file.c_str());
-        return -err;
-    }
-    const char* p = static_cast<const char*>(data);
-    int done = 0;
-    while (done < length) {
-        ssize_t n = write(fd, p + done, size_t(length - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += int(n);
-    }
-    close(fd);
-    return done;
+    if (fd < 0) return write_failed(errno, file);
+    const int done = write_out(fd, bytes, length);
+    const int err = errno;
+    if (close(fd) != 0 && done >= 0) return write_failed(errno, file);
+    return done < 0 ? write_failed(err, file) : done;
 }
 
 int SystemReadFile(char* buffer, int size, const char* path) {
@@ -483,18 +552,20 @@ void copy_field(char* field, const char* text, int size) {
     string_replace_char(field, '\n', ' ');
 }
 
+// One line per used entry, written in one replace: the monitor program, or a
+// start after a crash, finds the old list or the new one whole, never the
+// first lines alone. No used entry: an empty file.
 void hotkey_write_file() {
     std::string path = home_file("hotkey.csv");
-    bool first = true;
+    std::string text;
     for (const HotKey& k : g_hotkeys) {
         if (k.id == 0) continue;
         char line[300];
         std::snprintf(line, sizeof line, "%ld,%s,%s,%s,%s,%s\n", k.id, k.device_id, k.directory,
                       k.message_name, k.sending_pin, k.key_text);
-        SystemWriteFile(line, -1, path.c_str(), first ? 0 : 1);
-        first = false;
+        text += line;
     }
-    if (first) SystemWriteFile("", 0, path.c_str(), 0);  // no used entry: an empty file
+    SystemWriteFile(text.data(), int(text.size()), path.c_str(), 0);
 }
 
 char hotkey_virtual_key(const char* key_text) {
@@ -675,6 +746,9 @@ int SystemScrambleMessage(int type, char* text, int size) {
         long stamp = long(platform::clock_time()) & 0x5F;
         std::snprintf(plain, sizeof plain, "%02ld%.5999s", stamp, text);
         if (g_scrambler(0, plain, key.c_str(), out.data(), int(out.size())) != 0) return -1;
+        // A scramble cut to the caller's buffer could never be restored: the
+        // receiver would hold letter salad. Refused whole, the text untouched.
+        if (strnlen(out.data(), out.size()) > size_t(size - 1)) return -1;
         string_copy_max(text, out.data(), size);
         return 0;
     }

@@ -23,7 +23,14 @@
 long SystemFileSize(const char* path, const char* name);
 long SystemFileSizeEquals(const char* path, const char* name, long size);
 long SystemFileModifyTime(const char* path);
-// length -1: the text's length. append 0 replaces the file, 1 appends.
+// length -1: the text's length. append 0 replaces the file, 1 appends. The
+// bytes written; minus the error number (logged "Error %d accessing %s")
+// when the file cannot be opened or the system refuses a write, even after
+// a part went. A plain file is replaced whole: the text goes into a new file
+// beside it (a dot name, its mode and owner) that is renamed over it, so a
+// refused write leaves the old text; a named pipe, a device, a link or a
+// file of several names is written in place, as is a file whose folder takes
+// no new file.
 int SystemWriteFile(const void* data, int length, const char* path, int append);
 int SystemReadFile(char* buffer, int size, const char* path);
 char* SystemTerminateBuffer(char* buffer, int size, int count);
@@ -93,7 +100,8 @@ int SystemSetupHotKey(int mode, long id, const char* device_id, char* directory,
 using SystemScramblerFunction = int (*)(int restore, const char* text, const char* key,
                                         char* output, int size);
 void SystemSetScrambler(SystemScramblerFunction scrambler);
-// type 1 scramble, 2 restore, in place; 0 done, -1 otherwise.
+// type 1 scramble, 2 restore, in place; 0 done, -1 otherwise (also when the
+// scramble would not fit the size: the text is then left as it was).
 int SystemScrambleMessage(int type, char* text, int size);
 
 // The node file (the node name and ".dat") keeps a node's text scrambled in

@@ -1,12 +1,13 @@
 // The process-wide time-out of device exchanges and the five timer slots (see
-// timeouts.h), counted in whole seconds on dtsec texts of the clock seam.
+// timeouts.h), counted on the monotonic clock of the clock seam: a time-out
+// is a duration, which a change of the wall clock (summer time, an operator
+// setting the time) must neither end at once nor stretch by the change.
 #include "foundation/timeouts.h"
 
-#include <cstdlib>
+#include <cstdint>
 
 #include "foundation/log.h"
-#include "foundation/datetime.h"
-#include "foundation/log.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -14,23 +15,18 @@ constexpr int kSlots = 5;
 
 struct Timer {
     int seconds = -1;  // -1: free
-    char start[12] = "";
+    int64_t start_ms = 0;
 };
 
 int g_duration = 0;
-char g_start[12] = "";
+int64_t g_start_ms = 0;
 int g_check_count = 0;
 Timer g_slots[kSlots];
 
-long now_dtsec() {
-    char now[12];
-    datetime_now_dtsec(now);
-    return std::atol(now);
-}
-
-// Start plus duration lies before now, in whole dtsec seconds.
-int expired(const char* start, int seconds) {
-    return std::atol(start) + seconds < now_dtsec() ? 1 : 0;
+// The duration and one whole second more have passed since the start, as
+// when both were counted in whole seconds from the start of a second.
+int expired(int64_t start_ms, int seconds) {
+    return platform::clock_monotonic_ms() - start_ms >= (int64_t(seconds) + 1) * 1000 ? 1 : 0;
 }
 
 bool valid_slot(int slot) {
@@ -46,12 +42,12 @@ int TimeoutSetTimeout(int seconds) {
 
 int TimeoutRestartTimeout() {
     g_check_count = 0;
-    datetime_now_dtsec(g_start);
+    g_start_ms = platform::clock_monotonic_ms();
     return g_duration;
 }
 
 int TimeoutHasExpired() {
-    return expired(g_start, g_duration);
+    return expired(g_start_ms, g_duration);
 }
 
 int TimeoutCheckTimeout(int descriptor) {
@@ -77,18 +73,18 @@ int TimeoutAllocateTimer() {
 int TimeoutStartTimer(int slot, int seconds) {
     if (!valid_slot(slot)) return seconds;
     g_slots[slot].seconds = seconds;
-    datetime_now_dtsec(g_slots[slot].start);
+    g_slots[slot].start_ms = platform::clock_monotonic_ms();
     return seconds;
 }
 
 int TimeoutRestartTimer(int slot) {
-    if (valid_slot(slot)) datetime_now_dtsec(g_slots[slot].start);
+    if (valid_slot(slot)) g_slots[slot].start_ms = platform::clock_monotonic_ms();
     return 0;
 }
 
 int TimeoutTimerExpired(int slot) {
     if (!valid_slot(slot)) return 0;
-    return expired(g_slots[slot].start, g_slots[slot].seconds);
+    return expired(g_slots[slot].start_ms, g_slots[slot].seconds);
 }
 
 int TimeoutFreeTimer(int slot) {

@@ -1,6 +1,7 @@
 // The process-wide time-out of blocking device exchanges and five timer slots.
-// Both count whole seconds on dtsec text, so an expiry comes up to one second
-// after the duration.
+// Both count on the monotonic clock of the clock seam, so that a change of the
+// wall clock moves no time-out; an expiry comes one second after the duration
+// (as it did when both counted whole seconds).
 //
 // Threads: one thread per process may call these, the one that runs its node
 // or server work: the banner thread in tgsign, the one thread of

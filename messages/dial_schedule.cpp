@@ -4,7 +4,8 @@
 // schedule record at all, then key 0 walks its periods and, when none of them
 // allowed the call, its weekly windows. Weekly windows are judged on the
 // weekday of the time asked about, so a check for a later day reads that
-// day's flag.
+// day's flag; a window over midnight (its end before its start) ends on the
+// next day, and its day's flag lets it run on into that day.
 #include "messages/dial_schedule.h"
 
 #include <cstdlib>
@@ -29,7 +30,7 @@ constexpr char kWeeklyEntry[] = "D";
 constexpr char kRangeMarker = 'D';
 
 // The weekday flags (Sunday first) and the range marker that follows them.
-uint8_t* weekday_flags(_date& d) {
+const uint8_t* weekday_flags(const _date& d) {
     return d.ddt_weekdays;
 }
 uint8_t range_marker(const _date& d) {
@@ -120,23 +121,33 @@ bool period_allows(_date& d, const char (&record)[12], long time, date_range& ra
     return false;
 }
 
+// True when the window of the record on the weekday, the next one from the
+// time `from` on, holds the time.
+bool window_holds(const _date& d, long from, int weekday, long time) {
+    if (weekday_flags(d)[weekday] == ' ') return false;
+    char start[kDtsecSize];
+    char end[kDtsecSize];
+    return BannerScheduleWeekdayWindow(from, start, end, d.ddt_start_dtsec, d.ddt_end_dtsec,
+                                       weekday) == 0 &&
+           within(time, tables::number(start), tables::number(end));
+}
+
 // Walks the weekly windows: true when one applies on the time's weekday and
-// its window holds the time.
+// its window holds the time, or when a window over midnight of the day
+// before runs on into the time.
 bool weekly_allows(_date& d, const char (&record)[12], long time) {
     put_entry_key(d, kDialKind, record, kWeeklyEntry);
     tables::put(d.ddt_start_dtsec, "");
     tables::put(d.ddt_end_dtsec, "");
-    const int weekday = day_of(time).weekday;
+    const day_of_time today = day_of(time);
+    const int weekday = today.weekday;
     if (weekday < 0 || weekday > 6) return false;
+    const int yesterday = (weekday + 6) % 7;
     for (int r = db_date_find(); r > 0 && is_entry(d, kDialKind, record, kWeeklyEntry);
          r = db_date_next()) {
-        if (weekday_flags(d)[weekday] == ' ') continue;
-        char start[kDtsecSize];
-        char end[kDtsecSize];
-        if (BannerScheduleWeekdayWindow(time, start, end, d.ddt_start_dtsec, d.ddt_end_dtsec,
-                                        weekday) == 0 &&
-            within(time, tables::number(start), tables::number(end)))
-            return true;
+        if (window_holds(d, time, weekday, time)) return true;
+        // The window the day before opened, asked for from its last second.
+        if (window_holds(d, today.midnight - 1, yesterday, time)) return true;
     }
     return false;
 }
@@ -178,11 +189,14 @@ int BannerScheduleWeekdayWindow(long time, char* start_out, char* end_out, const
     int days = (weekday - today.weekday + 7) % 7;
     const long start_of_day = dtsec_number(start) % kSecondsPerDay;
     const long end_of_day = dtsec_number(end) % kSecondsPerDay;
+    // An end before the start (22:00 to 06:00) ends on the next day: the
+    // window opened today ends tomorrow, so it has not ended today.
+    const bool overnight = end_of_day < start_of_day;
     // Today's window has ended: the next one is a week later.
-    if (days == 0 && end_of_day <= time % kSecondsPerDay) days = 7;
+    if (days == 0 && !overnight && end_of_day <= time % kSecondsPerDay) days = 7;
     const long day = today.midnight + days * kSecondsPerDay;
     datetime_format_dtsec(start_out, kDtsecSize, day + start_of_day);
-    datetime_format_dtsec(end_out, kDtsecSize, day + end_of_day);
+    datetime_format_dtsec(end_out, kDtsecSize, day + (overnight ? kSecondsPerDay : 0) + end_of_day);
     return 0;
 }
 

@@ -8,7 +8,8 @@
 // end; at most one date range ("P" with the range marker 'D'; the last one
 // read counts) that bounds every weekly window; weekly day windows ("D")
 // whose weekday flags (Sunday first, a blank excludes the day) say on which
-// days the time of day of start to that of end applies.
+// days the time of day of start to that of end applies (an end before the
+// start ends on the next day).
 //
 // Threads: the one thread of a process that runs its node or server work (the
 // banner thread in tgsign, the thread of tgserver-engine, the main thread of a
@@ -23,8 +24,10 @@
 int BannerMessageDialScheduleAllows(long time, long record_number);
 // Writes the next window on the weekday (0 Sunday to 6 Saturday) from the
 // time on as two dtsec texts of 12 bytes: today's when it has not ended yet,
-// else a week later. The start and end texts give their time of day. 0
-// written; -1 for a weekday outside 0 to 6 (nothing is written).
+// else a week later. The start and end texts give their time of day; an end
+// before the start (22:00 to 06:00) is on the day after the start, and such
+// a window opened today has not ended today. 0 written; -1 for a weekday
+// outside 0 to 6 (nothing is written).
 int BannerScheduleWeekdayWindow(long time, char* start_out, char* end_out, const char* start,
                                 const char* end, int weekday);
 // Record number of the date record of kind "B" and entry kind "P" of the

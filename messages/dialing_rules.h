@@ -9,6 +9,11 @@
 #pragma once
 
 // -1 the call is not allowed; 1 allowed, dial unchanged; 0 allowed (the
-// number may have been shortened in the buffer). With any_node 1 a rule of
-// any node counts, else only the rules of the node named.
+// number may have been shortened in the buffer); TABLE_DIALING_RULES_UNREAD
+// (-2) when a read of the rules failed before they answered (a rule not
+// read may have said otherwise). With any_node 0 only the
+// rules of the node named count. With any_node 1 the answer is whether some
+// node may dial the number: the first rule of any node that matches, and,
+// when it refuses, each node's own rules (the number then takes the form
+// the first node that may dial it dials).
 int ListCheckDialingRule(char* number, int size, const char* node, int any_node);

@@ -156,15 +156,35 @@ void DistributionFillPersonEntry(_dist& d, const char (&list)[31], const char (&
     tables::put_raw(d.dds_code_412, "00");
 }
 
-int DistributionListExists(const char* list) {
+int DistributionListLookup(const char* list) {
     if (!string_has_text(list, 30)) return 0;
     _dist* d = buffer();
     if (!d) return 0;
-    dist_key_scope key(kKeyKindListRest);
+    // The caller's key is put back here, not by a scope: a key select that
+    // fails restarts the table, which reads the first record into the
+    // buffer, and a header found is then no longer there to be read.
+    const int previous = db_dist_getkey();
+    db_dist_setkey(kKeyKindListRest);
     char name[31];
     string_copy_pad(name, list, sizeof name);
     fill_kind_list(*d, DIST_HEADER, name, nullptr);
-    return db_dist_find() > 0 && is_kind_list(*d, DIST_HEADER, name) ? 1 : 0;
+    const int found = db_dist_find();
+    const int answer = found < 0 ? -1 : found > 0 && is_kind_list(*d, DIST_HEADER, name) ? 1 : 0;
+    const _dist header = *d;
+    if (db_dist_setkey(previous) < 0) return -1;
+    if (answer == 1 && std::memcmp(d, &header, sizeof header) != 0) return -1;
+    return answer;
+}
+
+int DistributionListExists(const char* list) {
+    return DistributionListLookup(list) == 1 ? 1 : 0;
+}
+
+int DistributionRestrictionAdmits(const char* pin, const char* list) {
+    const int header = DistributionListLookup(list);
+    if (header == 0) return 1;
+    if (header < 0) return 0;
+    return DistributionIsMember(pin, list) != DIST_NOT_MEMBER ? 1 : 0;
 }
 
 int DistributionIsMember(const char* pin, const char* list) {
@@ -176,6 +196,10 @@ int DistributionIsMember(const char* pin, const char* list) {
 
     const int staff_record = db_staff_getcur();
     int answer = DIST_NOT_MEMBER;
+    // A read that failed on the way (the header, the user, an entry that
+    // excludes the user) could turn a stranger or an excluded user into a
+    // member: whatever could not be read, the answer is "not a member".
+    const db_read_watch reads;
     {
         staff_batch_scope batch;
         current_pin_index_scope pin_index;
@@ -193,14 +217,22 @@ int DistributionIsMember(const char* pin, const char* list) {
                 else
                     answer = logical_member(header, *db_staff_record());
             }
-            // Explicit entries decide last.
+            // Explicit entries decide last; an entry that could not be read
+            // may be the one that excludes the user.
             const int state = DistributionPersonState(padded_pin, padded_list);
             if (state == DIST_STATE_INCLUDED) answer = DIST_MEMBER;
-            if (state == DIST_STATE_EXCLUDED) answer = DIST_NOT_MEMBER;
+            if (state == DIST_STATE_EXCLUDED || state < 0) answer = DIST_NOT_MEMBER;
             db_dist_setcur(header_record);
         }
     }
     if (staff_record > 0) db_staff_setcur(staff_record);
+    if (reads.failed() && answer != DIST_NOT_MEMBER) {
+        log_printf(3, 1, "",
+                   "DistributionIsMember(): ERROR: the membership of PIN %s in '%s' could not be "
+                   "read (a read of the tables failed): not a member",
+                   field_text(padded_pin, 10).c_str(), field_text(padded_list, 30).c_str());
+        answer = DIST_NOT_MEMBER;
+    }
     return answer;
 }
 
@@ -224,14 +256,15 @@ int DistributionPersonState(const char* pin, const char* list) {
     string_copy_pad(name, list ? list : "", sizeof name);
     string_copy_pad(padded_pin, pin ? pin : "", sizeof padded_pin);
     fill_kind_list(*d, DIST_PERSON, name, padded_pin);
-    for (int r = db_dist_find(); r > 0 && is_kind_list(*d, DIST_PERSON, name); r = db_dist_next()) {
+    int r = db_dist_find();
+    for (; r > 0 && is_kind_list(*d, DIST_PERSON, name); r = db_dist_next()) {
         // Key 5 orders a list's entries by PIN: past the PIN's run there are
         // no more of its entries.
         if (!tables::same(d->dds_person_pin, padded_pin)) break;
         if (d->dds_state == DIST_STATE_INCLUDED || d->dds_state == DIST_STATE_EXCLUDED)
             return d->dds_state;
     }
-    return 0;
+    return r < 0 ? -1 : 0;
 }
 
 int DistributionFindPerson(const char* list, const char* pin) {
@@ -241,7 +274,9 @@ int DistributionFindPerson(const char* list, const char* pin) {
     char name[31];
     string_copy_pad(name, list ? list : "", sizeof name);
     fill_kind_list(*d, DIST_PERSON, name, pin ? pin : "");
-    return db_dist_find() > 0 && is_kind_list(*d, DIST_PERSON, name) && pin &&
+    const int found = db_dist_find();
+    if (found < 0) return -1;
+    return found > 0 && is_kind_list(*d, DIST_PERSON, name) && pin &&
                    std::strncmp(d->dds_person_pin, pin, sizeof d->dds_person_pin) == 0
                ? 1
                : 0;
@@ -254,7 +289,15 @@ int DistributionPersonAdditionalPeopleUpdate(const char* list, const char* pin, 
     char padded_pin[11], name[31];
     string_copy_pad(padded_pin, pin ? pin : "", sizeof padded_pin);
     string_copy_pad(name, list ? list : "", sizeof name);
-    const bool found = DistributionFindPerson(name, padded_pin) != 0;
+    const int entry = DistributionFindPerson(name, padded_pin);
+    if (entry < 0) {
+        // Whether the user has an entry is not known: an add could make a
+        // second one, a delete would take whatever record is current.
+        log_printf(3, 1, "", "DistributionPersonAdditionalPeopleUpdate() read error LIST=%s PIN=%s",
+                   name, padded_pin);
+        return 0;
+    }
+    const bool found = entry == 1;
     if (opt_in && !found && db_staff_find_pin(padded_pin)) {
         const _staff& s = *db_staff_record();
         log_printf(3, 2, "", "User %s Opt IN of %s", padded_pin, name);
@@ -262,9 +305,14 @@ int DistributionPersonAdditionalPeopleUpdate(const char* list, const char* pin, 
         if (db_distr_add() <= 0)
             log_printf(3, 1, "", "DistributionPersonAdditionalPeopleUpdate() error LIST=%s PIN=%s",
                        name, padded_pin);
-    } else if (!opt_in && found) {
+    } else if (!opt_in && found && d->dds_state != DIST_STATE_EXCLUDED) {
+        // An excluding entry keeps the user out of the list: deleting it
+        // would let the list's own criteria take the user in again.
         log_printf(3, 2, "", "User %s Opt OUT of %s", padded_pin, name);
-        db_dist_delete();
+        if (db_dist_delete() < 0)
+            log_printf(3, 1, "",
+                       "DistributionPersonAdditionalPeopleUpdate() delete error LIST=%s PIN=%s",
+                       name, padded_pin);
     }
     return 0;
 }
@@ -273,8 +321,10 @@ int DistributionExcludedPins(const char* list, char* text, int size) {
     _dist* d = buffer();
     if (!d || !text || size < 1) return 0;
     dist_key_scope key(kKeyKindList);
+    // The entries store the name blank-padded: a trimmed name (as a user's
+    // list field reads trimmed) names the same list.
     char name[31];
-    string_copy_max(name, list ? list : "", sizeof name);
+    string_copy_pad(name, list ? list : "", sizeof name);
     tables::put_raw(d->res_id, db_system_code);
     tables::put_raw(d->dds_kind, DIST_PERSON);
     std::memcpy(d->dds_list, name, sizeof name);

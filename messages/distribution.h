@@ -9,7 +9,7 @@
 // Everything works through the distribution table's one record buffer and
 // reads users through the staff table's; the membership test puts back the
 // staff record and the header it found. A failed request reads as "not
-// found".
+// found", except where a function says it answers -1 for it.
 //
 // Threads: the one thread of a process that runs its node or server work (the
 // banner thread in tgsign, the thread of tgserver-engine, the main thread of a
@@ -53,21 +53,37 @@ void DistributionFillPersonEntry(_dist& d, const char (&list)[31], const char (&
 
 // 1 when a header of the name exists (it stays in the buffer); 0 for a blank name.
 int DistributionListExists(const char* list);
+// The same, and -1 when the table could not be read (whether the list
+// exists is not known).
+int DistributionListLookup(const char* list);
+// The test of a restricting list: 1 when there is no such list (a blank name
+// included) or the user is a member; 0 when the user is not, or when the
+// list or the user's entry could not be read (the user may be the one it
+// keeps out).
+int DistributionRestrictionAdmits(const char* pin, const char* list);
 // 1 member, 2 not a member. "SYSADMIN" is a member of every list and every
-// user of a blank list name.
+// user of a blank list name. A list or an entry of the user that could not
+// be read answers 2: an unread entry may be the one that excludes the user
+// (so does any other read of the tables that failed during the test; logged).
 int DistributionIsMember(const char* pin, const char* list);
 // 1 when the list exists and the user is a member.
 int DistributionListHasMember(const char* list, const char* pin);
 // 1 when the user is a member of the system's own distribution list.
 int DistributionInSystemList(const char* pin);
-// The state (1 or 2) of the user's first person entry in the list, or 0.
+// The state (1 or 2) of the user's first person entry in the list, or 0;
+// -1 when the entries could not be read.
 int DistributionPersonState(const char* pin, const char* list);
 // 1 when the person entry of the PIN (as passed, padded to 10) exists; it is
-// then current.
+// then current. 0 when there is none; -1 when the table could not be read
+// (whether there is one is not known, and nothing may be added for it).
 int DistributionFindPerson(const char* list, const char* pin);
-// Opts the user in (adds an including entry) or out (deletes the entry); 0.
+// Opts the user in (adds an including entry) or out (deletes the including
+// entry; an excluding entry stays, and the user stays out of the list); 0.
+// Nothing changes when the user's entry could not be read.
 int DistributionPersonAdditionalPeopleUpdate(const char* list, const char* pin, int opt_in);
-// Appends "PIN," of every excluded entry to the text (bounded by size); the count.
+// Appends "PIN," of every excluded entry to the text (bounded by size; the
+// PIN as stored, blank-padded to 10); the list name may be trimmed or padded.
+// The count of excluded entries, also those the text had no room for.
 int DistributionExcludedPins(const char* list, char* text, int size);
 // The list's person entries that are not excluded.
 int DistributionCountMembers(const char* list);

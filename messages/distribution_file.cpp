@@ -88,6 +88,7 @@ bool deactivated(const _staff& s) {
 struct member_lines {
     std::string text;
     int count = 0;
+    bool unread = false;  // a read of the list failed: its members are not known whole
     void add(const char* pin_field) {
         char pin[11];
         string_copy_max(pin, pin_field, sizeof pin);
@@ -105,7 +106,9 @@ criteria read_header(_dist& d, const char (&list)[31], const char* sender_pin) {
     tables::empty(d.dds_person_pin);
     tables::empty(d.dds_last_name);
     tables::empty(d.dds_first_name);
-    if (db_dist_find() <= 0 || std::strncmp(d.res_id, db_system_code, 4) != 0 ||
+    const int header = db_dist_find();
+    c.unread = header < 0;
+    if (header <= 0 || std::strncmp(d.res_id, db_system_code, 4) != 0 ||
         !tables::same_as(d.dds_kind, DIST_HEADER) || !tables::same(d.dds_list, list))
         return c;
     c.sort_kind = d.dds_sort_kind;
@@ -145,7 +148,8 @@ bool in_run(const _staff& s, const criteria& c) {
 }
 
 void logical_pass(const criteria& c, const char (&list)[31], member_lines& lines) {
-    DistributionWalkLogicalUsers(c, [&](const _staff& s) {
+    if (c.unread) lines.unread = true;
+    const bool walked = DistributionWalkLogicalUsers(c, [&](const _staff& s) {
         char pin[11];
         string_copy_max(pin, s.dsf_pin, sizeof pin);
         if (deactivated(s)) {
@@ -153,11 +157,18 @@ void logical_pass(const criteria& c, const char (&list)[31], member_lines& lines
             return;
         }
         const int state = DistributionPersonState(pin, list);
-        if (state == 0)
+        if (state < 0) {
+            log_printf(3, 1, "", "distribution_build_file_list() entry of pin %s not read.", pin);
+            lines.unread = true;
+        } else if (state == 0)
             lines.add(s.dsf_pin);
         else if (state == DIST_STATE_INCLUDED)
             log_skip("logical as in additional to LST", pin, c);
     });
+    if (!walked) {
+        log_printf(3, 1, "", "distribution_build_file_list() users of the list not read.");
+        lines.unread = true;
+    }
 }
 
 void explicit_pass(_dist& d, const char (&list)[31], const criteria& c, member_lines& lines) {
@@ -167,7 +178,8 @@ void explicit_pass(_dist& d, const char (&list)[31], const criteria& c, member_l
     tables::empty(d.dds_person_pin);
     tables::empty(d.dds_last_name);
     tables::empty(d.dds_first_name);
-    for (int r = db_dist_find(); r > 0; r = db_dist_next()) {
+    int r = db_dist_find();
+    for (; r > 0; r = db_dist_next()) {
         if (std::strncmp(d.res_id, db_system_code, 4) != 0 ||
             !tables::same_as(d.dds_kind, DIST_PERSON) || !tables::same(d.dds_list, list))
             break;
@@ -176,7 +188,12 @@ void explicit_pass(_dist& d, const char (&list)[31], const criteria& c, member_l
         char pin[11];
         string_copy_max(pin, d.dds_person_pin, sizeof pin);
         if (!db_staff_find_pin(pin)) {
-            log_printf(3, 1, "", "distribution_build_file_list() pin %s not found.", pin);
+            if (db_staff_lookup_failed()) {
+                log_printf(3, 1, "", "distribution_build_file_list() pin %s not read.", pin);
+                lines.unread = true;
+            } else {
+                log_printf(3, 1, "", "distribution_build_file_list() pin %s not found.", pin);
+            }
             continue;
         }
         if (deactivated(*db_staff_record())) {
@@ -184,6 +201,10 @@ void explicit_pass(_dist& d, const char (&list)[31], const criteria& c, member_l
             continue;
         }
         lines.add(db_staff_record()->dsf_pin);
+    }
+    if (r < 0) {
+        log_printf(3, 1, "", "distribution_build_file_list() entries of the list not read.");
+        lines.unread = true;
     }
 }
 
@@ -201,12 +222,13 @@ bool write_all(int fd, const std::string& text) {
 // Puts the lines in place: a temporary file in the same folder renamed over
 // the member file, or no file at all for an empty list. The temporary file's
 // name is its own (mkstemp), so two builders of one list never write into
-// each other's file; the last rename wins with a whole list.
-void install(const std::string& path, const member_lines& lines) {
+// each other's file; the last rename wins with a whole list. False when the
+// list's file could not be put in place (there is then no file at all).
+bool install(const std::string& path, const member_lines& lines) {
     const std::string target = platform::rooted(path);
     if (lines.count == 0) {
         ::unlink(target.c_str());
-        return;
+        return true;
     }
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
@@ -221,7 +243,9 @@ void install(const std::string& path, const member_lines& lines) {
         log_printf(3, 1, "", "distribution_build_file_list() cannot write %s", path.c_str());
         ::unlink(temp.c_str());
         ::unlink(target.c_str());
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -238,10 +262,10 @@ distribution_criteria DistributionReadCriteria(const char (&list)[31], const cha
     return read_header(*d, list, sender_pin);
 }
 
-void DistributionWalkLogicalUsers(const distribution_criteria& c,
+bool DistributionWalkLogicalUsers(const distribution_criteria& c,
                                   const std::function<void(const _staff&)>& visit) {
     _staff* s = db_staff_record();
-    if (!s || c.sort_kind < 0 || c.sort_kind > 7 || !db_staff_lookup_possible()) return;
+    if (!s || c.sort_kind < 0 || c.sort_kind > 7 || !db_staff_lookup_possible()) return true;
     staff_batch_scope batch;
     staff_key_scope key(distribution_sort_kinds[c.sort_kind].staff_key);
     tables::put_raw(s->res_id, db_system_code);
@@ -251,16 +275,18 @@ void DistributionWalkLogicalUsers(const distribution_criteria& c,
     std::memcpy(s->dsf_class, c.klass, sizeof c.klass);
     std::memcpy(s->dsf_text_194, c.dept, sizeof c.dept);
     std::memcpy(s->dsf_membership, c.org, sizeof c.org);
-    for (int r = db_staff_find(); r > 0; r = db_staff_next()) {
+    int r = db_staff_find();
+    for (; r > 0; r = db_staff_next()) {
         if (std::strncmp(s->res_id, db_system_code, 4) != 0 || !in_run(*s, c)) break;
         visit(*s);
         // A visit that looked up other users moved the table: the walk goes
         // on from the user it visited, under its own key.
         if (db_staff_getcur() != r) {
             db_staff_setkey(distribution_sort_kinds[c.sort_kind].staff_key);
-            if (db_staff_setcur(r) != r) break;
+            if (db_staff_setcur(r) != r) return false;
         }
     }
+    return r >= 0;
 }
 
 long distribution_build_file_list(char* path, int size) {
@@ -287,8 +313,14 @@ long distribution_build_file_list(char* path, int size) {
         explicit_pass(*d, list, c, lines);
         if (staff_record > 0) db_staff_setcur(staff_record);
     }
-    install(file, lines);
+    if (lines.unread) {
+        // A list one of whose exclusions may be missing is no list to page:
+        // no file, as for one that could not be written.
+        ::unlink(platform::rooted(file).c_str());
+        return -1;
+    }
+    const bool installed = install(file, lines);
     if (lines.count == 0)
         log_printf(3, 1, "", "distribution_build_file_list() list empty for %s.", list);
-    return 0;
+    return installed ? 0 : -1;
 }

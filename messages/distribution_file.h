@@ -22,7 +22,9 @@
 // The list is the one in the distribution buffer (its name field). With a
 // path buffer: the member file's path into it (bounded by size) and its size
 // in bytes, -1 when there is none; nothing is written. Without: rebuilds the
-// file and answers 0 (-1 when the name cannot name a file).
+// file and answers 0; -1 when the name cannot name a file, a read of the
+// list's header, entries or users failed, or the file could not be written
+// (the list then has no file: a reader never sees an old one).
 long distribution_build_file_list(char* path, int size);
 
 // The walk of a list's logical members, shared with the callers that reach
@@ -38,6 +40,7 @@ struct distribution_criteria {
     char dept[16] = "";
     char klass[4] = "";
     char group[31] = "";
+    bool unread = false;  // the header could not be read (sort kind -1)
 };
 // Reads the header of the list (it stays in the distribution buffer). The
 // sender's values are taken only when sender_pin names a user.
@@ -47,7 +50,8 @@ distribution_criteria DistributionReadCriteria(const char (&list)[31], const cha
 // the first user outside them (a blank criterion matches nobody); sort kinds
 // 0 and 1 reach every user of the system, 8 none. The staff walk runs in
 // batch mode. visit may look up other users: the walk finds its place again.
-void DistributionWalkLogicalUsers(const distribution_criteria& c,
+// False when a read of the staff table failed and ended the walk early.
+bool DistributionWalkLogicalUsers(const distribution_criteria& c,
                                   const std::function<void(const _staff&)>& visit);
 // True when the user is deactivated and the system does not keep
 // deactivated users in lists.

@@ -83,7 +83,7 @@ void fill_recent(_dist& d, const char (&owner)[11], const char (&list)[31],
     tables::put(d.dds_first_name, first);
     tables::put(d.dds_last_name, last);
     tables::put_raw(d.dds_code_412, "00");
-    phone_letters_to_digits(list, d.dds_text_49);
+    phone_letters_to_digits(list, d.dds_text_49, sizeof d.dds_text_49);
     d.dds_state = DIST_STATE_INCLUDED;
     char now[kDtsecSize];
     tables::put_raw(d.dds_dtsec, datetime_now_dtsec(now));

@@ -162,10 +162,20 @@ std::string archive_directory_of(const _bann& instance, long stream) {
 void create_archive_directory(const std::string& archive, const _bann& instance) {
     char directory[kNameWidth];
     string_copy_max(directory, instance.dbn_directory, sizeof directory);
-    if (ListFindArchiveDirectory(archive.c_str()) > 0 || ListFindDirectory(directory) <= 0) return;
-    if (CreateListType(LIST_ARCHIVE_DIRECTORY, archive.c_str(), "", kNameWidth, "", 0) <= 0)
+    if (ListFindArchiveDirectory(archive.c_str()) > 0) return;
+    // A directory the read could not see may be there: a second one of the
+    // name is never made for it.
+    if (ListLookupFailed()) {
+        log_printf(3, 1, "", "BannerArchiveZXrecords cannot read the archive directory %s",
+                   archive.c_str());
+        return;
+    }
+    if (ListFindDirectory(directory) <= 0) return;
+    if (CreateListType(LIST_ARCHIVE_DIRECTORY, archive.c_str(), "", kNameWidth, "", 0) <= 0) {
         log_printf(3, 1, "", "BannerArchiveZXrecords error on db_list_add() errno=%d glError=%d",
                    errno, db_engine_error);
+        return;
+    }
     log_printf(3, 1, "", "BannerArchiveZXrecords auto creating directory %s", archive.c_str());
 }
 

@@ -95,7 +95,7 @@ int BannerPrepareInstanceRecord(long stream, const char* pin) {
     pad_in_place(b->dbn_directory);
     char name[sizeof b->dbn_name];
     string_copy_max(name, b->dbn_name, sizeof name);
-    phone_letters_to_digits(name, b->dbn_dial);
+    phone_letters_to_digits(name, b->dbn_dial, sizeof b->dbn_dial);
     const int current = db_bann_getcur();
     b->dbn_source_record = current;
     if (kind_in(kind, {"SL", "SC", "VL"})) b->dbn_num_2672 = current;

@@ -17,6 +17,7 @@
 #include "database/tables/people/sort.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_vocabulary.h"
+#include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/acting_user.h"
 #include "messages/distribution.h"
@@ -102,10 +103,10 @@ bool blank_user() {
     return !string_has_text(g_pin, 10);
 }
 
-// The last step: a restricting list that exists admits its members only.
+// The last step: a restricting list that exists admits its members only,
+// and one that cannot be read admits nobody.
 int admitted_by(const char* list) {
-    if (!DistributionListExists(list)) return 1;
-    return DistributionIsMember(g_pin, list) != DIST_NOT_MEMBER ? 1 : 0;
+    return DistributionRestrictionAdmits(g_pin, list);
 }
 
 // The class code and list field of the user or sort record a selector names;
@@ -129,9 +130,7 @@ bool record_class_and_list(int selector, char (&klass)[4], char (&list)[31]) {
     return true;
 }
 
-int test(int selector, const char* name, const char* owner, against which) {
-    list_filter_off_scope off;
-    if (blank_user()) return 1;
+int decide(int selector, const char* name, const char* owner, against which) {
     char list[31] = "";
     if (selector == LIST_RIGHTS_USER_RECORD || selector == LIST_RIGHTS_SORT_RECORD) {
         char klass[4], field[31];
@@ -163,6 +162,23 @@ int test(int selector, const char* name, const char* owner, against which) {
             return 1;
     }
     return admitted_by(list);
+}
+
+// A read that failed while the test looked (the list, its restricting
+// distribution list, the user's membership) is no "no such list": what could
+// not be read is refused, and the refusal is logged, so a table that cannot
+// be read never opens what a restriction closes.
+int test(int selector, const char* name, const char* owner, against which) {
+    list_filter_off_scope off;
+    if (blank_user()) return 1;
+    const db_read_watch reads;
+    const int answer = decide(selector, name, owner, which);
+    if (!reads.failed()) return answer;
+    log_printf(3, 1, "",
+               "ListUserMayUse(): ERROR: the rights of PIN %s to %d '%s' could not be read "
+               "(a read of the tables failed): refused",
+               field_text(g_pin, 10).c_str(), selector, field_text(name ? name : "", 30).c_str());
+    return 0;
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // ranks at least as high as the object's and, when the object names a
 // restricting distribution list that exists, the user is a member of it.
 // While no rights user is set (blank PIN) every object is usable: the
-// library then acts for the system itself.
+// library then acts for the system itself. With a rights user set, an
+// object whose rights could not be read (a read of the list, distribution
+// or staff table failed during the test) is not usable, and the refusal is
+// logged: a failed read is never taken for "no such list".
 //
 // The step filters of the list, message and staff tables call the test
 // through the table services, which messages_register_table_services fills

@@ -99,7 +99,11 @@ struct search {
     bool unfiltered = false;           // rights filter off during the find
 };
 
+// The last look-up's find failed (its 0 is no answer).
+bool g_lookup_failed = false;
+
 int find(const search& s) {
+    g_lookup_failed = false;
     _list* l = buffer();
     if (!l) return 0;
     list_key_scope key(s.key);
@@ -125,6 +129,7 @@ int find(const search& s) {
     } else {
         r = db_list_find();
     }
+    g_lookup_failed = r < 0;
     if (r <= 0 || !own(*l) || l->dls_kind != s.kind) return 0;
     if (!s.empty_name && !tables::same(l->dls_name, want.dls_name)) return 0;
     if (s.owner && !tables::same(l->dls_owner, want.dls_owner)) return 0;
@@ -349,6 +354,10 @@ int ListCreateSignGroup(const char* name, const char* description) {
 
 // ---- look-ups by kind and name ----
 
+int ListLookupFailed() {
+    return g_lookup_failed ? 1 : 0;
+}
+
 int ListFindKindName(int kind, const char* name, int width, bool upper) {
     return find_kind(kind, name, width, upper);
 }
@@ -471,8 +480,11 @@ int ListFindDirectoryForUser(const char* name, const char* class_code) {
     char restricting[kNameWidth + 1];
     string_copy_max(restricting, db_list_record()->dls_restrict_list, sizeof restricting);
     if (!string_has_text(restricting, sizeof restricting)) return r;
-    if (!DistributionListExists(restricting)) return r;
-    return DistributionIsMember(acting_user.pin, restricting) != DIST_NOT_MEMBER ? r : 0;
+    // A restricting list or membership that could not be read is no list
+    // that does not exist: the directory is refused.
+    const db_read_watch reads;
+    const bool admitted = DistributionRestrictionAdmits(acting_user.pin, restricting) != 0;
+    return admitted && !reads.failed() ? r : 0;
 }
 
 int ListFindUserSite(const char* pin) {

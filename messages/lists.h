@@ -75,6 +75,10 @@ int ListCreateAudioGroup(const char* name, int delivery_index, const char* descr
 int ListCreateSignGroup(const char* name, const char* description);
 
 // ---- look-ups by kind and name ----
+// Each answers the list's record number, or 0: no such list, or a read of
+// the table that failed, which ListLookupFailed then tells (1) from an
+// absence, for a caller that would add the list it did not find.
+int ListLookupFailed();
 int ListFindSignGroup(const char* name);
 int ListFindDirectory(const char* name);            // upper case
 int ListFindDirectoryUnfiltered(const char* name);  // upper case, no rights filter
@@ -105,7 +109,8 @@ int ListFindKindName(int kind, const char* name, int width, bool upper);
 int ListFindSignGroupForClass(const char* name, const char* class_code);
 int ListFindAudioGroupForClass(const char* name, const char* class_code);
 // The directory when its class ranks at or below the class code's and the
-// acting user is not refused by its restricting distribution list.
+// acting user is not refused by its restricting distribution list; 0 when
+// the restricting list or the membership could not be read.
 int ListFindDirectoryForUser(const char* name, const char* class_code);
 // The site of the user with the PIN.
 int ListFindUserSite(const char* pin);

@@ -415,7 +415,7 @@ int BannerMessageFormStore(int reset, int stamp, int page) {
     store_from_first(*b, {TG_BANN(dbn_name), 31});
     char name[31], digits[64] = "";
     string_copy_max(name, b->dbn_name, sizeof name);
-    phone_letters_to_digits(name, digits);
+    phone_letters_to_digits(name, digits, sizeof digits);
     string_copy_pad(b->dbn_dial, digits, sizeof b->dbn_dial);
     store_text(*b, {TG_BANN(dbn_subject), 31}, !marked(f.image.dbn_subject, "#?"));
     for (const text_field& t :

@@ -327,17 +327,39 @@ void BannerQRVStartTracking(int existing) {
                    g_tracking_path);
 }
 
-void BannerQRVWriteTrackingLine(int mode_digit, int status) {
+int BannerQRVWriteTrackingLine(int mode_digit, int status) {
     const _bann* b = db_bann_record();
-    if (!g_tracking || !b || b->dbn_tracking_record <= 0) return;
+    if (!g_tracking || !b || b->dbn_tracking_record <= 0) return 0;
     char launch[12], record[12], acting[11], recipient[12];
     string_copy_max(launch, b->dbn_launch_dtsec, sizeof launch);
     std::snprintf(record, sizeof record, "%-11ld", static_cast<long>(db_bann_getcur()));
     string_copy_pad(acting, b->dbn_forward_pin, sizeof acting);
     string_copy_max(recipient, b->dbn_pin, sizeof b->dbn_pin);
-    std::fprintf(g_tracking, "%d,%c,%d,%d,%s,%s,%s,%s,%s\n", mode_digit, status, 0, 0,
-                 "           ", launch, record, acting, recipient);
-    std::fflush(g_tracking);
+    char line[kLineSize];
+    const int length =
+        std::snprintf(line, sizeof line, "%d,%c,%d,%d,%s,%s,%s,%s,%s\n", mode_digit, status, 0, 0,
+                      "           ", launch, record, acting, recipient);
+    // The line goes to the file in one write past the stream's buffer: a
+    // write the disk refuses part way is cut off again, so the file never
+    // holds half a line, which a reader would take for a recipient with
+    // fields cut short, nor a rest the stream would write later.
+    const int fd = fileno(g_tracking);
+    const off_t before = ::lseek(fd, 0, SEEK_END);
+    ssize_t done = 0;
+    while (before >= 0 && done < length) {
+        const ssize_t n = ::write(fd, line + done, size_t(length - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    if (done == length) return 1;
+    const int error = errno;
+    if (before >= 0 && done > 0 && ::ftruncate(fd, before) != 0)
+        log_printf(3, 1, "", "BannerQRVWriteTrackingLine() errno=%d cutting %s back", errno,
+                   g_tracking_path);
+    log_printf(3, 1, "", "BannerQRVWriteTrackingLine() errno=%d writing PIN=%s to %s", error,
+               recipient, g_tracking_path);
+    return 0;
 }
 
 void BannerQRVStopTracking() {

@@ -28,7 +28,10 @@ int BannerCheckNotes(int mode, long record_number, int owner_kind, char* text, i
 void BannerSetNotePin(const char* pin);
 
 void BannerQRVStartTracking(int existing);
-void BannerQRVWriteTrackingLine(int mode_digit, int status);
+// Appends the recipient's line (the message record's PIN and acting PIN):
+// 1 when the whole line is in the file; 0 when tracking is not open or the
+// file refused the line (nothing of it stays in the file).
+int BannerQRVWriteTrackingLine(int mode_digit, int status);
 void BannerQRVStopTracking();
 void BannerQRVUpdateTracking(int code);
 int BannerQRVCancelMessage(long record_number, const char* text);

@@ -350,8 +350,10 @@ int BannerReplyToLabel(int all, const char* label, const char* hook_pin, const c
     for (size_t i = 0; i < instances.size(); ++i) {
         const long here = instances[i];
         _bann* b = db_bann_record();
-        // An instance that an earlier answer changed (or removed) ends the walk.
-        if (db_bann_setcur(static_cast<int>(here)) <= 0 || !label_instance(*b, padded)) break;
+        // An instance that an earlier answer of this walk closed or removed (a
+        // list message closes its member) is no longer ACTIVE with the label:
+        // it is passed over, and the instances after it are answered still.
+        if (db_bann_setcur(static_cast<int>(here)) <= 0 || !label_instance(*b, padded)) continue;
         result = 1;
         const long next = i + 1 < instances.size() ? instances[i + 1] : 0;
         if (i == 0) {

@@ -156,11 +156,14 @@ bool clock_wait_hooked() {
     return g_hooked.load(std::memory_order_acquire) && g_fake.load(std::memory_order_acquire);
 }
 
-int64_t clock_wait_hook_step(const int* handles, int count) {
-    if (!clock_wait_hooked()) return 0;
+void clock_wait_hook_advance(const int* handles, int count, int64_t deadline_ms,
+                             bool (*nothing_ready)(void*), void* arg) {
+    if (!clock_wait_hooked()) return;
     WaitHookState& h = wait_hook();
     std::shared_lock<std::shared_mutex> g(h.lock);
-    return h.hook ? h.hook(h.context, handles, count) : 0;
+    const int64_t step = h.hook ? h.hook(h.context, handles, count) : 0;
+    if (step > 0 && nothing_ready(arg))
+        clock_advance_ms(std::min(step, clock_remaining_ms(deadline_ms)));
 }
 
 }  // namespace platform

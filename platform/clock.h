@@ -51,13 +51,18 @@ int64_t clock_remaining_ms(int64_t deadline_ms);
 // more and, with still nothing ready, advances the clock by that much, or to
 // its deadline when that is nearer. Without a hook, and always with the real
 // clock, none of this runs. Setting a hook (null removes it) returns once no
-// call of the previous one is running; a wait that began while no hook was
-// set is woken and asks the new one.
+// call of the previous one is running and no step it allowed is still to be
+// made: a test that swaps a hook of big steps for one of small steps never
+// sees the clock jump by a big step after the swap. A wait that began while
+// no hook was set is woken and asks the new one.
 using ClockWaitHook = int64_t (*)(void* context, const int* handles, int count);
 void clock_set_wait_hook(ClockWaitHook hook, void* context);
 // Whether a hook is set and the clock is fake.
 bool clock_wait_hooked();
-// Calls the hook: the step it allows, 0 when none is set.
-int64_t clock_wait_hook_step(const int* handles, int count);
+// Calls the hook and, when it allows a step and nothing_ready(arg) still
+// holds, advances the clock by the step or to the deadline, whichever is
+// nearer; all before the hook can be replaced. Nothing when none is set.
+void clock_wait_hook_advance(const int* handles, int count, int64_t deadline_ms,
+                             bool (*nothing_ready)(void*), void* arg);
 
 }  // namespace platform

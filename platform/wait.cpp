@@ -141,10 +141,18 @@ int wait_any(const WaitItem* items, int count, int64_t timeout_ms) {
             if (poll(fds.data(), nfds_t(count), 0) == 0) {
                 std::array<int, kWaitMaxItems> handles{};
                 for (int i = 0; i < count; ++i) handles[size_t(i)] = items[i].handle;
-                const int64_t step = clock_wait_hook_step(handles.data(), count);
                 // The fakes have answered: what they sent is ready now or never.
-                if (step > 0 && poll(fds.data(), nfds_t(count), 0) == 0)
-                    clock_advance_ms(std::min(step, clock_remaining_ms(deadline)));
+                struct Items {
+                    pollfd* fds;
+                    int count;
+                } looked{fds.data(), count};
+                clock_wait_hook_advance(
+                    handles.data(), count, deadline,
+                    [](void* a) {
+                        auto* i = static_cast<Items*>(a);
+                        return poll(i->fds, nfds_t(i->count), 0) == 0;
+                    },
+                    &looked);
             }
             for (int i = 0; i < nfds; ++i) fds[i].revents = 0;
         }

@@ -496,9 +496,12 @@ int cmd_page(const Args& a) {
         return fail("page: the text must hold 1 to 5999 characters");
     std::string pin = "0";
     if (auto it = a.options.find("pin"); it != a.options.end()) pin = it->second;
+    if (const std::string why = text_refusal("page", "PIN", pin); !why.empty()) return fail(why);
+    // In the records' character set, as the text: an accented letter is one
+    // character of the record, not the two bytes of its UTF-8.
+    if (!operator_text_to_record("page", &pin)) return 2;
     if (pin.empty() || pin.size() > 30 || pin.find('"') != std::string::npos)
         return fail("page: bad PIN (1 to 30 characters, no double quote)");
-    if (const std::string why = text_refusal("page", "PIN", pin); !why.empty()) return fail(why);
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
@@ -526,7 +529,13 @@ int cmd_display(const Args& a) {
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
-    _syspa s = store.syspa();
+    // The settings go onto the record as it is: a record that could not be
+    // read is not written (zeros would take the server's node name).
+    _syspa s{};
+    if (!store.syspa(&s))
+        return failure("display: " +
+                       store.failure_text("the system parameters could not be read") +
+                       "; the display is as it was");
     s.vantrel_central_control = 'Y';
     s.vantrel_scroll_or_static = sign->second == "scrolling" ? 1 : 0;
     if (!store.set_syspa(s))

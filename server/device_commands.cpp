@@ -10,6 +10,13 @@
 // (" dhc_..." of the hardware record, " dwc_..." of the work-queue record):
 // only those reach a node, and the link's own key table checks each value,
 // so a bad key or value is refused before anything is written.
+//
+// Divisions, in order: the fields a --set may give and their checks; the
+// help texts; the settings applied to a record; the engine's notices, a
+// device named by the operator and a device's removal; device remove and
+// device add; send (a run sequence's letters, a page's route); the devices
+// listing (ports as a node reaches them); the columns and routes `launch`
+// shares; node remove; the entry.
 #include "server/device_commands.h"
 
 #include <algorithm>
@@ -202,6 +209,20 @@ _wtc engine_notice(const char* code, const ServerDevice& d) {
     return w;
 }
 
+// The device the operator names by its id, given in UTF-8 as `devices`
+// shows it: the record keeps the id in the records' Windows-1252, as every
+// --set value. False when no device has the id (one that Windows-1252
+// cannot hold is none).
+bool device_by_operator_id(ServerStore& store, const std::string& id, ServerDevice* out) {
+    std::string kept, error;
+    return utf8_to_cp1252(id, &kept, &error) && store.device_by_id(kept, out);
+}
+
+// A device's id as the operator's terminal shows it (UTF-8).
+std::string id_shown(const _hard& h) {
+    return record_text_shown(field_text(h.deviceid, sizeof h.deviceid));
+}
+
 // Removes the device's record and tells a running engine ("HD"), which takes
 // it off its list and tells the device's node. 0, or the exit code with the
 // reason on standard error (what: the command, for the message).
@@ -217,8 +238,8 @@ int remove_device(ServerStore& store, const ServerDevice& d, const std::string& 
         return failure(std::string(what) + ": " +
                        store.failure_text("the device could not be removed") + "; the device stays");
     const std::string node = field_text(d.rec.node_name, sizeof d.rec.node_name);
-    std::printf("device %ld (%s) removed from node %s\n", d.recno,
-                field_text(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node.c_str());
+    std::printf("device %ld (%s) removed from node %s\n", d.recno, id_shown(d.rec).c_str(),
+                node.c_str());
     if (engine_running(db) && !store.queue(notice))
         return failure(std::string(what) + ": the engine could not be told (\"HD\" not queued: " +
                        store.failure_text("the record could not be written") +
@@ -238,7 +259,7 @@ int cmd_device_remove(const Args& a) {
     ServerDevice d;
     // The device id, or the record number that devices and device add show.
     long recno = 0;
-    if (!store.device_by_id(id->second, &d) &&
+    if (!device_by_operator_id(store, id->second, &d) &&
         !(to_int(id->second, 1, 0x7FFFFFFF, &recno) && store.device_by_record(recno, &d)))
         return fail("device remove: unknown device '" + id->second +
                     "' (give its id or its record number, as 'tgserver devices' shows them)");
@@ -272,22 +293,37 @@ int cmd_device_add(const Args& a) {
     };
     if (!store.add_device(node->second, kind->second, &d, &error, fill))
         return fail("device add: " + error);
-    std::printf("device %ld (%s) added to node %s\n", d.recno,
-                field_text(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
+    std::printf("device %ld (%s) added to node %s\n", d.recno, id_shown(d.rec).c_str(),
+                node->second.c_str());
     if (engine_running(a.options.at("db")) && !store.queue(engine_notice("HN", d)))
         return failure("device add: the engine could not be told (\"HN\" not queued: " +
                        store.failure_text("the record could not be written") +
                        "); the node gets the device when it syncs again");
-    // An alarm input of a known maker gets its default messages and rules.
+    // An alarm input of a known maker gets its default messages and rules,
+    // by which what it reports launches its alert. Rules a write could not
+    // make are never said made: the device is there, but a report of it may
+    // match no rule and launch nothing.
     if (!default_rules_kind(d.rec.device_type)) return 0;
     store.close();
     const long recno = d.recno;
-    return tgserver_with_library_tables(a.options.at("db"), [recno] {
-        if (db_hard_setcur(int(recno)) <= 0) return fail("device add: the device cannot be read");
-        HardwareCreateDefaultInputRules();
+    const std::string& db = a.options.at("db");
+    const int made = tgserver_with_library_tables(db, [recno, &db] {
+        if (db_hard_setcur(int(recno)) != recno)
+            return failure("device add: " + tables_failure_text(db, "the device cannot be read"));
+        const int result = HardwareCreateDefaultInputRules();
+        if (const std::string fault = tables_failure_text(db, ""); !fault.empty() || result < 0)
+            return failure("device add: " + (fault.empty()
+                                                 ? std::string("an input rule could not be written")
+                                                 : fault));
         std::printf("default messages and input rules of device %ld created\n", recno);
         return 0;
     });
+    if (made == 0) return 0;
+    const std::string id = id_shown(d.rec);
+    return failure("device add: device " + std::to_string(recno) + " (" + id +
+                   ") was added without all its default messages and input rules: what it "
+                   "reports may launch nothing ('tgserver device remove --device " +
+                   std::to_string(recno) + "', then add it again)");
 }
 
 // Whether every letter of a run sequence names a slot the device has, one
@@ -339,8 +375,7 @@ std::string page_route_fault(ServerStore& store, const std::string& node, const 
         if (HardwareIsPagingTransmitter(
                 HardwareKindCode(nullptr, int(HardwareKindIndex(d.rec.device_type)))))
             return "";
-        return "device " + std::to_string(d.recno) + " (" +
-               field_text(d.rec.deviceid, sizeof d.rec.deviceid) +
+        return "device " + std::to_string(d.recno) + " (" + id_shown(d.rec) +
                ") is no paging transmitter: node " + node + " could not route the page";
     }
     char port_text[8];
@@ -389,7 +424,7 @@ int cmd_send(const Args& a) {
     ServerDevice device;
     const auto id = a.options.find("device");
     if (id != a.options.end()) {
-        if (!store.device_by_id(id->second, &device))
+        if (!device_by_operator_id(store, id->second, &device))
             return fail("send: unknown device '" + id->second + "'");
         const std::string owner = field_text(device.rec.node_name, sizeof device.rec.node_name);
         if (node.empty()) node = owner;
@@ -543,7 +578,15 @@ int tgserver_node_remove(const Args& a, const std::string& name) {
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
-    if (!store.node_known(name)) return fail("node remove: unknown node '" + name + "'");
+    bool unread = false;
+    if (!store.node_known(name, &unread)) {
+        // A node list that could not be read is a fault, not an unknown node.
+        if (unread)
+            return failure("node remove: " +
+                           store.failure_text("the node list could not be read") +
+                           "; nothing was removed");
+        return fail("node remove: unknown node '" + name + "'");
+    }
     // A client connected as the node would keep its connection and get no
     // alert, believing itself covered: it is ended first.
     for (const ServerSessionRow& s : store.sessions())
@@ -554,10 +597,28 @@ int tgserver_node_remove(const Args& a, const std::string& name) {
     // Off the list first: from now on the server refuses the node.
     if (!store.remove_node(name))
         return failure("node remove: " + store.failure_text("the node list could not be written"));
-    for (const ServerDevice& d : store.devices_of(name))
-        if (const int r = remove_device(store, d, a.options.at("db"), "node remove")) return r;
+    // What a removal cut short leaves of the node (its devices, its queued
+    // records) a node added by its name would take for its own: the node is
+    // off the list now, so a second `node remove` of it needs it added again.
+    const std::string what_stays = "node " + name +
+                                   " is off the node list, but what is left of it stays until "
+                                   "you add it again and remove it ('tgserver node add', then "
+                                   "'tgserver node remove')";
+    // Devices a failed read left out would stay behind a node said removed.
+    std::vector<ServerDevice> devices;
+    if (!store.devices_of(name, &devices))
+        return failure("node remove: " + store.failure_text("its devices could not be read") +
+                       ": " + what_stays);
+    for (const ServerDevice& d : devices)
+        if (const int r = remove_device(store, d, a.options.at("db"), "node remove")) {
+            fail("node remove: " + what_stays);
+            return r;
+        }
     const int queued = store.remove_queued_for(name);
-    if (queued < 0) return failure("node remove: its queued records could not be read");
+    if (queued < 0)
+        return failure(
+            "node remove: " + store.failure_text("its queued records could not be removed") +
+            "; records queued for it stay: " + what_stays);
     std::printf("node %s removed (%d queued record(s) with it)\n", name.c_str(), queued);
     return 0;
 }

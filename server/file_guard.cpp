@@ -110,19 +110,21 @@ void FileGuard::begin() {
     // look.
     last_ = shape_now();
     mark_ = database_identity_mark(db_);
+    // The mark as the file's bytes hold it now, before anything is copied
+    // into them: from here on a file copied over this one is told by it.
+    database_identity_mark_holds(db_, &mark_);
     if (database_write_token(db_, &token_written_) != DatabaseFault::none)
         server_log("guard: the serve token of %s could not be written; an earlier copy of the "
                    "file put in its place is seen only by its damage",
                    path_.c_str());
     token_started_ = token_written_;
-    database_identity_mark_holds(db_, &mark_);
     token_kept_ = database_token_page(db_, &token_page_);
     // The token into the file's bytes: a reader of an older state (a
     // command's look, the loop's first read) holds back the copy of the
     // pages after it, so the copy is tried again for a while.
     const int64_t until = steady_ms() + kTokenCopyMs;
     for (;;) {
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        copy_log_into_own_file();
         if (token_kept_) token_seen_ = std::max(token_seen_, token_in_file());
         if (!token_kept_ || token_seen_ >= token_started_ || steady_ms() >= until ||
             !pause(kTokenCopyStepMs))
@@ -132,6 +134,20 @@ void FileGuard::begin() {
         server_log("guard: a reader of an older state of %s holds this start's serve token out "
                    "of the file; it is copied in once that reader is done",
                    path_.c_str());
+}
+
+// The guard's own copies of the log into the file (its token's) are made
+// only while the path still names the file serve opened and its bytes still
+// hold the mark: a file copied over this one in place must get nothing of
+// the old database's log (the look after finds what became of it). A copy
+// that lands between this look and the copy's own writes is not seen; the
+// look is a read of one page, so that gap is a moment.
+void FileGuard::copy_log_into_own_file() {
+    const Shape now = shape_now();
+    if (!now.exists || now.device != opened_.device || now.inode != opened_.inode ||
+        !database_identity_mark_holds(db_, &mark_))
+        return;
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void FileGuard::poke() {
@@ -218,7 +234,7 @@ bool FileGuard::look(bool bytes) {
         // Copied on at each look while the file is as the last look left it;
         // only this serve's token is that great, so no earlier copy holds
         // it. (The next look reads the bytes the copy changed.)
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        copy_log_into_own_file();
         const long long token = token_in_file();
         if (token >= token_started_) token_seen_ = std::max(token_seen_, token);
     }

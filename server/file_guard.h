@@ -34,8 +34,10 @@
 // keep it reading.
 //
 // The serve token (database_file.h) is written at the start and copied
-// into the file at once, so that an earlier copy of the file is told apart
-// from then on, and written anew each time the guard finds the last one in
+// into the file at once (as every copy the guard makes, only while the path
+// names the file serve opened and its bytes hold the mark: a file copied
+// over it gets nothing of the old log), so that an earlier copy of the file
+// is told apart from then on, and written anew each time the guard finds the last one in
 // the file's bytes. A token read that would change what the guard knows is
 // read again and believed when two reads agree: a read beside a copy that
 // writes the token's page may return that page half old, half new.
@@ -93,6 +95,9 @@ class FileGuard {
     // One look at the bytes: true when it reached a verdict. `write_token`:
     // whether a token found in the file may be followed by the next one.
     bool look_at_bytes(bool write_token = true);
+    // Copies the log into the file, unless the file is no longer the one
+    // serve opened or its mark is gone from its bytes.
+    void copy_log_into_own_file();
     // Waits up to ms for the stop or a poke; false at the stop.
     bool pause(int ms);
     // Waits until the file's size and change time stay as they are for a

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,9 +23,11 @@
 
 namespace {
 
-// The alarm statuses that are no trouble: none raised, or cleared since.
+// The alarm statuses that are no trouble: none raised, or cleared since;
+// and the one a device's system alert records.
 constexpr int kAlarmNone = 0;
 constexpr int kAlarmClear = 3;
+constexpr int kAlarmTrouble = 2;
 
 bool in_trouble(const ServerDevice& d) {
     const int status = d.rec.device_alarm_status;
@@ -46,6 +49,27 @@ bool served_by_the_server(const ServerDevice& d) {
 
 enum class Outcome { shown, queued, trouble, removed, decommissioned };
 
+// The system alerts about devices that the engine has queued for itself
+// ("sA") and not yet recorded in their alarm status: by hardware record,
+// whether the newest of them puts the device in trouble (true) or takes it
+// out (a clear). A launch's display raises the alert of a device it could
+// not reach (a browser sign whose page could not be written) before it
+// answers the launch, and records it in a later turn of its loop: read from
+// the recorded status alone, the report said such a device showed the alert.
+std::map<long, bool> alerts_not_recorded(ServerStore& store) {
+    std::map<long, bool> trouble;
+    std::map<long, long> newest;
+    for (const ServerQueued& q : store.queue_list("sA")) {
+        const long device = q.rec.dwc_record_num;
+        if (device <= 0 || q.recno < newest[device]) continue;
+        newest[device] = q.recno;
+        // The engine's own test: an alert whose name holds "CLEAR" clears.
+        const std::string name = field_text(q.rec.dwc_msg_buffer, 30);
+        trouble[device] = name.find("CLEAR") == std::string::npos;
+    }
+    return trouble;
+}
+
 // A decommissioned device takes no delivery, whatever its node (the
 // engine's test: any byte but 0).
 bool decommissioned(const ServerDevice& d) {
@@ -64,7 +88,8 @@ std::string node_of(const ServerDevice& d) {
 }
 
 // What became of the instance on the device.
-Row row_of(ServerStore& store, const std::set<std::string>& connected, const ServerDevice& d) {
+Row row_of(ServerStore& store, const std::set<std::string>& connected,
+           const std::map<long, bool>& alerts, const ServerDevice& d) {
     Row r;
     r.node = record_text_shown(node_of(d));
     r.columns = device_columns(store, d);
@@ -82,10 +107,17 @@ Row row_of(ServerStore& store, const std::set<std::string>& connected, const Ser
         r.state = "not shown: decommissioned";
         return r;
     }
+    const auto alert = alerts.find(d.recno);
+    const bool alert_raised = alert != alerts.end() && alert->second;
+    const bool alert_cleared = alert != alerts.end() && !alert->second;
     if (!served_by_the_server(d) && !connected.count(node_of(via))) {
         r.outcome = Outcome::queued;
         r.state = "queued: node " + record_text_shown(node_of(via)) + " not connected";
-    } else if (in_trouble(d)) {
+    } else if (alert_raised) {
+        r.outcome = Outcome::trouble;
+        r.state = "in trouble: " + std::to_string(kAlarmTrouble) + " " +
+                  device_alarm_status_name(kAlarmTrouble) + " (raised, not recorded yet)";
+    } else if (in_trouble(d) && !alert_cleared) {
         r.outcome = Outcome::trouble;
         r.state = "in trouble: " + alarm_shown(d);
     } else if (paged && in_trouble(via)) {
@@ -134,11 +166,13 @@ int launch_report(const std::string& db, const std::string& message, long instan
     for (const ServerSessionRow& s : store.sessions()) connected.insert(s.node);
     const std::vector<long> reached = store.reached_devices(instance);
     if (const std::string fault = store.fault_text(); !fault.empty()) return unreadable(fault);
+    const std::map<long, bool> alerts = alerts_not_recorded(store);
+    if (const std::string fault = store.fault_text(); !fault.empty()) return unreadable(fault);
     std::vector<Row> rows;
     for (long recno : reached) {
         ServerDevice d;
         if (store.device_by_record(recno, &d)) {
-            rows.push_back(row_of(store, connected, d));
+            rows.push_back(row_of(store, connected, alerts, d));
             continue;
         }
         Row gone;

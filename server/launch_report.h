@@ -8,7 +8,11 @@
 //   queued       its node is not connected (never, or gone since): the node
 //                gets it when it connects and syncs;
 //   in trouble   the device's alarm status, or its transmitter's, is one
-//                `devices` shows as trouble (2 Trouble: it stopped answering);
+//                `devices` shows as trouble (2 Trouble: it stopped answering),
+//                or the engine raised the device's system alert and has not
+//                recorded it yet (its "sA" still queued: the display that
+//                failed on it answered the launch first); a clear still
+//                queued takes the device out of trouble the same way;
 //   removed      the device is gone from the hardware table since.
 // Only a device shown counts: a launch that no device is known to show is a
 // failure, even though the instance stays launched for the others.

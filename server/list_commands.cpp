@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/people/list.h"
@@ -210,6 +211,8 @@ int cmd_list_add(const Args& a) {
     std::string error;
     if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
     if (!open_list_table(a.options.at("db"), &error)) return fail("list add: " + error);
+    // What the looks and writes below meet is theirs to report.
+    isam_sqlite_take_failure();
 
     // The same list already there (kind and name; rooms and kind 19 also by owner).
     _list* l = db_list_record();
@@ -239,7 +242,15 @@ int cmd_list_add(const Args& a) {
     int result = added > 0 ? db_list_getcur() : 0;
     if (result > 0 && !var_kind.empty()) {
         string_copy_max(l->dls_var_kind, var_kind.c_str(), sizeof l->dls_var_kind);
-        if (db_list_write() < 0) result = 0;
+        if (db_list_write() < 0) {
+            // The list is there without its kind (a second add would find
+            // it there already): said so, never "nothing was added".
+            const std::string fault =
+                tables_failure_text(a.options.at("db"), "the variable kind could not be written");
+            db_list_close();
+            return failure("list add: " + fault + "; list " + std::to_string(result) + " '" + name +
+                           "' was added without its variable kind " + var_kind);
+        }
     }
     db_list_close();
     if (result <= 0)

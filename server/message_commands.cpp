@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "commands/command_lists/command_list_chaining.h"
+#include "commands/command_lists/command_list_maintenance.h"
 #include "commands/command_lists/command_list_operations.h"
 #include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_support.h"
@@ -122,7 +123,30 @@ struct Definition {
 // Writes the definition record of a message (as the message support's new
 // record defaults make it) and its command-list lines; the record number,
 // 0 (with a reason) when a write failed.
+//
+// The lines go first and the message record last: a write a fault cuts
+// short (a full disk) leaves no message without its lines (an all-clear
+// that would end nothing), which a second add would call defined already;
+// what it leaves are lines of a message not defined, which the next add of
+// that message removes before it writes its own (none doubled, none of an
+// earlier add's taken for its own).
 int define_message(const Definition& d, const std::vector<_stst>& lines, std::string* error) {
+    db_start_setkey(1);
+    command_list_delete_message(d.directory.c_str(), d.name.c_str());
+    if (command_list_message_has_lines(d.directory.c_str(), d.name.c_str())) {
+        *error = tables_failure_text(isam_sqlite_path(),
+                                     "the command-list lines of an earlier add of the message "
+                                     "could not be removed");
+        return 0;
+    }
+    for (const _stst& line : lines) {
+        *db_start_record() = line;
+        if (db_start_add() <= 0) {
+            *error =
+                tables_failure_text(isam_sqlite_path(), "a command-list line could not be written");
+            return 0;
+        }
+    }
     _bann* b = db_bann_record();
     std::memset(b, 0, sizeof *b);
     BannerNewRecordDefaults();
@@ -142,14 +166,6 @@ int define_message(const Definition& d, const std::vector<_stst>& lines, std::st
     if (record <= 0) {
         *error = tables_failure_text(isam_sqlite_path(), "the message could not be written");
         return 0;
-    }
-    for (const _stst& line : lines) {
-        *db_start_record() = line;
-        if (db_start_add() <= 0) {
-            *error =
-                tables_failure_text(isam_sqlite_path(), "a command-list line could not be written");
-            return 0;
-        }
     }
     return record;
 }
@@ -277,12 +293,24 @@ int tgserver_message_command(int argc, char** argv) {
         if (const std::string twin = message_alike(d.directory, d.name); !twin.empty())
             return fail("message add: " + twin + " is already defined (" + d.directory + "/" +
                         d.name + " differs from it only in case)");
+        // A look-up that a failed read answered is said as the fault, never
+        // as a missing group or a line the lists refuse (nor taken for a
+        // message not yet defined, below): nothing is defined.
+        const auto read_failed = [&] {
+            const std::string fault = tables_failure_text(db, "");
+            return fault.empty() ? 0 : failure("message add: " + fault + "; nothing was defined");
+        };
         // A group that is no sign group would show the message nowhere.
-        if (ListFindSignGroup(d.sign_group.c_str()) <= 0)
+        if (ListFindSignGroup(d.sign_group.c_str()) <= 0) {
+            if (const int r = read_failed()) return r;
             return fail("message add: there is no sign group '" + d.sign_group +
                         "' ('tgserver list add --kind 1 --name NAME' makes one)");
-        if (!message_lines_from_text(d.directory, d.name, line_texts, &lines, &error))
+        }
+        if (!message_lines_from_text(d.directory, d.name, line_texts, &lines, &error)) {
+            if (const int r = read_failed()) return r;
             return failure("message add: " + error);
+        }
+        if (const int r = read_failed()) return r;
         const int record = define_message(d, lines, &error);
         if (!record) return failure("message add: " + error);
         std::printf("message %s/%s defined (record %d)\n", d.directory.c_str(), d.name.c_str(),
@@ -347,22 +375,28 @@ class CommitWait {
     FileWatch watch_;
 };
 
-// The launch request ("BN") of the instance while it is still queued,
-// current in the work queue's buffer; false when the engine has taken it.
-bool launch_request_queued(long instance) {
+// The request of the code ("BN" a launch, "TT" and "BU" a stop) for the
+// instance while it is still queued, current in the work queue's buffer;
+// false when there is none (the engine has taken it, or it was never
+// written).
+bool request_queued(const char* code, long instance) {
     _wtc* w = db_wtc_record();
     db_wtc_setkey(1);
     std::memset(w, 0, sizeof *w);
     string_copy_max(w->res_id, db_system_code, sizeof w->res_id);
-    std::memcpy(w->dwc_rec_type, "BN", 3);
+    std::memcpy(w->dwc_rec_type, code, 3);
     for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
         if (std::strncmp(w->res_id, db_system_code, sizeof w->res_id) != 0 ||
-            std::strncmp(w->dwc_rec_type, "BN", 2) != 0)
+            std::strncmp(w->dwc_rec_type, code, 2) != 0)
             return false;
         if (w->dwc_record_num == instance && std::strncmp(w->dwc_msg_destin, "BB", 2) == 0)
             return true;
     }
     return false;
+}
+
+bool launch_request_queued(long instance) {
+    return request_queued("BN", instance);
 }
 
 // Takes back a launch the engine has not taken: its request, then its
@@ -711,16 +745,53 @@ int tgserver_stop_command(int argc, char** argv) {
             })
                      : BannerActiveInstances(dir.c_str(), name.c_str());
         if (running.empty()) return failure("stop: nothing of " + what + " is running");
+        bool refused = false;
         if (by_label) {
             // The library's road of a reply to a label: each instance is
-            // answered, and the engine stops what it shows.
+            // answered ("BU"), and the engine stops what it shows.
             BannerReplyToLabel(1, label.c_str(), "", "");
         } else {
             // The library's terminate ("TT"), one per instance.
             for (long r : running)
                 if (db_bann_setcur(int(r)) != r || command_list_queue_terminate() != 0)
-                    return failure("stop: the stop of " + what + " could not be queued");
+                    refused = true;
         }
+        // After a write the disk refused, what was queued is read back and
+        // the operator told what stays running. An instance ended already
+        // was stopped by a running engine, which took its request. A request
+        // a running engine takes at once is off the queue before its
+        // instance has ended: an instance neither queued nor ended is given
+        // the engine's time to end before it counts as one whose stop was
+        // not queued.
+        const std::string fault = tables_failure_text(db, "");
+        const char* code = by_label ? "BU" : "TT";
+        size_t queued = running.size();
+        if (refused || !fault.empty()) {
+            std::vector<bool> counted(running.size(), false);
+            const auto count = [&] {
+                for (size_t i = 0; i < running.size(); ++i) {
+                    const long r = running[i];
+                    if (!counted[i])
+                        counted[i] = request_queued(code, r) ||
+                                     (db_bann_setcur(int(r)) == r && !active(*db_bann_record()));
+                }
+                queued = size_t(std::count(counted.begin(), counted.end(), true));
+                return queued == running.size();
+            };
+            if (!count() && engine_running(db))
+                within_engine_time(platform::clock_monotonic_ms(), count);
+        }
+        if (queued == 0)
+            return failure("stop: " +
+                           (fault.empty() ? "the stop of " + what + " could not be queued" : fault) +
+                           "; nothing was queued");
+        if (queued < running.size())
+            return failure("stop: " +
+                           (fault.empty() ? std::string("a stop request could not be queued")
+                                          : fault) +
+                           "; the stop of " + std::to_string(queued) + " of " +
+                           std::to_string(running.size()) + " instance(s) of " + what +
+                           " is queued for the engine, the others run on: stop them again");
         const bool ended = within_engine_time(platform::clock_monotonic_ms(), [&] {
             for (long r : running)
                 if (db_bann_setcur(int(r)) == r && active(*db_bann_record())) return false;

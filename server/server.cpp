@@ -210,6 +210,19 @@ int server_run(const ServerSettings& settings, int stop_fd) {
         server_log("%s", error.c_str());
         return 1;
     }
+    // Every "pS" a node is given carries the system parameters (the server's
+    // node name among them), and a later read that fails gives the record
+    // read before it: the first has none before it, and nodes given the
+    // zeros of a failed read would take an empty name for the server's.
+    if (!core->read_syspa_first()) {
+        std::string why = core->store.fault_text();
+        if (why.empty()) why = "no record of them could be read from " + settings.db_path;
+        server_log("cannot read the system parameters: %s; the server does not start (its "
+                   "nodes would be given empty ones)",
+                   why.c_str());
+        core->store.close();
+        return 1;
+    }
     // The rows of who is connected are the caller's to clear, under the
     // serve lock (one serve per database): a server refused the file must
     // not touch the rows of the one that serves it.

@@ -39,8 +39,8 @@ struct ServerSettings {
     std::atomic<int>* listening_port = nullptr;  // receives the port once listening (tests)
     std::function<void(int port)> on_listening;  // called once listening, with the port
     // The most records one look at the file reads in a round; a look that
-    // finds more goes on in the rounds after (see Core::check_file).
-    int look_records = 512;
+    // finds more goes on in the rounds after (see Core::look).
+    int look_records = 64;
     ServerStats* stats = nullptr;                // counts kept when given (tests)
     StoreWriterHook* write_hook = nullptr;       // a test's hold on the commits
     // A descriptor of the database file serve opened (its lock's, never

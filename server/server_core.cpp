@@ -14,17 +14,23 @@ namespace server_detail {
 
 // ---- the records of the request being served ----
 
+// A read that failed leaves the record last read (a node is never given
+// the zeros of a failed read for its system parameters) and is made again
+// at the next use.
 const _syspa& Core::syspa() {
-    if (!syspa_valid_) {
-        syspa_ = store.syspa();
-        syspa_valid_ = true;
-    }
+    if (!syspa_valid_) syspa_valid_ = store.syspa(&syspa_);
     return syspa_;
+}
+
+bool Core::read_syspa_first() {
+    syspa_valid_ = store.syspa(&syspa_);
+    return syspa_valid_;
 }
 
 // ---- the node list ----
 
-bool Core::node_listed(const std::string& node) {
+bool Core::node_listed(const std::string& node, bool* unread) {
+    if (unread) *unread = false;
     if (nodes_checked_ != round_) {
         nodes_checked_ = round_;
         const int64_t count = store.node_changes();
@@ -43,7 +49,7 @@ bool Core::node_listed(const std::string& node) {
             }
         }
     }
-    if (nodes_count_ < 0) return store.node_known(node);
+    if (nodes_count_ < 0) return store.node_known(node, unread);
     return nodes_.count(node) != 0;
 }
 
@@ -62,7 +68,13 @@ void Core::look_on() {
 // settings.look_records a round and goes on in the next, so the holds and
 // the sockets take turns with it. The records it has not read yet are no
 // different from records queued a moment later: their nodes' polls are
-// answered when the look reaches them.
+// answered when the look reaches them. A look reads the records whole for
+// the nodes whose polls follow (see copies_), some 10 us each: at 512 a
+// round a fan-out's keep-alives came 10-15 ms late quiet and 30-200 ms
+// beside busy processes, the nodes' polls waiting unread behind the round;
+// at 64 they come 3-4 ms and 10-30 ms late, and the fan-out takes about as
+// long. What it costs: a record queued behind a fan-out waits for the look
+// to reach it, some 0.1 s at ten thousand.
 void Core::look(bool fresh) {
     syspa_valid_ = false;
     // The copies of the last look go with it (see copies_).
@@ -124,8 +136,12 @@ bool Core::take_next(const std::string& node, const char* code, ServerQueued* ou
     if (!may_have(node)) return false;
     if (settings.stats) ++settings.stats->queue_finds;
     bool more = true;
-    const bool found = store.next_for(node, code, inflight_, out, ids, &more, &copies_);
+    bool failed = false;
+    const bool found = store.next_for(node, code, inflight_, out, ids, &more, &copies_, &failed);
     count_reads();
+    // A read that failed is no empty queue: the node stays marked, and its
+    // next delivery (the held poll's end, its next poll) looks again.
+    if (failed) return false;
     if (!found) {
         // Nothing for any code: the node's queue is empty of what is
         // not in flight; a record that comes back re-marks it.

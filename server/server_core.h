@@ -87,8 +87,13 @@ class Core {
     // the record found into it.
     ServerQueued& found() { return *found_; }
     // The system-parameter record a session starts with: read from the file
-    // when first needed after another connection committed.
+    // when first needed after another connection committed; the record read
+    // last while a read fails.
     const _syspa& syspa();
+    // The first read of the system-parameter record, before any node
+    // connects: false when it fails, and there is then no record read
+    // before to give the nodes in its place (serve does not start).
+    bool read_syspa_first();
 
     // ---- the node list ----
     // Whether the node is on the node list. The list is kept in memory and
@@ -98,7 +103,8 @@ class Core {
     // the operator's command has returned from is checked against the
     // changed list (a removed node is never admitted, an added one at once).
     // Where the count cannot be read each name is looked up in the file.
-    bool node_listed(const std::string& node);
+    // False too, with *unread set when given, when the list could not be read.
+    bool node_listed(const std::string& node, bool* unread = nullptr);
 
     // ---- the nodes' queues ----
     // Whether the node may have records queued (false: it has none).

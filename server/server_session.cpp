@@ -458,7 +458,17 @@ bool Session::identify() {
         server_log("session %ld %s: dropped, unknown transfer mode %d", id_, peer_.c_str(), mode);
         return false;
     }
-    if (!core_.node_listed(node_)) {
+    bool unread = false;
+    if (!core_.node_listed(node_, &unread)) {
+        // A list that could not be read says nothing of the node: it is not
+        // told it is unknown (its user would be told to have it added), and
+        // its next connection is looked up again.
+        if (unread) {
+            server_log("session %ld %s: dropped, the node list could not be read to look up "
+                       "node %s",
+                       id_, peer_.c_str(), node_.c_str());
+            return false;
+        }
         server_log("session %ld %s: refused, node %s is not in the node list", id_, peer_.c_str(),
                    node_.c_str());
         // Told in place of the sync packet, so the client can tell its user

@@ -146,7 +146,9 @@ class Session {
     bool deliver(const char* code, Reply* reply);
     bool deliver_record(const char* code, Reply* reply);
     void fill_keep_alive();
-    void queue_sync();
+    // The server's own answer to the node's sync (queue_sync in the .cpp);
+    // false, with nothing queued, when the node's devices could not be read.
+    bool queue_sync();
     void stamp(_wtc& w);
     void ack();
     unsigned char* buffer_of(int database, int* size);
@@ -203,6 +205,10 @@ class Session {
     int64_t held_since_ = 0;  // when the held poll came
     char hold_code_[3] = "";
     std::list<_wtc> sync_;
+    // The server's answer to the node's sync waits for a read of the node's
+    // devices that failed: it is read again at the node's next delivery, and
+    // until it is read the node's records wait, as for the engine's answer.
+    bool sync_unread_ = false;
     // The node's whole sync is with the engine: until the engine's closing
     // "HS" (flag 0) went out, or the time limit passed, only "HS" records are
     // delivered; the node's other records wait, queued, in their order (a

@@ -178,9 +178,9 @@ Session::Reply Session::handle_add(const _wtc& w, Outcome* outcome) {
         sync_generation_ = 0;
     }
     if (code_is(w.dwc_rec_type, "SY")) {
-        queue_sync();
-        server_log("session %ld node %s: sync requested, %zu hardware records", id_, node_.c_str(),
-                   sync_.size());
+        if (queue_sync())
+            server_log("session %ld node %s: sync requested, %zu hardware records", id_,
+                       node_.c_str(), sync_.size());
         return reply;
     }
     const std::string target = server_trim(w.dwc_node_name, sizeof w.dwc_node_name);
@@ -462,6 +462,7 @@ bool Session::deliver_record(const char* code, Reply* reply) {
             return false;
         }
     }
+    if (sync_unread_ && !queue_sync()) return false;
     for (auto it = sync_.begin(); it != sync_.end(); ++it) {
         if (!any && !code_is(it->dwc_rec_type, code)) continue;
         wtc() = *it;
@@ -495,6 +496,12 @@ bool Session::deliver_record(const char* code, Reply* reply) {
     }
     wtc() = q.rec;
     stamp(wtc());
+    // A "pS" carries the system parameters as the file holds them now, not
+    // the copy the session kept of the last ones it was given.
+    if (code_is(q.rec.dwc_rec_type, "pS")) {
+        core_.records().syspa = core_.syspa();
+        if (syspa_) *syspa_ = core_.records().syspa;
+    }
     inflight_ = q.recno;
     pos_[12] = q.recno;
     reply->result = q.recno;
@@ -558,10 +565,19 @@ void Session::fill_keep_alive() {
 
 // The node's hardware sync: one "HS" per device (add or update), then the
 // closing "HS" with the count, then the lost-connection texts ("CS") when
-// they are asked for. Held by the session and handed out first.
-void Session::queue_sync() {
+// they are asked for. Held by the session and handed out first. The node
+// takes the closing record's list as its whole device list: a list that a
+// failed read cut short is never sent; the sync waits (sync_unread_).
+bool Session::queue_sync() {
     sync_.clear();
-    const std::vector<ServerDevice> devices = core_.store.devices_of(node_);
+    std::vector<ServerDevice> devices;
+    sync_unread_ = !core_.store.devices_of(node_, &devices);
+    if (sync_unread_) {
+        server_log("session %ld node %s: the node's devices could not be read; its sync is "
+                   "answered once they can be",
+                   id_, node_.c_str());
+        return false;
+    }
     long position = 0;
     for (const ServerDevice& d : devices) {
         _wtc hs{};
@@ -588,6 +604,7 @@ void Session::queue_sync() {
     end.dwc_parent_recno = int32_t(devices.size());
     sync_.push_back(end);
     for (const _wtc& cs : server_lost_connection_records(devices)) sync_.push_back(cs);
+    return true;
 }
 
 }  // namespace server_detail

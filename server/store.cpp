@@ -35,6 +35,7 @@
 #include "database/records/sign_record.h"
 #include "database/tables/core/field_util.h"
 #include "database/records/bann_record.h"
+#include "foundation/code_page.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
@@ -80,12 +81,21 @@ bool give_up() {
     return fd >= 0 && poll(&p, 1, 0) > 0;
 }
 
+// A call the retries gave up on while another program held its lock, on
+// this thread, since fault_text last took it. The table engine counts no
+// lock among its failures (a lock is for the caller to wait out): a read
+// ended by one would otherwise pass for a read that came to its end.
+thread_local bool t_lock_outlasted = false;
+
 template <class F>
 int retry(F call) {
     for (int tries = 0;; ++tries) {
         const int r = call();
-        if (r != -1 || isam_errno != ISAM_ERR_LOCKED || tries >= kLockRetries || give_up())
+        if (r != -1 || isam_errno != ISAM_ERR_LOCKED) return r;
+        if (tries >= kLockRetries || give_up()) {
+            t_lock_outlasted = true;
             return r;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -203,7 +213,7 @@ struct ServerStore::Impl {
     // table's key already. Every other move selects its key itself.
     void wtc_key0_for_move() {
         if (wtc_key == 0) return;
-        wtc_key = isam_select(wtc, 0) == 0 ? 0 : -1;
+        wtc_key = retry([&] { return isam_select(wtc, 0); }) == 0 ? 0 : -1;
     }
 
     isam_table* table(int database) {
@@ -343,10 +353,13 @@ struct ServerStore::Impl {
         return signs != nullptr;
     }
 
+    // A file without its record of system parameters gets one. A read that
+    // failed says nothing of the record: a second one added beside it
+    // would be read in its place by whoever reads the table in another order.
     void ensure_syspa() {
         _syspa s{};
         isam_select(syspa, 0);
-        if (retry([&] { return isam_start(syspa, &s); }) > 0) return;
+        if (retry([&] { return isam_start(syspa, &s); }) != 0) return;
         std::memset(&s, 0, sizeof s);
         server_pad_name(s.node_name, kServerNodeName);
         retry([&] { return isam_add(syspa, &s); });
@@ -524,7 +537,10 @@ std::string ServerStore::fault_text() {
     DatabaseFault fault = d_->fault;
     d_->fault = DatabaseFault::none;
     const int engine_failure = isam_sqlite_take_failure();
+    const bool lock_outlasted = t_lock_outlasted;
+    t_lock_outlasted = false;
     if (fault == DatabaseFault::none) fault = database_fault_of_engine(engine_failure);
+    if (fault == DatabaseFault::none && lock_outlasted) fault = DatabaseFault::busy;
     return fault == DatabaseFault::none ? "" : database_fault_text(d_->path, fault);
 }
 
@@ -539,16 +555,18 @@ void ServerStore::close() {
 
 // ---- nodes and devices ----
 
-bool ServerStore::node_known(const std::string& name) {
+bool ServerStore::node_known(const std::string& name, bool* failed) {
     std::lock_guard<std::mutex> lock(d_->mutex);
+    if (failed) *failed = false;
     sqlite3_stmt* st = d_->prepared(&d_->node_known, "SELECT 1 FROM tg_nodes WHERE name=?1");
     if (!st) {
         d_->fault = DatabaseFault::io;
+        if (failed) *failed = true;
         return false;
     }
     sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
-    d_->read_ended(rc);
+    if (!d_->read_ended(rc) && failed) *failed = true;
     const bool found = rc == SQLITE_ROW;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -700,11 +718,15 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
     std::memcpy(h.device_type, kind_row.code, sizeof h.device_type);
     std::memcpy(h.comm_port, "00", 3);
     datetime_now_dtsec(h.dtsec);
-    // A device id of the node, its kind and a sequence number: unique per node.
-    std::string id = node + "_";
-    for (char c : field_text(kind_row.code, 10)) id += c == ' ' ? '_' : c;
-    id += "_" + std::to_string(count + 1);
-    std::snprintf(h.deviceid, sizeof h.deviceid, "%s", id.c_str());
+    // A device id of the node, its kind and a sequence number: the first
+    // from the node's count of devices on that no device has (a device
+    // removed leaves the count below the numbers of those after it).
+    std::string stem = node + "_";
+    for (char c : field_text(kind_row.code, 10)) stem += c == ' ' ? '_' : c;
+    for (int n = count + 1;; ++n) {
+        std::snprintf(h.deviceid, sizeof h.deviceid, "%s_%d", stem.c_str(), n);
+        if (!device_by_id(field_text(h.deviceid, sizeof h.deviceid), nullptr)) break;
+    }
     h.sound_allow = 1;
     h.winclient = 1;
     h.min_priority = 1;
@@ -712,7 +734,8 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
     const std::string wanted = field_text(h.deviceid, sizeof h.deviceid);
     ServerDevice same_id;
     if (wanted.empty() || device_by_id(wanted, &same_id)) {
-        if (error) *error = "device id '" + wanted + "' is empty or already taken";
+        // Told in UTF-8, as the operator gave it (the record keeps Windows-1252).
+        if (error) *error = "device id '" + cp1252_to_utf8(wanted) + "' is empty or already taken";
         return false;
     }
     std::lock_guard<std::mutex> lock(d_->mutex);
@@ -777,25 +800,27 @@ bool ServerStore::system_message_missing(const std::string& name) {
              tables::same(found->dbn_kind, want->dbn_kind));
 }
 
-bool ServerStore::remove_device(long recno) {
-    std::lock_guard<std::mutex> lock(d_->mutex);
-    _hard h{};
-    if (retry([&] { return isam_setcur(d_->hard, recno, &h); }) != recno) return false;
-    return retry([&] { return isam_delete(d_->hard); }) >= 0;
+std::vector<ServerDevice> ServerStore::devices_of(const std::string& node) {
+    std::vector<ServerDevice> out;
+    devices_of(node, &out);
+    return out;
 }
 
-std::vector<ServerDevice> ServerStore::devices_of(const std::string& node) {
+bool ServerStore::devices_of(const std::string& node, std::vector<ServerDevice>* found) {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    std::vector<ServerDevice> out;
+    std::vector<ServerDevice>& out = *found;
+    out.clear();
     _hard h{};
     server_pad_name(h.node_name, node);
     char padded[16];
     std::memcpy(padded, h.node_name, sizeof padded);
     // Key 7 leads with the node: the node's own records, not the whole
     // table (a server answering every node's sync walked it once a node).
-    isam_select(d_->hard, 7);
-    for (int r = retry([&] { return isam_find(d_->hard, &h); });
-         r > 0 && h.res_id[0] == '\0' && same(h.node_name, padded, 16);
+    // A find on another key than the node's would end at once, as if the
+    // node had no more devices.
+    if (retry([&] { return isam_select(d_->hard, 7); }) < 0) return false;
+    int r = retry([&] { return isam_find(d_->hard, &h); });
+    for (; r > 0 && h.res_id[0] == '\0' && same(h.node_name, padded, 16);
          r = retry([&] { return isam_next(d_->hard, &h); }))
         out.push_back({r, h});
     // In port and address order, as the table's first key has them.
@@ -807,7 +832,7 @@ std::vector<ServerDevice> ServerStore::devices_of(const std::string& node) {
             return c < 0;
         return a.recno < b.recno;
     });
-    return out;
+    return r >= 0;
 }
 
 // ---- visual groups ----
@@ -816,38 +841,91 @@ namespace {
 
 // The sign records of one device: key 0 orders them by device, then group.
 // The store's records carry no system code (as its other records).
+// False when they could not be read to their end.
 template <class Each>
-void memberships_of(isam_table* signs, const char (&deviceid)[31], Each each) {
+bool memberships_of(isam_table* signs, const char (&deviceid)[31], Each each) {
+    _signs s{};
+    std::memcpy(s.dsg_deviceid, deviceid, sizeof deviceid);
+    if (retry([&] { return isam_select(signs, 0); }) < 0) return false;
+    int r = retry([&] { return isam_find(signs, &s); });
+    for (; r > 0 && s.res_id[0] == '\0' && same(s.dsg_deviceid, deviceid, sizeof deviceid);
+         r = retry([&] { return isam_next(signs, &s); }))
+        each(s);
+    return r >= 0;
+}
+
+// Deletes every membership of the device; false when one could not be read
+// or deleted.
+bool delete_memberships(isam_table* signs, const char (&deviceid)[31]) {
+    // Found first, removed after: a removal moves the table's position.
+    std::vector<long> found;
     _signs s{};
     std::memcpy(s.dsg_deviceid, deviceid, sizeof deviceid);
     isam_select(signs, 0);
-    for (int r = retry([&] { return isam_find(signs, &s); });
-         r > 0 && s.res_id[0] == '\0' && same(s.dsg_deviceid, deviceid, sizeof deviceid);
+    int r = retry([&] { return isam_find(signs, &s); });
+    for (; r > 0 && s.res_id[0] == '\0' && same(s.dsg_deviceid, deviceid, sizeof deviceid);
          r = retry([&] { return isam_next(signs, &s); }))
-        each(s);
+        found.push_back(r);
+    if (r < 0) return false;
+    for (long recno : found)
+        if (retry([&] { return isam_setcur(signs, recno, &s); }) != recno ||
+            retry([&] { return isam_delete(signs); }) < 0)
+            return false;
+    return true;
 }
 
 }  // namespace
 
+bool ServerStore::remove_device(long recno) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    _hard h{};
+    if (retry([&] { return isam_setcur(d_->hard, recno, &h); }) != recno) return false;
+    // The device's memberships (its visual groups) go first: they are kept
+    // by its id, and a device added later under that id (its node added
+    // again, or `device add`'s count giving the id again) would take them
+    // for its own, keep them against its node's list and show what they
+    // reach. Should the record's removal fail, the device stays without
+    // groups, which its node's next connection gives it again.
+    if (!d_->open_signs() || !delete_memberships(d_->signs, h.deviceid)) return false;
+    if (retry([&] { return isam_setcur(d_->hard, recno, &h); }) != recno) return false;
+    return retry([&] { return isam_delete(d_->hard); }) >= 0;
+}
+
+// A device keeps the memberships it has, so each gets the whole list or
+// none: one left with part of it (a write refused halfway) would never get
+// the rest, and one whose memberships could not be read may have them
+// already. What a fault kept out, the node's next connection adds.
 int ServerStore::register_visual_groups(const std::string& node,
                                         const std::vector<std::string>& groups) {
-    const std::vector<ServerDevice> devices = devices_of(node);
+    std::vector<ServerDevice> devices;
+    if (groups.empty() || !devices_of(node, &devices)) return 0;
     std::lock_guard<std::mutex> lock(d_->mutex);
-    if (groups.empty() || devices.empty()) return 0;
-    if (!d_->open_signs()) return 0;
+    if (devices.empty() || !d_->open_signs()) return 0;
     int added = 0;
     for (const ServerDevice& device : devices) {
         bool has_groups = false;
-        memberships_of(d_->signs, device.rec.deviceid, [&](const _signs&) { has_groups = true; });
-        if (has_groups) continue;
+        if (!memberships_of(d_->signs, device.rec.deviceid,
+                            [&](const _signs&) { has_groups = true; }) ||
+            has_groups)
+            continue;
         std::set<std::string> done;
+        int added_here = 0;
+        bool refused = false;
         for (const std::string& group : groups) {
             _signs s{};
             std::memcpy(s.dsg_deviceid, device.rec.deviceid, sizeof s.dsg_deviceid);
             string_copy_pad(s.dsg_group, group.c_str(), int(sizeof s.dsg_group));
             if (!done.insert(s.dsg_group).second) continue;  // named twice
-            if (retry([&] { return isam_add(d_->signs, &s); }) > 0) ++added;
+            if (retry([&] { return isam_add(d_->signs, &s); }) <= 0) {
+                refused = true;
+                break;
+            }
+            ++added_here;
         }
+        if (!refused)
+            added += added_here;
+        else if (added_here > 0)
+            delete_memberships(d_->signs, device.rec.deviceid);
     }
     return added;
 }
@@ -962,8 +1040,9 @@ bool names_others(const _wtc& rec, const ServerProcessIds& ids) {
 
 bool ServerStore::next_for(const std::string& node, const char* code, const std::set<long>& skip,
                            ServerQueued* out, const ServerProcessIds* ids, bool* more,
-                           const ServerRecordCopies* copies) {
+                           const ServerRecordCopies* copies, bool* failed) {
     std::lock_guard<std::mutex> lock(d_->mutex);
+    if (failed) *failed = false;
     _wtc* const want = d_->want.get();
     server_pad_name(want->dwc_node_name, node);
     std::memcpy(want->dwc_msg_destin, "BB", 3);
@@ -987,6 +1066,7 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
         if (n <= int(numbers.size())) break;
         numbers.resize(size_t(n) + 64);
     }
+    if (n < 0 && failed) *failed = true;
     if (n <= 0) return false;
     // The node's records beside the one found: those not in skip, less
     // the one found and any found gone.
@@ -999,8 +1079,14 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
         if (skip.count(r)) continue;
         if (!copies || !copies->unpack(r, rec)) {
             ++d_->records_read;
-            // Gone since the numbers were read (another program removed it).
-            if (retry([&] { return isam_setcur(d_->wtc, r, rec); }) != r) {
+            // Gone since the numbers were read (another program removed it);
+            // a read that failed says nothing of the record.
+            const int got = retry([&] { return isam_setcur(d_->wtc, r, rec); });
+            if (got < 0) {
+                if (failed) *failed = true;
+                return false;
+            }
+            if (got != r) {
                 --others;
                 continue;
             }
@@ -1126,14 +1212,14 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
     return ok && (rc == SQLITE_DONE || (most > 0 && rows == most && rc == SQLITE_ROW));
 }
 
-std::vector<ServerQueued> ServerStore::queue_list() {
+std::vector<ServerQueued> ServerStore::queue_list(const char* code) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     std::vector<ServerQueued> out;
     auto rec = std::make_unique<_wtc>();
     d_->wtc_key0_for_move();
     for (int r = retry([&] { return isam_start(d_->wtc, rec.get()); }); r > 0;
          r = retry([&] { return isam_next(d_->wtc, rec.get()); }))
-        out.push_back({r, *rec});
+        if (!code || std::strncmp(rec->dwc_rec_type, code, 2) == 0) out.push_back({r, *rec});
     return out;
 }
 
@@ -1154,17 +1240,20 @@ int ServerStore::remove_queued_for(const std::string& node) {
         // One the server took meanwhile (a node's read) is gone already.
         if (retry([&] { return isam_setcur(d_->wtc, recno, rec.get()); }) != recno) continue;
         if (!same(rec->dwc_node_name, padded, 16)) continue;
-        if (retry([&] { return isam_delete(d_->wtc); }) >= 0) ++removed;
+        // One that stays would reach the node when it is added again.
+        if (retry([&] { return isam_delete(d_->wtc); }) < 0) return -1;
+        ++removed;
     }
     return removed;
 }
 
-_syspa ServerStore::syspa() {
+bool ServerStore::syspa(_syspa* out) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     _syspa s{};
     isam_select(d_->syspa, 0);
-    retry([&] { return isam_start(d_->syspa, &s); });
-    return s;
+    if (retry([&] { return isam_start(d_->syspa, &s); }) <= 0) return false;
+    *out = s;
+    return true;
 }
 
 bool ServerStore::set_syspa(const _syspa& record) {

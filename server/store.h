@@ -156,7 +156,9 @@ class ServerStore {
     std::string fault_text();
 
     // ---- nodes and devices (operator) ----
-    bool node_known(const std::string& name);
+    // Whether the node is on the node list; false too, with *failed set
+    // when given, when the list could not be read.
+    bool node_known(const std::string& name, bool* failed = nullptr);
     // The node list's change count: it moves with every change of the list,
     // by any program (-1 when it cannot be read). A copy of the list read
     // after the count is current while the count stays.
@@ -189,9 +191,13 @@ class ServerStore {
     // The device of the record number (as devices and device add print it);
     // false when there is none.
     bool device_by_record(long recno, ServerDevice* out);
+    // The node's devices; false, with what was read before, when the
+    // table could not be read to its end.
+    bool devices_of(const std::string& node, std::vector<ServerDevice>* out);
+    // The same, for callers to whom a read that failed is none.
     std::vector<ServerDevice> devices_of(const std::string& node);
-    // Deletes the device's hardware record; false when it is gone already or
-    // cannot be deleted.
+    // Deletes the device's hardware record and its memberships (its visual
+    // groups); false when it is gone already or cannot be deleted.
     bool remove_device(long recno);
 
     // Whether SYSTEM.DEFAULT holds no message of the name (what a node's hot
@@ -219,10 +225,12 @@ class ServerStore {
     // A record found in `copies` (read whole by queued_since an instant
     // before) is taken from there: the index shows it still queued, and
     // the file is not read for it again. out->rec is written also when none
-    // is found.
+    // is found. `failed`, when given, says whether a read of the file failed
+    // (then false says nothing of what is queued).
     bool next_for(const std::string& node, const char* code, const std::set<long>& skip,
                   ServerQueued* out, const ServerProcessIds* ids = nullptr,
-                  bool* more = nullptr, const ServerRecordCopies* copies = nullptr);
+                  bool* more = nullptr, const ServerRecordCopies* copies = nullptr,
+                  bool* failed = nullptr);
     // The deliveries of one loop round (next_for, one a node) read the file
     // in one read transaction of the table engine's connection, from the
     // first read on: each on its own took and let go the file's locks (a
@@ -262,14 +270,18 @@ class ServerStore {
     // Reads of a work-queue record in the file so far, of its head or the
     // whole of it (next_for's and queued_since's), for the server's counts.
     long records_read() const;
-    std::vector<ServerQueued> queue_list();
+    // Every queued record; with `code`, only those of that command code.
+    std::vector<ServerQueued> queue_list(const char* code = nullptr);
     // Removes every queued record addressed to the node (what a removed
     // node would never fetch, and a node added later by its name must not
-    // get); how many were removed, -1 when the queue could not be read.
+    // get); how many were removed, -1 when the queue could not be read or a
+    // record found could not be removed.
     int remove_queued_for(const std::string& node);
 
     // ---- system parameters ----
-    _syspa syspa();
+    // The one system-parameter record; false, with out untouched, when it
+    // could not be read (a fault of the file: fault_text names it).
+    bool syspa(_syspa* out);
     // Replaces the one system-parameter record; false when it could not be written.
     bool set_syspa(const _syspa& record);
 

@@ -150,6 +150,16 @@ std::vector<_hardware*> devices_of_node(const char* node) {
     return hardware_devices_of_node(node);
 }
 
+// The answer to the node's sync being carried out (execute_bann_sync):
+// whether a record of it could not be queued. A node takes the closing
+// record for the end of its device list: a list closed without a device the
+// queue refused would have the node drop every alert for that device.
+struct SyncAnswer {
+    bool open = false;
+    bool failed = false;
+};
+SyncAnswer g_answer;
+
 // False when the work queue did not take the request.
 bool queue_hs(long record, int zone, int flag_value, const char* node_name, long pid,
               long windows_pid) {
@@ -163,6 +173,7 @@ bool queue_hs(long record, int zone, int flag_value, const char* node_name, long
     if (command_wtc(WtcAction::add, WtcCommand::HS, WtcProcess::BB, WtcProcess::BB, pid,
                     windows_pid) != 0) {
         wtc_write_error_log(__FILE__, __LINE__);
+        if (g_answer.open) g_answer.failed = true;
         return false;
     }
     return true;
@@ -565,6 +576,8 @@ void execute_bann_sync() {
     log_printf(3, 3, "client_sync", "execute_bann_sync() for %s pid=%ld wpid=%ld",
                field_text(node, 16).c_str(), pid, windows_pid);
     db_wtc_delete();
+    g_answer = SyncAnswer{};
+    g_answer.open = true;
 
     // A node that had lost its server connection.
     char recipient[12] = "";
@@ -660,7 +673,18 @@ void execute_bann_sync() {
     }
     if (sync_setting("LOST_CONNECTION_NOTIFY", 0) != 0)
         client_sync_notify_lost_connection(node, recipient);
-    BannerSendHardwareRecordToClient(count, pid, windows_pid, node);
+    // Not closed when a device record is missing: the node's records wait on,
+    // and the server, which sees no closing record, answers the node's sync
+    // itself from the device table when the engine's time is up. (The
+    // records that went stay: one took an update flag off its device.)
+    if (g_answer.failed)
+        log_printf(3, 1, "client_sync",
+                   "execute_bann_sync() a device record for %s could not be queued: the sync "
+                   "is not closed",
+                   field_text(node, 16).c_str());
+    else
+        BannerSendHardwareRecordToClient(count, pid, windows_pid, node);
+    g_answer = SyncAnswer{};
     if (clocks)
         for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
             if (d->kind == kinds::alpha_clock) set_board_time(d, get_time_of_day(d));

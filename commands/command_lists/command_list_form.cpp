@@ -3,7 +3,8 @@
 // The normalisation of each operation class is a row of a table: what
 // becomes of each column and PIN, and which check may refuse the line. The
 // checks ask the list, distribution and staff look-ups for the acting user,
-// whose class is that of the acting PIN's staff record.
+// whose class is that of the acting PIN's staff record; a check during which
+// a read of the tables failed refuses the line.
 #include "commands/command_lists/command_list_form.h"
 
 #include <cctype>
@@ -173,9 +174,12 @@ bool refused(check c, const _stst& s) {
             return false;
         case check::device_switch:
             return staff_apply_device_switch(s.dst_column_b, 0) < 0;
-        case check::list_header:
-            return DistributionListExists(s.dst_column_a) == 1 && db_dist_record() &&
-                   not_member(db_dist_record()->dds_text_196, 31);
+        case check::list_header: {
+            // A list that could not be read may be one the user may not change.
+            const int header = DistributionListLookup(s.dst_column_a);
+            return header < 0 || (header == 1 && db_dist_record() &&
+                                  not_member(db_dist_record()->dds_text_196, 31));
+        }
         case check::variable_list: {
             char value[64] = "";
             char name[32] = "";
@@ -284,7 +288,10 @@ int command_list_form_to_line(const char* directory, const char* message, const 
             s->dst_button = condition->dst_button;
             s->dst_key = condition->dst_key;
         }
-        if (refused(k->refuse, *s)) return 1;
+        // A check whose look-ups could not be read refuses the line: its
+        // "no such list" would store a line the acting user may not make.
+        const db_read_watch reads;
+        if (refused(k->refuse, *s) || reads.failed()) return 1;
     }
     // The note is cut to its 70 characters; the NUL of its field stays.
     string_copy_max(s->dst_note, safe(note).c_str(), sizeof s->dst_note);

@@ -127,8 +127,15 @@ void call_logical_members(const char (&list)[31], const std::string& conference,
                        person_a.c_str());
             return;
         }
-        if (DistributionPersonState(pin.c_str(), list) == 0)
-            add_to_conference(conference, person_a, person_c);
+        const int state = DistributionPersonState(pin.c_str(), list);
+        if (state < 0) {
+            // Whether an entry excludes the user is not known: the user is
+            // called rather than left out of the conference unseen.
+            log_printf(3, 1, "",
+                       "execute_conference() entry of pin=%s in list %s could not be read: calling",
+                       pin.c_str(), command_line_trimmed(list).c_str());
+        }
+        if (state <= 0) add_to_conference(conference, person_a, person_c);
     });
 }
 
@@ -149,7 +156,12 @@ void call_person_entries(const char (&list)[31], const std::string& conference,
         if (d->dds_state == DIST_STATE_EXCLUDED) continue;
         char pin[11];
         string_copy_max(pin, d->dds_person_pin, sizeof pin);
-        if (!db_staff_find_pin(pin)) break;
+        // An entry of a user no longer in the staff table ends only itself:
+        // the people after it in the list are still called.
+        if (!db_staff_find_pin(pin)) {
+            log_printf(3, 1, "", "execute_conference() pin %s of list %s not found.", pin, list);
+            continue;
+        }
         if (!never_called(*db_staff_record())) {
             if (command_line_trimmed(pin) == person_a)
                 log_printf(3, 1, "",

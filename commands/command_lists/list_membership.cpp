@@ -64,6 +64,15 @@ bool add_entry(const char (&name)[31], const char (&pin)[11], int state) {
     return db_distr_add() > 0;
 }
 
+// The line of a change of the person entry that the table refused (or of a
+// read of the entry that failed, before any change): the entry stays as it
+// was, and no line says it changed.
+void log_refused(const char* routine, const char* change, const std::string& list,
+                 const std::string& pin) {
+    log_printf(3, 1, "", "%s() %s failed for LIST=%s PIN=%s", routine, change, list.c_str(),
+               pin.c_str());
+}
+
 std::string names(const _staff& u) {
     return command_line_trimmed(std::string(u.dsf_first_name, strnlen(u.dsf_first_name, 18)).c_str()) +
            " " +
@@ -83,7 +92,12 @@ void execute_include_in_list(const char* list, const char* column_b, const char*
     const int kind = header.dds_sort_kind;
     const bool logical =
         !entries_only(kind) && DistributionLogicalMember(header, user) == DIST_MEMBER;
-    if (DistributionFindPerson(name, pin) != 1) {
+    const int entry = DistributionFindPerson(name, pin);
+    if (entry < 0) {
+        log_refused("execute_include_in_list", "entry read", n, p);
+        return;
+    }
+    if (entry == 0) {
         if (logical) {
             log_printf(3, 4, "",
                        "execute_include_in_list() logicially already in list for LIST=%s PIN=%s %s",
@@ -94,6 +108,8 @@ void execute_include_in_list(const char* list, const char* column_b, const char*
         if (add_entry(name, pin, DIST_STATE_INCLUDED))
             log_printf(3, 4, "", "execute_include_in_list() INCLUDE added for LIST=%s PIN=%s %s",
                        n.c_str(), p.c_str(), names(user).c_str());
+        else
+            log_refused("execute_include_in_list", "INCLUDE add", n, p);
         return;
     }
     _dist* d = db_dist_record();
@@ -102,11 +118,14 @@ void execute_include_in_list(const char* list, const char* column_b, const char*
                    "execute_include_in_list() EXCLUDE found and logicically in list so delete "
                    "DL_EXCLUDE for list LIST=%s PIN=%s",
                    n.c_str(), p.c_str());
-        db_dist_delete();
+        if (db_dist_delete() < 0) log_refused("execute_include_in_list", "EXCLUDE delete", n, p);
         return;
     }
     d->dds_state = DIST_STATE_INCLUDED;
-    db_dist_write();
+    if (db_dist_write() < 0) {
+        log_refused("execute_include_in_list", "INCLUDE update", n, p);
+        return;
+    }
     log_printf(3, 2, "", "execute_include_in_list() INCLUDE updated for list LIST=%s PIN=%s",
                n.c_str(), p.c_str());
 }
@@ -120,15 +139,25 @@ void execute_exclude_from_list(const char* list, const char* column_b, const cha
     const _staff user = *db_staff_record();
     const std::string n = command_line_trimmed(name);
     const std::string p = command_line_trimmed(pin);
-    if (DistributionFindPerson(name, pin) != 1) {
+    const int entry = DistributionFindPerson(name, pin);
+    if (entry < 0) {
+        log_refused("execute_exclude_from_list", "entry read", n, p);
+        return;
+    }
+    if (entry == 0) {
         if (add_entry(name, pin, DIST_STATE_EXCLUDED))
             log_printf(3, 4, "", "execute_exclude_from_list() EXCLUDE added for LIST=%s PIN=%s %s",
                        n.c_str(), p.c_str(), names(user).c_str());
+        else
+            log_refused("execute_exclude_from_list", "EXCLUDE add", n, p);
         return;
     }
     _dist* d = db_dist_record();
     d->dds_state = DIST_STATE_EXCLUDED;
-    db_dist_write();
+    if (db_dist_write() < 0) {
+        log_refused("execute_exclude_from_list", "EXCLUDE update", n, p);
+        return;
+    }
     log_printf(3, 2, "", "execute_exclude_from_list() EXCLUDED updated for LIST=%s PIN=%s",
                n.c_str(), p.c_str());
 }

@@ -2,7 +2,9 @@
 // user in a list, REMLIS excludes one, by person entries of the list. A
 // user whom the list already takes by its criteria gets no including entry,
 // and an excluding entry that such a user is included again over is
-// deleted rather than flipped. Each outcome is one log line.
+// deleted rather than flipped. A read of the user's entry that fails changes
+// nothing (whether there is an entry is not known). Each outcome is one log
+// line.
 #pragma once
 
 void execute_include_in_list(const char* list, const char* column_b, const char* pin);

@@ -118,10 +118,14 @@ void execute_set_voicemail_greeting(long instance, const char* a, const char* pi
                    p.c_str(), wanted.c_str());
         return;
     }
+    db_staff_record()->dsf_greeting = uint8_t(code);
+    if (db_staff_write() < 0) {
+        log_printf(3, 1, "", "execute_set_voicemail_greeting pin='%s' greeting='%s' update failed",
+                   p.c_str(), wanted.c_str());
+        return;
+    }
     log_printf(3, 2, "", "execute_set_voicemail_greeting pin='%s' greeting='%s'", p.c_str(),
                wanted.c_str());
-    db_staff_record()->dsf_greeting = uint8_t(code);
-    db_staff_write();
 }
 
 void execute_forward(long instance, const char* a, const char* pin_a, const char* b,

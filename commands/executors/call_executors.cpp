@@ -18,6 +18,7 @@
 
 #include "commands/clients/client_routing.h"
 #include "commands/executors/command_list_executor.h"
+#include "commands/executors/message_executors.h"
 #include "commands/launch/message_launch_road.h"
 #include "commands/voice/preamble_speech.h"
 #include "commands/voice/voice_dispatch.h"
@@ -108,6 +109,10 @@ long announce(const Announcement& a) {
     StreamWriteLaunchVariables(stamp, record, 1);
     db_bann_setcur(int(record));
     display_new_message(nullptr, -1, record, 0, 0, 0, 0, nullptr, 0);
+    // Marked running where it was shown, as a launch's instance is: left
+    // "NOTACTIVE" it would be on the signs, yet no stop by name would find
+    // it and the engine's next start would not show it again.
+    message_instance_displayed(record);
     if (notify_message_added(a.change_stream ? a.change_stream : record, 0)) CheckCommandList(1);
     return record;
 }

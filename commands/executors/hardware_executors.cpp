@@ -8,7 +8,19 @@
 // lets a new device inherit them from a device of the same node, so that the
 // "HS" notice reaches the node's running client at once. A device that is
 // not (or no longer) in the list gets a blank stand-in carrying what the
-// record or the command says, so that the follow-ups still run for it.
+// record or the command says, so that the follow-ups still run for it. A
+// node that loses a device (deleted, or moved to another node) is told it
+// is gone from it.
+//
+// Divisions:
+//   the small helpers: kinds, the system node, the record read, the "HS"
+//     notice and the record a departed device's notice carries, the blank
+//     stand-in, the client state kept or inherited, the clock set, the kinds
+//     announced elsewhere, the Windows client's notice, the group reloads;
+//   "HN": the new device;
+//   "HU": the unlisted record, the notice, the Lumicaster camera, the rebuild;
+//   "HD": the deleted device;
+//   the entry points, the group messages of a rebuilt display, the rows.
 #include "commands/executors/hardware_executors.h"
 
 #include <unistd.h>
@@ -40,6 +52,7 @@
 #include "engine/messaging/device_groups.h"
 #include "engine/messaging/message_stop.h"
 #include "engine/sign/device_fifo.h"
+#include "engine/sign/message_slots.h"
 #include "engine/sign/sign_clear.h"
 #include "engine/sign/sign_clock.h"
 #include "engine/sign/sign_format.h"
@@ -86,6 +99,17 @@ void announce(const _hardware& d, int command, bool with_transmitter) {
     HardwareKindCode(code, int(d.kind));
     hardware_queue_hs(d.banner_pid, d.banner_wpid, command, d.record_number, transmitter,
                       d.node_name, code, "hardware_executors", __LINE__);
+}
+
+// The hardware record buffer as the notice of a device gone from a node
+// carries it: the device's id, kind and node alone.
+void put_departed_record(const _hardware& d) {
+    _hard* h = db_hard_record();
+    std::memset(h, 0, sizeof *h);
+    string_copy_pad(h->deviceid, field_text(d.device_id, sizeof d.device_id).c_str(),
+                    int(sizeof h->deviceid));
+    HardwareKindCode(h->device_type, int(d.kind));
+    string_copy_pad(h->node_name, field_text(d.node_name, 16).c_str(), int(sizeof h->node_name));
 }
 
 // A stand-in for a device the list does not hold.
@@ -154,6 +178,21 @@ _hardware* sibling_of(const _hardware& device) {
             field_text(d->node_name, sizeof d->node_name) == node)
             return d;
     return nullptr;
+}
+
+// The client state of the device's node, taken from the server itself
+// ("server__bclient") or from another device of the node; false when the
+// node has no other device to take it from.
+bool inherit_node_state(_hardware& d) {
+    if (field_text(d.node_name, sizeof d.node_name) == kServerNode) {
+        give_server_state(d, true);
+        return true;
+    }
+    if (_hardware* other = sibling_of(d)) {
+        give_client_state(d, client_state(*other));
+        return true;
+    }
+    return false;
 }
 
 void clock_set(_hardware* d) {
@@ -232,18 +271,11 @@ void hardware_new(long record) {
         BannerOpenPort(device, 1);
         log_printf(3, 1, "", "execute_hardware_new() %s", device->device_id);
         DisplayHardwareInformation(device);
-        bool sibling = false;
-        if (field_text(device->node_name, sizeof device->node_name) == kServerNode) {
-            give_server_state(*device, true);
-            sibling = live = true;
-        } else if (_hardware* other = sibling_of(*device)) {
-            give_client_state(*device, client_state(*other));
-            sibling = true;
-            // Only a connected node is told now: a notice queued for a node
-            // that is away would wait for it, and could name a device
-            // removed meanwhile; the node's sync brings it the device.
-            live = banner_check_client_active(device) != 0;
-        }
+        // Only a connected node is told now: a notice queued for a node that
+        // is away would wait for it, and could name a device removed
+        // meanwhile; the node's sync brings it the device.
+        const bool sibling = inherit_node_state(*device);
+        live = sibling && banner_check_client_active(device) != 0;
         if (!sibling && TypeIsForkedDevice(int(device->kind)) && !flag_is_yes(rec.winclient)) {
             // A device the server forks a process for: the server's process
             // serves it until that process announces itself.
@@ -370,6 +402,17 @@ _hardware* update_rebuild(_hardware* d, long record) {
         std::memcpy(fifo.data(), d->fifo, sizeof(_board) * HARDWARE_FIFO_COUNT);
     }
     const ClientState state = client_state(*d);
+    const std::string node = field_text(d->node_name, sizeof d->node_name);
+    // The device as the node it may leave knows it, and whether that node's
+    // client is there to be told.
+    _hardware departed{};
+    std::memcpy(departed.node_name, d->node_name, sizeof departed.node_name);
+    std::memcpy(departed.device_id, d->device_id, sizeof departed.device_id);
+    departed.kind = d->kind;
+    departed.record_number = d->record_number;
+    departed.banner_pid = d->banner_pid;
+    departed.banner_wpid = d->banner_wpid;
+    const bool departed_live = banner_check_client_active(d) != 0;
 
     HardwareDisablePort(d, 0, 1);
     delete_hardware(d, 0, 0);
@@ -393,6 +436,25 @@ _hardware* update_rebuild(_hardware* d, long record) {
         }
     }
     give_client_state(*n, state);
+    // A device moved to another node is served by that node's client, not
+    // by the one it left: kept, the old client's process would take its
+    // notice and its messages as live, whether or not the new node is there.
+    // The client it left is told the device is gone from it, as for a
+    // deleted device: else it would go on showing and answering for it.
+    if (field_text(n->node_name, sizeof n->node_name) != node) {
+        if (departed_live) {
+            put_departed_record(departed);
+            announce(departed, kHardwareDeleteCommand, false);
+            read_record(record);
+        }
+        if (!inherit_node_state(*n)) {
+            give_client_state(*n, ClientState{});
+            const std::string own = system_node();
+            if (TypeIsForkedDevice(int(n->kind)) && !flag_is_yes(rec.winclient) &&
+                !own.empty() && field_text(rec.node_name, sizeof rec.node_name) == own)
+                give_server_state(*n, false);
+        }
+    }
     read_record(record);
     hardware_tap_modem_setup(n);
     if (announced) update_announce(n, record);
@@ -408,6 +470,15 @@ _hardware* update_rebuild(_hardware* d, long record) {
         const int count = n->slot_count < slot_count ? n->slot_count : slot_count;
         std::memcpy(n->display_slots, slots.data(), sizeof(_board) * size_t(count));
         std::memcpy(n->fifo, fifo.data(), sizeof(_board) * HARDWARE_FIFO_COUNT);
+        // A kind with fewer slots: the messages of the slots it lacks wait in
+        // its fifo (the rebalancing below brings back what has room), rather
+        // than vanish from the sign while their alerts still run.
+        for (int slot = count; slot < slot_count; ++slot) {
+            if (slots[size_t(slot)].record == 0) continue;
+            int position = banner_fifo_free_entry(n);
+            if (position < 0) position = push_fifo_to_disk(n);
+            n->fifo[position] = slots[size_t(slot)];
+        }
         execute_hardware_update_groups(n);
         PriorityPushLowerPriorityMessages(n, -1, -1);
         PriorityPopHigherPriorityMessages(n);
@@ -460,12 +531,8 @@ void hardware_delete(long record, unsigned kind, const std::string& node,
         banner_group_reset(d, 0);
         // The record is gone from the table: the notice and the status files
         // carry the device's id, kind and node alone.
+        put_departed_record(*d);
         _hard* h = db_hard_record();
-        std::memset(h, 0, sizeof *h);
-        string_copy_pad(h->deviceid, id.c_str(), int(sizeof h->deviceid));
-        HardwareKindCode(h->device_type, int(d->kind));
-        string_copy_pad(h->node_name, field_text(d->node_name, 16).c_str(),
-                        int(sizeof h->node_name));
         if (banner_check_client_active(d)) announce(*d, kHardwareDeleteCommand, false);
         BannerUpdateOperatorConsoles(nullptr);
         h->device_activity_state = kStatusDeleted;

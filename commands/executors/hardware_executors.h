@@ -1,7 +1,8 @@
 // Executors of the server command loop for a changed record of the hardware
 // table: "HN" (added), "HU" (changed) and "HD" (deleted). They keep the
 // server's device list in step with the table, tell the node that owns the
-// device with an "HS" notice, and run the follow-ups of the changed kinds
+// device with an "HS" notice (and the node a moved device left that it is
+// gone from it), and run the follow-ups of the changed kinds
 // (set-up scripts, file-monitor notice, removal scripts, group reloads and
 // exports). Each removes its work-queue record first.
 #pragma once

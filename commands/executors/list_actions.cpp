@@ -38,7 +38,17 @@ std::string list_name(const _list& l) {
         std::string(l.dls_name, strnlen(l.dls_name, sizeof l.dls_name)).c_str());
 }
 
+// A group the zone list holds already (loaded by the engine's start after
+// the group was added, or a repeated command) is not added again: a second
+// zone of one group would keep the speakers it had when made, and a later
+// change refills only the first.
 void intercom_added(const std::string& name) {
+    if (banner_intercom_zone_find(db_list_getcur())) {
+        log_printf(3, 1, "",
+                   "execute_list_database_action() intercom %s is listed already: nothing added",
+                   name.c_str());
+        return;
+    }
     if (!banner_intercom_zone_add()) {
         log_printf(3, 1, "", "ERROR - Intercom group add no memory found %s", name.c_str());
         return;

@@ -11,7 +11,8 @@
 //   the requester and its one answer, the small record tests, the command-list
 //     runs of a message, the PBX recording, the presentation download and the
 //     copy of a command list;
-//   the state, its reset and the media-link test;
+//   the state, its reset, the mark of a displayed instance and the
+//     media-link test;
 //   the new message or instance ("BN") and the database node's redisplay of a
 //     message (board_init_show_message);
 //   the changed or closed message ("BU"): the stop everywhere and the one
@@ -280,6 +281,32 @@ void message_executors_set_reached_hook(InstanceReachedHook hook) {
     g_reached_hook = hook;
 }
 
+bool message_instance_displayed(long record) {
+    int slot = -1, fifo = -1;
+    const bool reached = sched_find_record(record, 0, &slot, &fifo) != nullptr;
+    if (reached && g_reached_hook) {
+        std::vector<long> devices;
+        for (const _hardware* d : sched_devices_of_record(record))
+            if (d->record_number > 0) devices.push_back(d->record_number);
+        g_reached_hook(record, devices);
+    }
+    // The instance runs now: active until its stop retires it, and shown
+    // again by the engine's next start meanwhile. One that reached no device
+    // is not shown: its launcher is told that it failed, and a device added
+    // later must not show it at the engine's next start.
+    if (db_bann_setcur(int(record)) == record) {
+        if (reached) {
+            set_text(db_bann_record()->dbn_status, sizeof db_bann_record()->dbn_status,
+                     "ACTIVE     ");
+            rewrite("---> ERROR %d IN WRITE OF THE SHOWN INSTANCE %ld: not marked ACTIVE",
+                    record);
+        } else {
+            mark_not_shown("---> ERROR %d IN WRITE OF THE INSTANCE %ld SHOWN NOWHERE", record);
+        }
+    }
+    return reached;
+}
+
 bool media_link_acceptable(const char* link, int size) {
     if (!link || size <= 0 || size > kLinkMax) return false;
     for (int i = 0; i < size; ++i)
@@ -425,28 +452,7 @@ void execute_bann_new() {
         display_new_message(nullptr, -1, command_stream, 0, 0, expiry >= 6 && expiry <= 10 ? 1 : 0,
                             message_type, &letter, 0);
         g_state.new_message_shown = 1;
-        int slot = -1, fifo = -1;
-        reached = sched_find_record(record, 0, &slot, &fifo) ? 1 : 0;
-        if (reached && g_reached_hook) {
-            std::vector<long> devices;
-            for (const _hardware* d : sched_devices_of_record(record))
-                if (d->record_number > 0) devices.push_back(d->record_number);
-            g_reached_hook(record, devices);
-        }
-        // The instance runs now: active until its stop retires it, and shown
-        // again by the engine's next start meanwhile. One that reached no
-        // device is not shown: its launcher is told that it failed, and a
-        // device added later must not show it at the engine's next start.
-        if (db_bann_setcur(int(record)) == record) {
-            if (reached) {
-                set_text(db_bann_record()->dbn_status, sizeof db_bann_record()->dbn_status,
-                         "ACTIVE     ");
-                rewrite("---> ERROR %d IN WRITE FOR execute_bann_new() ACTIVE %ld", record);
-            } else {
-                mark_not_shown("---> ERROR %d IN WRITE FOR execute_bann_new() NOT SHOWN %ld",
-                               record);
-            }
-        }
+        reached = message_instance_displayed(record) ? 1 : 0;
     };
     auto new_message_line = [&](const char* suffix) {
         const _bann& m = *db_bann_record();

@@ -41,6 +41,13 @@ int BannerNotifyProcess(int process, int send, const char* node, long pid, long 
 using InstanceReachedHook = void (*)(long instance, const std::vector<long>& devices);
 void message_executors_set_reached_hook(InstanceReachedHook hook);
 
+// After the display step handed out a new instance (the record): whether it
+// reached a device (a slot or the fifo). The reached hook is told which
+// devices hold it, and the record is marked running ("ACTIVE") or, shown
+// nowhere, not shown (flag letter "N", "NOTACTIVE"). The record is current
+// afterwards when it still reads.
+bool message_instance_displayed(long record);
+
 // State the executors share with the loop and the display code.
 struct MessageExecutorState {
     int message_deleted = 0;    // set by "BD"; a "BU" of a read record then sends no answer

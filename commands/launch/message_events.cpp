@@ -364,6 +364,10 @@ void check_general_schedule() {
     run_schedule_minute(minute, day, seconds);
 }
 
+void general_schedule_reset() {
+    g_last_schedule_minute = 0;
+}
+
 void BannerRunGeneralSchedules(int mode, const char* day, long time_key) {
     _gsch* g = db_gsch_record();
     if (!g) return;

@@ -14,6 +14,8 @@ int banner_event_add_normal_stop(int eight_hours);
 // look stepped over (a gap of up to ten minutes; a longer one is not run
 // late). A minute already looked at is not run again.
 void check_general_schedule();
+// The engine's start: no minute's schedules have run yet.
+void general_schedule_reset();
 // Runs the schedules of the time key (mode 1 also of the day text).
 void BannerRunGeneralSchedules(int mode, const char* day, long time_key);
 // Devices whose next-update time has passed are shown again.

@@ -527,6 +527,7 @@ HousekeepingState& housekeeping_state() {
 }
 void housekeeping_reset() {
     g_state = HousekeepingState{};
+    general_schedule_reset();
 }
 
 int banner_loop_housekeeping() {

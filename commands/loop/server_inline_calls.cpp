@@ -363,15 +363,20 @@ int call_dispatch(int) {
 
 int system_alert(int) {
     const _wtc request = *db_wtc_record();
-    db_wtc_delete();
+    const int queued = db_wtc_getcur();
     const std::string name = field_text(request.dwc_msg_buffer, 30);
-    if (is_server_alert(name)) {
-        server_alert(name);
+    if (request.dwc_record_num > 0 && !is_server_alert(name) &&
+        db_hard_setcur(request.dwc_record_num) == request.dwc_record_num) {
+        // A device's alert leaves the queue once its status holds it: a
+        // reader (a launch's report of the devices it reached) finds the
+        // alert queued or recorded, never neither while it is handled.
+        device_alert(name);
+        if (db_wtc_setcur(queued) == queued) db_wtc_delete();
         return done(O::next);
     }
-    if (request.dwc_record_num > 0 &&
-        db_hard_setcur(request.dwc_record_num) == request.dwc_record_num) {
-        device_alert(name);
+    db_wtc_delete();
+    if (is_server_alert(name)) {
+        server_alert(name);
         return done(O::next);
     }
     if (request.dwc_parent_recno > 0 &&

@@ -100,10 +100,13 @@ void put_pending_node(const char* node) {
     string_copy_max(wtc_pending_node, node, int(sizeof wtc_pending_node));
 }
 
-// Adds the request from "BB" to the process; a failure is logged.
-void add_request(WtcCommand command, WtcProcess destination, long pid, long windows_pid) {
-    if (command_wtc(WtcAction::add, command, WtcProcess::BB, destination, pid, windows_pid) != 0)
-        wtc_write_error_log("server_inline_clients", __LINE__);
+// Adds the request from "BB" to the process; false, and logged, when the
+// work queue refused it.
+bool add_request(WtcCommand command, WtcProcess destination, long pid, long windows_pid) {
+    if (command_wtc(WtcAction::add, command, WtcProcess::BB, destination, pid, windows_pid) == 0)
+        return true;
+    wtc_write_error_log("server_inline_clients", __LINE__);
+    return false;
 }
 
 // The device of the record's hardware record number when its client is
@@ -268,12 +271,13 @@ void remove_api_input(const std::string& text) {
 
 // ---- "SP" ----
 
-// An "HS" with the device's hardware record embedded, for its client.
-void send_hardware(const _hardware* d, long parent, const char* guon) {
-    if (db_hard_setcur(d->record_number) != d->record_number) return;
+// An "HS" with the device's hardware record embedded, for its client; true
+// when it was queued.
+bool send_hardware(const _hardware* d, long parent, const char* guon) {
+    if (db_hard_setcur(d->record_number) != d->record_number) return false;
     const _hard copy = *db_hard_record();
     const long transmitter = db_hard_find_deviceid(copy.transmitter, 1);
-    if (db_hard_setcur(d->record_number) != d->record_number) return;
+    if (db_hard_setcur(d->record_number) != d->record_number) return false;
     _hard* h = db_hard_record();
     string_copy_max(h->multicast_ip, d->multicast_address, int(sizeof h->multicast_ip));
     _wtc* w = db_wtc_record();
@@ -284,7 +288,7 @@ void send_hardware(const _hardware* d, long parent, const char* guon) {
     if (guon) string_copy_max(w->dwc_guon_table, guon, int(sizeof w->dwc_guon_table));
     wtc_pending_record2 = int32_t(parent);
     put_pending_node(d->node_name);
-    add_request(WtcCommand::HS, WtcProcess::BB, d->banner_pid, d->banner_wpid);
+    return add_request(WtcCommand::HS, WtcProcess::BB, d->banner_pid, d->banner_wpid);
 }
 
 void send_parameters_to_clients(bool address_changed) {
@@ -312,8 +316,9 @@ void backup_device() {
     if (d && banner_check_client_active(d)) {
         char kind[12] = {};
         std::memcpy(kind, h.device_type, sizeof h.device_type);
-        send_hardware(d, record, kind);
-        inline_device_state(record).backup_sent = true;
+        // Marked only once its record is queued: a refused one leaves it
+        // unmarked, as not sent.
+        if (send_hardware(d, record, kind)) inline_device_state(record).backup_sent = true;
     }
     run_script("tgfunctions",
                {"-backup_deviceid_setup", field_text(h.client_ip, sizeof h.client_ip),

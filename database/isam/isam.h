@@ -56,6 +56,11 @@ isam_table* isam_open(const char* path, int mode);
 void* isam_getbuff(isam_table* table, int flags);
 void isam_freebuff(void* buffer);
 int isam_close(isam_table* table);
+// Takes the table lock (ISAM_LOCK_TABLE), which begins a run of changes
+// made as one, or releases it (ISAM_UNLOCK_TABLE), which ends the run. A run
+// that a failure other than a lock undid (a write or its end met a full
+// disk) refuses its further changes, and its end fails with that cause, as
+// does a repeat of it until the next run begins.
 int isam_lockmode(isam_table* table, int mode);
 
 // Record calls. A move or find gives the record number reached (above 0) and

@@ -99,6 +99,8 @@ sqlite3* g_db = nullptr;
 sqlite3_stmt* g_schema_of = nullptr;  // see schema_of
 int g_open_count = 0;
 int g_lock_depth = 0;
+// The failure that undid the locked run (see run_undone), until the next run.
+int g_run_undone = 0;
 std::string g_path_setting;
 int g_cache_kb = 0;  // see isam_sqlite_set_cache_kb; 0: kDefaultCacheKb
 bool g_create = true;  // see isam_sqlite_set_create
@@ -184,6 +186,8 @@ int fail_sqlite(const char* where, int rc, sqlite3* db = g_db) {
     const int system_error = first && first->system_error && db ? sqlite3_system_errno(db) : 0;
     const sqlite_cause* c = cause_of(isam_sqlite_cause(rc, system_error));
     const int error = c ? c->isam : ISAM_ERR_IO;
+    if (!g_run_undone && g_lock_depth > 0 && g_db && sqlite3_get_autocommit(g_db))
+        g_run_undone = error;
     if (error != ISAM_ERR_LOCKED) {
         if (!g_first_failure) g_first_failure = error;
         const char* words = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -269,6 +273,7 @@ void disconnect() {
     if (!g_db) return;
     if (g_lock_depth > 0) exec("COMMIT", "isam_close()");
     g_lock_depth = 0;
+    g_run_undone = 0;
     sqlite3_finalize(g_schema_of);
     g_schema_of = nullptr;
     sqlite3_close(g_db);
@@ -513,6 +518,18 @@ TableState* begin(isam_table* table) {
     return t;
 }
 
+// True, with the engine's error set, when a locked run goes on whose
+// transaction is gone: a failed write of the run (a full disk) made SQLite
+// undo it all. A change made now would be committed on its own, outside
+// the run its caller holds, under a record number the undone run had
+// given out already; so the run's changes fail until its end.
+bool run_undone() {
+    if (g_lock_depth == 0 || !g_db || !sqlite3_get_autocommit(g_db)) return false;
+    if (!g_run_undone) g_run_undone = ISAM_ERR_IO;
+    fail(g_run_undone);
+    return true;
+}
+
 std::string base_name(const char* path) {
     std::string p = platform::native_path(path ? path : "");
     size_t slash = p.find_last_of('/');
@@ -670,13 +687,37 @@ int isam_close(isam_table* table) {
 int isam_lockmode(isam_table* table, int mode) {
     if (!begin(table)) return -1;
     if (mode == ISAM_LOCK_TABLE) {
-        if (g_lock_depth == 0 && !exec("BEGIN IMMEDIATE", "isam_lockmode()")) return -1;
+        if (g_lock_depth == 0) {
+            if (!exec("BEGIN IMMEDIATE", "isam_lockmode()")) return -1;
+            g_run_undone = 0;
+        }
         ++g_lock_depth;
         return 0;
     }
     if (mode == ISAM_UNLOCK_TABLE) {
-        if (g_lock_depth == 0) return 0;
-        if (g_lock_depth == 1 && !exec("COMMIT", "isam_lockmode()")) return -1;
+        // An unlock repeated after the run failed (the table layer repeats
+        // a refused one) reports the same failure, not a run ended well.
+        if (g_lock_depth == 0) return g_run_undone ? fail(g_run_undone) : 0;
+        // The end of a run that was undone before it (run_undone) reports
+        // that failure; an inner unlock leaves the report to the outermost.
+        if (g_lock_depth == 1 && run_undone()) {
+            g_lock_depth = 0;
+            write_ended();
+            return -1;
+        }
+        if (g_lock_depth == 1 && !exec("COMMIT", "isam_lockmode()")) {
+            // SQLite keeps the transaction through a commit refused for a
+            // lock, which a repeat may finish; any other failure (a full
+            // disk) has undone it. Then the run is over, failed: the next
+            // lock must begin a transaction of its own, or every later run
+            // would write unlocked, each write committed on its own.
+            if (sqlite3_get_autocommit(g_db)) {
+                g_lock_depth = 0;
+                g_run_undone = isam_errno;
+                write_ended();
+            }
+            return -1;
+        }
         --g_lock_depth;
         write_ended();
         return 0;
@@ -687,6 +728,7 @@ int isam_lockmode(isam_table* table, int mode) {
 int isam_add(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record || !prepare_rows(*t, "isam_add()")) return -1;
+    if (run_undone()) return -1;
     sqlite3_bind_blob(t->insert, 1, record, tg_record_stored_size(record, t->def->record_size),
                       SQLITE_STATIC);
     int rc = sqlite3_step(t->insert);
@@ -725,6 +767,7 @@ int isam_find(isam_table* table, void* record) {
 int isam_write(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record || !prepare_rows(*t, "isam_write()")) return -1;
+    if (run_undone()) return -1;
     if (!t->current) return fail(ISAM_ERR_NOCURRENT);
     sqlite3_bind_blob(t->update, 1, record, tg_record_stored_size(record, t->def->record_size),
                       SQLITE_STATIC);
@@ -839,6 +882,7 @@ int isam_pos(isam_table* table) {
 int isam_delete(isam_table* table) {
     TableState* t = begin(table);
     if (!t || !prepare_rows(*t, "isam_delete()")) return -1;
+    if (run_undone()) return -1;
     if (!t->current) return fail(ISAM_ERR_NOCURRENT);
     sqlite3_bind_int64(t->remove, 1, t->recno);
     int rc = sqlite3_step(t->remove);

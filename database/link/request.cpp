@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "database/link/client_sock.h"
@@ -22,6 +24,7 @@
 #include "database/link/tio.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "foundation/strings.h"
 
 thread_local int talvik_link_mode = 0;
 int talvik_second_remote_mode = 0;
@@ -375,7 +378,16 @@ int tio_recv_data(int* currency, void* buffer, int size) {
         const int n = tio_recv_packet(text, 30, &last);
         if (n < 0) return trace_return("tio_recv_data", -1);
         text[n] = '\0';
-        result = std::atol(text);
+        // The writer sends "%ld" and its NUL: a packet that holds anything
+        // else (nothing, words, a number with more behind it) answers no
+        // request, and what follows it cannot be trusted either.
+        std::string_view number(text, size_t(n));
+        if (!number.empty() && number.back() == '\0') number.remove_suffix(1);
+        if (!whole_number_in(number, LONG_MIN, LONG_MAX, &result)) {
+            log_printf(3, 2, "", "tio_recv_data() binary result of %d bytes is no number", n);
+            tio_set_link_failed();
+            return trace_return("tio_recv_data", -1);
+        }
         if (size > 0 && buffer) {
             // The record is joined aside and copied only when every packet
             // was good: a damaged reply leaves the caller's record as it was.

@@ -1,7 +1,8 @@
 // The command API's line protocol, sending side (see client_api.h).
 //
 // Replies are read at most 100 bytes at a time; a peer that sends several
-// NUL-terminated replies in one segment has each of them handled in turn.
+// NUL-terminated replies in one segment has each of them handled in turn,
+// and a reply longer than one read is put together again.
 // The upload runs on its own thread, started before the announcement as the
 // server expects the body while it answers, and is joined before returning.
 #include "drivers/links/client_api.h"
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "database/records/hardware_record.h"
@@ -108,23 +110,37 @@ bool send_text(int socket, const std::string& text) {
     return SystemSocketWrite(socket, text.c_str(), int(text.size()) + 1) == 0;
 }
 
-// The next reply: the NUL-terminated texts of one read, kept for the next
-// calls; "" when the read gives nothing.
+// The next reply: the NUL-terminated texts of the reads, kept for the next
+// calls; "" when the read gives nothing. A read that fills its 100 bytes
+// without ending on a NUL stopped inside a text, which the next read goes on
+// with: a long reply stays one reply, and the rest of it is never taken for
+// the answer to what is sent next. The last text of a shorter read is whole
+// even without its NUL.
 class Replies {
   public:
     explicit Replies(int socket) : socket_(socket) {}
     std::string next(int seconds) {
-        if (pending_.empty()) {
-            char buffer[101] = {};
-            const int n = SystemSocketReadTimeout(socket_, buffer, 100, seconds);
-            if (n <= 0) return "";
+        while (pending_.empty()) {
+            constexpr int kRead = 100;
+            char buffer[kRead + 1] = {};
+            const int n = SystemSocketReadTimeout(socket_, buffer, kRead, seconds);
+            if (n <= 0) {
+                // The rest of a cut text never came: what came is the reply.
+                if (partial_.empty()) return "";
+                pending_.push_back(std::exchange(partial_, {}));
+                break;
+            }
             size_t at = 0;
             while (at < size_t(n)) {
                 const size_t len = strnlen(buffer + at, size_t(n) - at);
-                if (len) pending_.emplace_back(buffer + at, len);
-                at += len + 1;
+                partial_.append(buffer + at, len);
+                at += len;
+                const bool ended = at < size_t(n);  // its NUL came in this read
+                if (ended) ++at;
+                if ((ended || n < kRead) && !partial_.empty())
+                    pending_.push_back(std::exchange(partial_, {}));
             }
-            if (pending_.empty()) return "";
+            if (pending_.empty() && partial_.empty()) return "";
         }
         std::string r = pending_.front();
         pending_.erase(pending_.begin());
@@ -134,6 +150,7 @@ class Replies {
   private:
     int socket_;
     std::vector<std::string> pending_;
+    std::string partial_;  // a text cut at the end of a full read
 };
 
 size_t drop(char*, size_t size, size_t count, void*) {
@@ -169,13 +186,17 @@ void upload(const std::string& url, const std::string& path, platform::Handle st
     curl_slist_free_all(headers);
 }
 
-void file_step(int socket, Replies& replies, const Endpoint& e, const char* file) {
+// The file step; false when the server refused the file (a reply starting
+// with "3"): the command that goes with the file is then not sent, and the
+// caller keeps the file for a later try. A file that cannot be sent at all
+// (no path, no bytes) is only logged and the command still goes.
+bool file_step(int socket, Replies& replies, const Endpoint& e, const char* file) {
     struct stat st{};
     const std::string path = file;
     // A path holds "/"; a file of no bytes is not sent.
     if (path.find('/') == std::string::npos || ::stat(file, &st) != 0 || st.st_size < 1) {
         log_printf(3, 1, "", "HardwareSendInformationToClientAPI file error %s.", file);
-        return;
+        return true;
     }
     char dtsec[16] = {};
     datetime_now_dtsec(dtsec);
@@ -190,9 +211,10 @@ void file_step(int socket, Replies& replies, const Endpoint& e, const char* file
                             "/~tollgar/bin/" + script + "?" + stamp + "." + name;
     // Joined on every way out, also when a stop ends this thread meanwhile.
     std::jthread poster(upload, url, path, banner_wait_stop_event());
-    char line[600];
-    std::snprintf(line, sizeof line, "RECEIVEFILE %ld %s %s\n", long(st.st_size), stamp.c_str(),
-                  file);
+    // The whole path, however long: a cut one would name another file and
+    // lose the line end.
+    const std::string line =
+        "RECEIVEFILE " + std::to_string(long(st.st_size)) + " " + stamp + " " + path + "\n";
     if (send_text(socket, line)) {
         for (;;) {
             const std::string reply = replies.next(300);
@@ -209,10 +231,11 @@ void file_step(int socket, Replies& replies, const Endpoint& e, const char* file
             if (reply[0] == '3') {
                 log_printf(3, 1, "", "HardwareSendInformationToClientAPI error '%s'.",
                            reply.c_str());
-                break;
+                return false;
             }
         }
     }
+    return true;
 }
 
 // The exchange with the endpoint; `client` names the node in log lines.
@@ -237,14 +260,13 @@ int send_information(const Endpoint& e, const std::string& client, const char* c
         if (log)
             log_printf(3, 1, "", "HardwareSendInformationToClientAPI connection denied for '%s'",
                        client.c_str());
-    } else {
-        if (file) file_step(socket, replies, e, file);
-        if (send_text(socket, command ? command : "") && !replies.next(20).empty()) {
-            if (log)
-                log_printf(3, 1, "", "HardwareSendInformationToClientAPI client '%s' successful.",
-                           client.c_str());
-            result = 1;
-        }
+    } else if (file && !file_step(socket, replies, e, file)) {
+        // The server refused the file: its command waits for it (answer 0).
+    } else if (send_text(socket, command ? command : "") && !replies.next(20).empty()) {
+        if (log)
+            log_printf(3, 1, "", "HardwareSendInformationToClientAPI client '%s' successful.",
+                       client.c_str());
+        result = 1;
     }
     return result;
 }

@@ -6,11 +6,13 @@
 // Every text goes with its terminating NUL. A file is announced with
 // "RECEIVEFILE <size> <stamp> <path>\n" while its body is posted, in
 // process through libcurl, to the server's upload script; the command text
-// goes out whatever becomes of the upload.
+// follows unless the server refused the file (a reply starting with "3").
 #pragma once
 
-// 1 when the command text was sent and an answer came back, else 0. `log`
-// switches on the connection log lines; `file` is a path or null.
+// 1 when the command text was sent and an answer came back, else 0 (also
+// when the server refused the file, whose command is then not sent: the
+// caller keeps the file and tries the two again). `log` switches on the
+// connection log lines; `file` is a path or null.
 int HardwareSendInformationToClientAPI(const char* command, int log, int server_route,
                                        const char* file);
 // The server route for a thread other than the banner thread, which must not

@@ -364,7 +364,9 @@ int shared_text_file(int mode, const char* prefix, int (*accepts)(const char*)) 
             remove_file(path);
             return 0;
         case 8:
-            read_text(path, hardware_shared_text, kHardwareSharedTextSize - 1);
+            // No file to read gives no text and 0: the caller then takes the
+            // address from where else it may stand, not an empty one.
+            if (!read_text(path, hardware_shared_text, kHardwareSharedTextSize - 1)) return 0;
             string_trim_white(hardware_shared_text);
             return 1;
         default:

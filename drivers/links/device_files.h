@@ -71,7 +71,8 @@ int HardwareSoundMeterLastReading(const char* device_id);
 // another mode.
 int HardwareTemperatureHumidity(int mode, char* temperature, int unused, char* humidity);
 // EACAP<.company>.<id trimmed>.txt / RapidResponse...: for their kinds only;
-// modes 0 and 2 write hardware_shared_text, 3 removes, 8 reads it back (1).
+// modes 0 and 2 write hardware_shared_text, 3 removes, 8 reads it back (1;
+// 0 with the text empty when the file cannot be read).
 int HardwareEACAPFile(int mode);
 // last_used/HW..., USER..., MESSAGE...: mode 0 writes text to each file whose
 // key is given and not blank; any other mode reads them in the order HW,

@@ -63,11 +63,17 @@ Result get(const std::string& address, const std::string& port, const std::strin
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connect_code);
     curl_off_t connect_time = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time);
-    // A refused or unreachable device never connects; anything else (a
-    // reply, a silent device, a broken reply) happened on an open connection.
+    // A refused or unreachable device never connects, nor does a request
+    // that libcurl would not send (an address or target it cannot read);
+    // anything else (a reply, a silent device, a broken reply) happened on an
+    // open connection.
     result.connected = rc != CURLE_COULDNT_CONNECT && rc != CURLE_COULDNT_RESOLVE_HOST &&
+                       rc != CURLE_URL_MALFORMAT && rc != CURLE_UNSUPPORTED_PROTOCOL &&
                        !(rc == CURLE_OPERATION_TIMEDOUT && connect_time == 0);
     result.answered = !result.reply.empty();
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    result.status = int(status);
     if (rc != CURLE_OK) result.error = curl_easy_strerror(rc);
     curl_easy_cleanup(curl);
     if (rc == CURLE_ABORTED_BY_CALLBACK) banner_stop_came();

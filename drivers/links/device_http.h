@@ -5,8 +5,9 @@
 // such a target to "http://address:port" unchanged (no dot-segment
 // rewriting, no proxy, no redirects), waits at most 5 s for the connection
 // and 5 s for the reply, and hands back the status line, headers and body as
-// one text, cut at the caller's limit. Log lines that show a request go
-// through device_http_masked so that a "password=" value never reaches a log.
+// one text, cut at the caller's limit, and the reply's status apart. Log
+// lines that show a request go through device_http_masked so that a
+// "password=" value never reaches a log.
 #pragma once
 
 #include <string>
@@ -18,6 +19,11 @@ struct Result {
     bool answered = false;   // some reply came back
     std::string reply;       // status line, headers and body, at most the limit
     std::string error;       // libcurl's text when not connected or not answered
+    int status = 0;          // the reply's HTTP status; 0 when none was read
+
+    // The device answered with a status that says it did not do what was
+    // asked (a wrong password, a fault of its own): 300 and above.
+    bool refused() const { return status >= 300; }
 };
 
 // GET `target` (starting with "/") from address:port; reply cut at `limit` bytes.

@@ -647,8 +647,13 @@ int SMDRTakeQueuedRecords() {
                                strnlen(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer));
         const long device_record = w->dwc_record_num;
         // Deleted before the handling: a record that upsets the handler is
-        // not taken again on every pass.
-        db_wtc_delete();
+        // not taken again on every pass. One the queue will not let go waits
+        // for a later pass: handled now, it would be handled again then.
+        if (db_wtc_delete() < 0) {
+            log_printf(3, 0, "", "SMDRTakeQueuedRecords() record %d left queued for %s", r,
+                       text.c_str());
+            continue;
+        }
         if (device_record <= 0 || db_hard_setcur(int(device_record)) <= 0) {
             log_printf(3, 0, "", "SMDRTakeQueuedRecords() no SMDR device %ld for %s", device_record,
                        text.c_str());

@@ -28,8 +28,9 @@ void SMDRParseRecord(const char* record, smdr_record* out);
 int SMDRHandleRecord(const char* device, const char* directory, const char* record);
 // The server command engine's hand-over: every "SM" record a node queued
 // for the banner process ("BB" to "BB", the SMDR device's hardware record
-// number and the record text) goes to SMDRHandleRecord with the device's id
-// and message directory, and is then deleted. The number handled.
+// number and the record text) is deleted and goes to SMDRHandleRecord with
+// the device's id and message directory; one that cannot be deleted is left
+// for a later pass, unhandled. The number handled.
 int SMDRTakeQueuedRecords();
 // Reloads the Valcom configuration ("HOME" key, "/update/ccinfo.txt").
 void ValcomSMDRSysUpdate(const char* device);

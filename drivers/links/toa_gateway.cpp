@@ -3,7 +3,8 @@
 // A pass looks at the gateway files in number order and stops at the first
 // missing or empty one, so the files watched are always the unbroken run from
 // 001. A file seen for the first time is only recorded; a file whose time
-// moved forward is handed to the command tool. The gateway program is started
+// moved forward is handed to the command tool (and counts as handed on only
+// once the tool has started). The gateway program is started
 // when it does not run, and restarted only after a changed file was handed
 // on (it reads its files at start); it is never killed on a pass that found
 // nothing. Programs start from an argument vector, never through a shell.
@@ -109,8 +110,15 @@ int TOAGatewayMonitorPass(toa_gateway_state& state) {
                           path.c_str(), long(now), long(last));
             trace(line);
         }
-        // Hidden, not waited for and without a log line.
-        platform::spawn_process({toa_command_tool(), "-f", path}, platform::SpawnOptions{});
+        // Hidden, not waited for and without a log line. A tool that could
+        // not be started took nothing: the stored time stays, so the next
+        // pass hands the file on again, and the gateway is not restarted.
+        const std::string tool = toa_command_tool();
+        if (platform::spawn_process({tool, "-f", path}, platform::SpawnOptions{}) <= 0) {
+            log_printf(3, 0, "", "TOAGatewayMonitor() %s could not be started for %s.",
+                       tool.c_str(), path.c_str());
+            continue;
+        }
         last = now;
         ++handed;
         state.restart_wanted = true;

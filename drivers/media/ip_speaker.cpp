@@ -3,7 +3,10 @@
 // Every request is one GET on its own connection (device_http.h). The
 // request texts are the device maker's and go as built here; only the bytes
 // that would break or change a request line are percent-encoded in message
-// texts. Request lines in log and trace lines never show the password.
+// texts and in the password. Request lines in log and trace lines never show
+// the password. A device that answers with a status of refusal (a wrong
+// password, a fault of its own) did not do what was asked: that is handled
+// as a failed connection is, never as a success.
 #include "drivers/media/ip_speaker.h"
 
 #include <algorithm>
@@ -83,8 +86,13 @@ std::string port_text(const _hardware* device) {
     return std::to_string(device->ip_port > 0 ? device->ip_port : 80);
 }
 
+// The password as one request value, encoded as the device reads its text
+// (blank as '+', "&%#?+", controls and bytes above 0x7E percent-encoded,
+// every other byte as it stands): a '#' cannot cut the request short (which
+// leaves the bare reset request), a blank cannot break it and an '&' cannot
+// add a parameter.
 std::string password(const _hardware* device) {
-    return field_text(device->password, sizeof device->password);
+    return url_escape(field_text(device->password, sizeof device->password), UrlKeep::speaker);
 }
 
 // The letter after the first ESC <code> of a text, or `fallback`.
@@ -138,14 +146,24 @@ const char* colour_from(const ColourRow* rows, size_t count, char letter) {
     return "red";
 }
 
-// A failed connection: the alert, the port closed for a later reopen and the
-// server told the device is gone.
-void connection_failed(_hardware* device, const devicehttp::Result& r) {
-    log_printf(3, 1, "", "SystemSocketConnect() report error %s (%s)", HardwareErrnoText(device),
-               r.error.c_str());
+// A device that did not take a request: the alert, the port closed for a
+// later reopen and the server told the device is gone.
+void device_failed(_hardware* device) {
     HardwareReportSystemAlerts(device);
     HardwareDisablePort(device, 1, 1);
     HardwareUpdateDeviceStatus(device, 2);
+}
+
+void connection_failed(_hardware* device, const devicehttp::Result& r) {
+    log_printf(3, 1, "", "SystemSocketConnect() report error %s (%s)", HardwareErrnoText(device),
+               r.error.c_str());
+    device_failed(device);
+}
+
+// A reply that refuses the request (`what` names it).
+void log_refused(const _hardware* device, const char* what, const devicehttp::Result& r) {
+    log_printf(3, 1, "", "IPSPEAKER %s refused by deviceid='%s': HTTP status %d", what,
+               device->device_id, r.status);
 }
 
 void connection_ok(_hardware* device) {
@@ -164,17 +182,25 @@ void send_flashers(_hardware* device, const std::string& target) {
         log_printf(3, 1, "", "SystemSocketConnect() report error %s (%s)",
                    HardwareErrnoText(device), r.error.c_str());
         HardwareDisablePort(device, 1, 1);
+    } else if (r.refused()) {
+        log_refused(device, "flashers", r);
+        HardwareDisablePort(device, 1, 1);
     }
 }
 
 // Sends the sign message (when there is one) and then the flashers request
-// (when there is one); a failed sign connection stops both.
+// (when there is one); a sign message that fails or is refused stops both.
 void deliver(_hardware* device, int flags, const std::string& sign,
              const std::optional<std::string>& flashers) {
     if (!sign.empty()) {
         const devicehttp::Result r = request(device, sign, kSignReply);
         if (!r.connected) {
             connection_failed(device, r);
+            return;
+        }
+        if (r.refused()) {
+            log_refused(device, "message", r);
+            device_failed(device);
             return;
         }
         connection_ok(device);
@@ -313,6 +339,11 @@ int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int 
         if (!r.answered) {
             log_printf(3, 1, "", "send_to_ipspeaker_device() check connection nothing deviceid='%s' '%d'",
                        device->device_id, 0);
+            return 0;
+        }
+        if (r.refused()) {
+            log_refused(device, "check", r);
+            device_failed(device);
             return 0;
         }
         if (r.reply.find(" 200 OK") != std::string::npos) connection_ok(device);
@@ -454,11 +485,9 @@ namespace {
 // The shared failure of the contact-module requests.
 int and_failed(_hardware* device, const devicehttp::Result* r) {
     if (r)
-        log_printf(3, 1, "", "SystemSocketConnect() report error %s (%s)",
-                   HardwareErrnoText(device), r->error.c_str());
-    HardwareReportSystemAlerts(device);
-    HardwareDisablePort(device, 1, 1);
-    HardwareUpdateDeviceStatus(device, 2);
+        connection_failed(device, *r);
+    else
+        device_failed(device);
     return -1;
 }
 
@@ -470,6 +499,10 @@ int BannerSetupANDGPIO(_hardware* device, int state) {
     const std::string target = base(device, "/setoutputs?") + "&value=" + digits;
     const devicehttp::Result r = request(device, target, kShortReply);
     if (!r.connected) return and_failed(device, &r);
+    if (r.refused()) {
+        log_refused(device, "outputs", r);
+        return and_failed(device, nullptr);
+    }
     log_printf(3, 1, "", "%s [%d] set %s", device->device_id, int(SystemGetBannerPid()),
                digits.c_str());
     connection_ok(device);
@@ -484,6 +517,10 @@ int BannerMonitorAND(_hardware* device) {
     if (!HardwareDeviceHasIP(device)) return and_failed(device, nullptr);
     const devicehttp::Result r = request(device, base(device, "/readinputs?"), kShortReply);
     if (!r.connected) return and_failed(device, &r);
+    if (r.refused()) {
+        log_refused(device, "inputs", r);
+        return and_failed(device, nullptr);
+    }
     connection_ok(device);
     TRACE("BannerMonitorAND() SystemSocketReadTimeout() deviceid='%s' %s", device->device_id,
           r.reply.c_str());

@@ -331,8 +331,12 @@ void BannerWritePlayerRestartTime() {
 }
 
 void BannerKillPlayerPrograms() {
-    static constexpr const char* kPlayers[] = {"wmplayer", "iexplore",  "firefox",  "chrome",
-                                               "pptview",  "vncviewer", "stplayer", "gst-launch"};
+    // "gst-launch-1.0" is the name the GStreamer player this system starts
+    // (players.cpp) runs under: the bare "gst-launch" is never it, and a
+    // video left playing stood over the next alert's.
+    static constexpr const char* kPlayers[] = {
+        "wmplayer",  "iexplore", "firefox",    "chrome",        "pptview",
+        "vncviewer", "stplayer", "gst-launch", "gst-launch-1.0"};
     const std::string uid = std::to_string(::getuid());
     for (const char* name : kPlayers) {
         if (std::strcmp(name, "iexplore") == 0 && !contains_nocase(kiosk_browser_program, name))

@@ -615,6 +615,11 @@ void BannerReportPageResult(_hardware* device, int result, int, const char* pin,
 
 int BannerNextPageQueued(const _hardware* transmitter) {
     if (!db_wtc_record()) return 0;
+    // A record an earlier look-up of this pass reached is still held for
+    // the node loop, which keeps one: the server counts whatever this find
+    // reaches as delivered, so it is not asked until the held one is
+    // carried out (the call logs off, the next pass takes the pages on).
+    if (node_loop_record_held()) return 0;
     long pid = 0, wpid = 0;
     own_ids(&pid, &wpid);
     WtcKeyScope key(2);

@@ -8,11 +8,11 @@
 #include "devices/type_predicates.h"
 #include "drivers/signs/sign_driver_support.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/ports/device_ports.h"
 #include "engine/state/node_state.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
 #include "foundation/strings.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -153,9 +153,7 @@ void BannerSignSoundBusy(const char* frame, _hardware* device) {
     const bool sounds = std::strstr(frame, "\x02" "E,") || std::strstr(frame, "\x02" "E(0") ||
                         std::strstr(frame, "\x02" "E(1");
     if (!sounds) return;
-    const timespec now = platform::clock_realtime();
-    device->busy_sec = int32_t(now.tv_sec + kSoundBusySeconds);
-    device->busy_usec = int32_t(now.tv_nsec / 1000);
+    device_set_wait(device, 0, kSoundBusySeconds * 1000);
 }
 
 const char* sign_font_alpha_codes(int font, int betabrite) {

@@ -150,8 +150,10 @@ void adaptive_clear(_hardware* device, const SignClear& clear, bool betabrite) {
             break;
         case kClearDefaultMessage: {
             // The first line of the default message in file A, with the run
-            // sequence of that file after it.
-            std::string frame = sign_frame_head(device) + "AA" + clear.default_line + EOT;
+            // sequence of that file after it; its letters beyond ASCII in
+            // the sign's codes, as a message's text.
+            std::string frame = sign_frame_head(device) + "AA" +
+                                sign_text_extended(clear.default_line, sign_extended_alpha) + EOT;
             if (!quick) frame += std::string(5, SOH) + run_sequence_frame(device);
             writers.send_to_banb(device, bounded(frame).c_str(), 0, kDeliverClear);
             // A sign configured for the wireless quick set-up took no run
@@ -290,7 +292,10 @@ void alpha_item(const SignTextItem& it, char* buffer, bool betabrite) {
                 sign_text_append_char(buffer, it.value);
             return;
         }
-        case SignItem::Variable:
+        case SignItem::Variable: {
+            // A variable's own text (the launcher's name, a reference's text)
+            // writes its letters beyond ASCII as a character of the text does.
+            const std::string own = sign_text_extended(it.text, sign_extended_alpha);
             if (it.variable == SignVariable::Signature) {
                 // The launcher's name behind a red bar, a green X and a red
                 // bar; the current colour follows again.
@@ -298,16 +303,19 @@ void alpha_item(const SignTextItem& it, char* buffer, bool betabrite) {
                 sign_text_append(buffer, c + alpha_colour_code('R', betabrite) + "|" + c +
                                              alpha_colour_code('G', betabrite) + "X" + c +
                                              alpha_colour_code('R', betabrite) + "|" + c +
-                                             alpha_colour_code(g_alpha.colour, betabrite) +
-                                             it.text);
+                                             alpha_colour_code(g_alpha.colour, betabrite) + own);
             } else if (it.variable == SignVariable::Graphic && !betabrite) {
                 // The Adaptive sign shows the graphic's file; BetaBrite its name.
                 sign_text_append(buffer,
                                  std::string{0x14, sign_file_label_second_after_slots(nullptr)});
             } else {
-                sign_variable_append(buffer, it, betabrite ? kBetaBriteVariables : kAlphaVariables);
+                SignTextItem mapped = it;
+                mapped.text = own;
+                sign_variable_append(buffer, mapped,
+                                     betabrite ? kBetaBriteVariables : kAlphaVariables);
             }
             return;
+        }
         case SignItem::Slot:
             if (strnlen(buffer, 7) >= 7) buffer[6] = char('A' + it.value);
             return;
@@ -320,9 +328,9 @@ void alpha_item(const SignTextItem& it, char* buffer, bool betabrite) {
             sign_text_append(buffer, std::string{COLOUR, '1'});
             return;
         case SignItem::ScreenText:
-            // A group's name in amber.
+            // A group's name in amber; a letter beyond ASCII in the sign's code.
             if (it.flag) sign_text_append(buffer, std::string{COLOUR, betabrite ? '8' : '3'});
-            sign_text_append(buffer, it.text);
+            sign_text_append(buffer, sign_text_extended(it.text, sign_extended_alpha));
             return;
         case SignItem::ScreenEnd:
             return;
@@ -433,12 +441,44 @@ void betabrite_sign_clear(_hardware* device, const SignClear& clear) {
     adaptive_clear(device, clear, true);
 }
 
+namespace {
+
+// Whether the Adaptive and the BetaBrite text of this formatting are full:
+// their next item would leave no room for the frame's end.
+bool g_frame_full[2];
+
+// One item of one of the two texts, within its frame: the last byte of the
+// buffer is kept for the EOT that ends the frame. An item that would take
+// it is left out whole, and so is every item after it but the frame's end:
+// an alert longer than its frame stops at its last whole letter or code
+// (logged) instead of losing its EOT, which would run the sign's next frame
+// into it.
+void alpha_item_within_frame(const SignTextItem& it, char* buffer, bool betabrite) {
+    bool& full = g_frame_full[betabrite ? 1 : 0];
+    if (it.kind == SignItem::Begin) full = false;
+    if (it.kind == SignItem::Begin || it.kind == SignItem::Slot || it.kind == SignItem::Close) {
+        alpha_item(it, buffer, betabrite);
+        return;
+    }
+    if (full) return;
+    const size_t before = strnlen(buffer, SIGN_TEXT_SIZE);
+    alpha_item(it, buffer, betabrite);
+    if (strnlen(buffer, SIGN_TEXT_SIZE) <= size_t(SIGN_TEXT_SIZE) - 2) return;
+    buffer[before] = '\0';
+    full = true;
+    log_printf(3, 1, "",
+               "alpha_sign_encode() %s text longer than its frame: it stops after %d bytes",
+               betabrite ? "BetaBrite" : "Adaptive", int(before));
+}
+
+}  // namespace
+
 void alpha_sign_encode(const SignTextItems& items) {
     for (const SignTextItem& it : items) {
         // Both texts are written item by item: a BetaBrite mode follows the
         // hold marks of the Adaptive text so far.
-        alpha_item(it, g_adaptive_text, false);
-        alpha_item(it, g_betabrite_text, true);
+        alpha_item_within_frame(it, g_adaptive_text, false);
+        alpha_item_within_frame(it, g_betabrite_text, true);
         if (it.kind == SignItem::Walk) g_alpha = AlphaState{};
         if (it.kind == SignItem::Colour) g_alpha.colour = it.value;
         if (it.kind == SignItem::Font && !it.flag) g_alpha.double_width = it.value == 'L';
@@ -567,7 +607,7 @@ void adaptive_through_node(_hardware* device, int slot, int flags, int sound_cod
     // Alpha encoder has the formatting first.
     sign_text_run_encode(alpha_sign_encode);
     device->pending_sound = sound_code;
-    engine_services().send_to_banner_node(device, adaptive_sign_text(), slot, flags);
+    forward_to_owner(device, adaptive_sign_text(), slot, flags);
 }
 
 // --- The rows -------------------------------------------------------------------

@@ -33,7 +33,8 @@ void betabrite_sign_clear(_hardware* device, const SignClear& clear);
 
 // The encoder of both families' rows: the neutral sign text into the
 // Adaptive and the BetaBrite buffers, side by side (a BetaBrite mode takes
-// its hold mark from the Adaptive text).
+// its hold mark from the Adaptive text). A text longer than its buffer stops
+// at its last whole letter or code, its frame's end kept (logged).
 void alpha_sign_encode(const SignTextItems& items);
 // The Adaptive and the BetaBrite frames of the last formatting, as the
 // display sends them.
@@ -76,7 +77,8 @@ void alpha_clock_set_clock(_hardware* device, const SignClockTime& time);
 
 // The display row of the kinds that read the Adaptive frames through the
 // node that owns them, whatever their family: the Adaptive text with the
-// message's sound, queued for that node.
+// message's sound, queued for that node; one the node never got is owed to
+// its slot (forward_to_owner).
 void adaptive_through_node(_hardware* device, int slot, int flags, int sound_code);
 
 // The rows: the Alpha and the BetaBrite families, the Alpha clock display,

@@ -28,6 +28,7 @@ Answer g_answer;
 void start_wait() {
     SignCheckWait& wait = sign_check_wait();
     wait.started = banner_current_time();
+    wait.started_monotonic = banner_monotonic_seconds();
     g_answer.fill = 0;
     g_answer.buffer[0] = 0;
     wait.timed_out = false;
@@ -82,7 +83,7 @@ int adaptive_sign_check_answer(_hardware* d, int log, int single) {
             log_printf(3, 1, "", "board_verify_read error %s", HardwareReportPort(d));
         }
         banner_update_current_time();
-        if (banner_current_time() < wait.started + banner_sign_verify_timeout()) {
+        if (banner_monotonic_seconds() < wait.started_monotonic + banner_sign_verify_timeout()) {
             if (!single) return 0;
             banner_pause_ms(101);
             banner_update_current_time();

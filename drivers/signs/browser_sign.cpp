@@ -1,8 +1,8 @@
 // Browser-sign pages and the kiosk browser choice (see browser_sign.h).
 //
 // Pages are written whole to their files under the root; a page that
-// cannot be opened is skipped (the message page logs it and delivers
-// nothing). The kiosk candidates that the system once found at fixed
+// cannot be opened is skipped (the message page logs it, delivers nothing,
+// answers a failure and reports its device in trouble). The kiosk candidates that the system once found at fixed
 // program paths come from configuration keys, tried in the same order.
 #include "drivers/signs/browser_sign.h"
 
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "drivers/signs/sign_driver_support.h"
+#include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"
@@ -248,13 +250,39 @@ int BannerChooseKioskBrowser() {
     return 0;
 }
 
+namespace {
+
+// The devices whose page could not be written, reported in trouble for it.
+std::set<long>& pages_failed() {
+    static std::set<long> devices;
+    return devices;
+}
+
+// A page that could not be written: the device shows nothing of the message,
+// so it is reported in trouble (its system alert) rather than counted as
+// showing it. -1, the writer's answer.
+int page_not_written(_hardware* device, const std::string& what) {
+    log_printf(3, 1, "", "BrowserSignCreateHTML() error for %s", what.c_str());
+    if (device && device->record_number > 0) {
+        HardwareReportSystemAlerts(device);
+        pages_failed().insert(device->record_number);
+    }
+    return -1;
+}
+
+// A page written and its address sent: the trouble of a page that failed
+// before is over. Only that trouble is cleared here: an alert of another
+// cause (the node's own, the record's) is not this writer's to clear.
+void page_written(_hardware* device) {
+    if (device && pages_failed().erase(device->record_number)) HardwareClearSystemAlert(device);
+}
+
+}  // namespace
+
 int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const char* company,
                           int sequence, std::string* path_out) {
     const std::string name = company && *company ? company : "";
-    if (!name.empty() && !platform::safe_file_name(name)) {
-        log_printf(3, 1, "", "BrowserSignCreateHTML() error for %s", name.c_str());
-        return 0;
-    }
+    if (!name.empty() && !platform::safe_file_name(name)) return page_not_written(device, name);
     const std::string prefix = name.empty() ? "" : "/" + name;
     char page_name[200];
     std::snprintf(page_name, sizeof page_name, "%s/BROWSER_SIGN_%ld.%d.html", prefix.c_str(),
@@ -337,11 +365,9 @@ int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const 
         out << kFocusScript << "</BODY>\n</HTML>\n";
     }
     // Any other video page stays empty; its address is delivered all the same.
-    if (!write_file(platform::rooted(path), out.str())) {
-        log_printf(3, 1, "", "BrowserSignCreateHTML() error for %s", path.c_str());
-        return 0;
-    }
+    if (!write_file(platform::rooted(path), out.str())) return page_not_written(device, path);
     engine_services().send_to_banner_node(device, address.c_str(), sequence, kDeliverMessage);
+    page_written(device);
     return 0;
 }
 

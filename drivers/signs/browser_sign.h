@@ -8,7 +8,8 @@
 //
 // Threads: the banner thread in tgsign, the thread of tgserver-engine on the
 // server. The kiosk browser choice (programs, options, kind switches) and the
-// redirect counter are process-wide plain globals without a lock.
+// redirect counter and the devices whose page could not be written are
+// process-wide plain globals without a lock.
 #pragma once
 
 #include <string>
@@ -42,7 +43,10 @@ struct BrowserSignPage {
 
 // Writes the message page of a browser sign (company prefix, "" for none)
 // and hands its address to the device (send_to_banner_node, type 4). The
-// page's file path goes to `path_out` when given. 0.
+// page's file path goes to `path_out` when given. 0; -1 when no page could
+// be written (a company name that is no file name, a file that cannot be
+// written): nothing is sent and the device is reported in trouble (its
+// system alert) until a page of it is written again.
 int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const char* company,
                           int sequence, std::string* path_out = nullptr);
 // The message page of the current message for a browser sign, in a slot:
@@ -51,6 +55,7 @@ int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const 
 // defaults elsewhere (alignment left, no flasher, background colour 0). A
 // message without a picture or video is shown as the text of a picture page
 // whose picture part is empty: a text alert must not become an empty page.
+// BrowserSignCreateHTML's answer.
 int BrowserSignCreateMessagePage(_hardware* device, int slot);
 // The stand-alone new-message flasher page.
 void BrowserSignCreateNewMessageFlash();

@@ -2,6 +2,7 @@
 #include "drivers/signs/color_cell_sign.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "devices/sign_characters.h"
@@ -19,8 +20,10 @@
 
 namespace {
 
-// A text is under way on the sign (its SOH sent, its CR not yet).
-int g_color_cell_started = 0;
+// The signs (by hardware record) on whose line a text is under way: its SOH
+// sent, its CR not yet. Each sign's line has its own: a text for another
+// sign starts with its own SOH on its own line.
+std::set<long> g_color_cell_started;
 // The prepared text the writer sends as it stands (up to 6000 bytes and a
 // NUL).
 char g_color_cell_text[SIGN_TEXT_SIZE + 1];
@@ -84,9 +87,14 @@ void color_cell_item(const SignTextItem& it, char* buffer) {
             else
                 sign_text_append_char(buffer, it.value);
             return;
-        case SignItem::Variable:
-            sign_variable_append(buffer, it, kColorCellVariables);
+        case SignItem::Variable: {
+            // A variable's own text writes a letter beyond ASCII as a
+            // character of the text does.
+            SignTextItem mapped = it;
+            mapped.text = sign_text_extended(it.text, nullptr);
+            sign_variable_append(buffer, mapped, kColorCellVariables);
             return;
+        }
         case SignItem::Slot:
             if (strnlen(buffer, 2) >= 2) buffer[1] = it.text.empty() ? '\0' : it.text[0];
             return;
@@ -95,19 +103,41 @@ void color_cell_item(const SignTextItem& it, char* buffer) {
     }
 }
 
+// One byte of a text on the sign's line: false when the line did not take
+// it, the port then closed for the port walk to open again, as every sign's
+// writer does (the sign is shown its text again then). The two pause codes
+// are no bytes of the line: they wait as the byte writer of the ports does.
+bool write_byte(_hardware* device, unsigned char byte) {
+    if (byte == 0xFD || byte == 0xFE) {
+        send_com(device, byte);
+        return true;
+    }
+    const char c = char(byte);
+    return signdriver::port_write(device, &c, 1, signdriver::WriteFailure::close_port);
+}
+
 }  // namespace
 
 void send_to_banc_device(_hardware* device) {
     if (!device) return;
-    if (!g_color_cell_started) {
-        g_color_cell_started = 1;
-        send_com(device, 0x01);
-    }
     if (signdriver::port_closed(device, "send_to_banc_device")) return;
+    // The start byte counts as sent once the line took it. A text cut short
+    // stops at the byte the line refused: the rest would reach the sign as a
+    // text without its start, or each byte would wait out a time-out of its
+    // own while the node waits. The next text, after the reopen, starts
+    // afresh with its start byte.
+    const long line = long(device->record_number);
+    if (!g_color_cell_started.count(line)) {
+        if (!write_byte(device, 0x01)) return;
+        g_color_cell_started.insert(line);
+    }
     const char* text = g_color_cell_text;
     for (int i = 0; i < signdelivery::kTextMax && text[i]; ++i) {
-        if (text[i] == '\r') g_color_cell_started = 0;
-        send_com(device, static_cast<unsigned char>(text[i]));
+        if (text[i] == '\r') g_color_cell_started.erase(line);
+        if (!write_byte(device, static_cast<unsigned char>(text[i]))) {
+            g_color_cell_started.erase(line);
+            return;
+        }
     }
 }
 

@@ -7,7 +7,10 @@
 struct _hardware;
 
 // Sends color_cell_sign_text(); the first byte after the port opened, and
-// after every text that ended in a CR, is the SOH that starts a text.
+// after every text that ended in a CR, is the SOH that starts a text: each
+// sign's own, kept apart from the other signs' lines. A byte the line does
+// not take ends the text there and closes the port (a later reopen), and the
+// sign's next text starts with its SOH again.
 void send_to_banc_device(_hardware* device);
 
 // The family's steps: the display's row, the node's display of a "VB"

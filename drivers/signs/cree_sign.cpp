@@ -119,7 +119,7 @@ void build(_hardware* device, const char* text, Built& b, int limit, int slot, i
                 if (m) frame += char(mode = m);
                 break;
             }
-            case 'G': in.take_graphic(frame); break;
+            case 'G': in.take_graphic(frame, nullptr, size_t(limit)); break;
             case 'L': in.skip(2); break;
             case 'X': in.skip(1); frame += "X: "; break;
             case 't': frame += char(kTimeByte); break;

@@ -82,6 +82,18 @@ bool write_body(_hardware* device, const std::string& body, int flags, int repor
                           int(frame.size()), flags, report_mode) == 0;
 }
 
+// A frame that shows or clears what the sign runs (a run sequence, a clear's
+// page and its run), written and, in report mode 2, its answer read as a
+// page's is: a sign that refused it (JJJJ, a checksum the line garbled) or
+// said nothing runs what it ran before, so the frame is not done, and the
+// port is closed with the sign's alert (send_data_to_hx) for the reopen to
+// show it everything again.
+bool write_confirmed(_hardware* device, const std::string& body, int flags, int report_mode) {
+    if (!write_body(device, body, flags, report_mode)) return false;
+    if (report_mode != 2) return true;
+    return send_data_to_hx(device, hx_frame(device, body).c_str(), 0, report_mode) == 0;
+}
+
 std::string run_sequence_body(const std::string& sequence) {
     std::string body = "WFF";
     for (char d : sequence) body += char(d + 17);
@@ -180,7 +192,7 @@ int HXConvertText(_hardware* device, const char* text, std::string& frame, int s
             case 'd': frame += "\xFA" "E"; break;
             case 't': frame += device->clock_format ? "\xFA" "C" : "\xFA" "D"; break;
             case 'X': frame += "X: "; break;
-            case 'G': in.take_graphic(frame); break;
+            case 'G': in.take_graphic(frame, nullptr, size_t(limit)); break;
             case 'L': in.skip(2); break;
             case 'B':
             case 'x': in.skip(1); break;
@@ -253,22 +265,6 @@ int send_data_to_hx(_hardware* device, const char* frame, int error_ok, int repo
     return 1;
 }
 
-namespace {
-
-// Drops what waits on the sign's line: the answers to earlier frames that
-// nobody read (run sequences, clears, the clock). Left there, the first of
-// them would pass for the answer to the next frame that is read, and a sign
-// that stopped answering would look alive for as many frames as it had
-// answered before. A read error ends it: the write that follows finds the
-// failed line and reports it.
-void discard_waiting(_hardware* device) {
-    char chunk[kReplySize];
-    while (ReadDataFromPort(device, chunk, int(sizeof chunk)) > 0) {
-    }
-}
-
-}  // namespace
-
 int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode,
                       const SignRun& run) {
     static const char* const kName = "send_to_hx_device";
@@ -278,11 +274,9 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     if (banner_config.hx_debug > 0)
         log_printf(3, 1, "", "send_to_hx_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
-    // The answers to the frames before come while the line is paced: the
-    // wait lets them arrive before they are dropped. Every answer read from
-    // here on is the answer to a frame of this delivery.
-    device_wait(device, 0);
-    discard_waiting(device);
+    // Every answer read from here on is the answer to a frame of this
+    // delivery.
+    signdriver::drop_waiting_answers(device);
     const std::string sequence = signdriver::run_sequence(device, run);
     int result = 0;
     std::string body;
@@ -302,15 +296,17 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     if (flags & (kDeliverMessage | kDeliverSequence)) {
         // A text alone leaves its run sequence to a record after it.
         if (!((flags & kDeliverTextAlone) && (flags & kDeliverMessage))) {
-            result = write_body(device, run_sequence_body(sequence), flags, report_mode) ? 0 : -1;
+            result = write_confirmed(device, run_sequence_body(sequence), flags, report_mode) ? 0
+                                                                                           : -1;
         }
     } else if (flags & kDeliverClear) {
         if (!hx_page_body(device, 0, text, body)) {
             signdriver::trace_return(kName, -1);
             return -1;
         }
-        write_body(device, body, flags, report_mode);
-        result = write_body(device, "WFFA", flags, report_mode) ? 0 : -1;
+        // A page the sign refused closes the port: the run is not written.
+        const bool page = write_confirmed(device, body, flags, report_mode);
+        result = page && write_confirmed(device, "WFFA", flags, report_mode) ? 0 : -1;
     } else if (flags & kDeliverReset) {
         result = write_body(device, "RF", flags, report_mode) ? 0 : -1;
     } else {

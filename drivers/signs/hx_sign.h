@@ -19,9 +19,10 @@ struct _hardware;
 
 // One delivery: 0, or -1 when nothing could be sent (closed port, ESC c) or
 // the last write failed. Report mode 2 closes the port and raises the
-// system alert on a failure, a page text the sign did not take (no EOT, or
-// "JJJJ") included; other modes only log. A slot text and a run sequence
-// run the sequence of `run`.
+// system alert on a failure, a page text, a run sequence or a clear's frame
+// the sign did not take (no EOT, or "JJJJ") included, and such a run or
+// clear fails the delivery; other modes only log. A slot text and a run
+// sequence run the sequence of `run`.
 int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode,
                       const SignRun& run);
 // Writes the preamble and the frame: 0, or -1 when a write failed.

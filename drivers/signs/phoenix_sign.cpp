@@ -72,8 +72,18 @@ int phoenix_char_code(int c, int font) {
     }
 }
 
+// The attribute byte as it goes into a NUL-terminated sign text: black on no
+// background (0) would end the text there, so it becomes the sign's own
+// colour; the callers that write a letter in it write a blank instead.
+char phoenix_text_attribute(int colour, int background) {
+    const char code = phoenix_colour_code(colour, background);
+    return code == 0 ? char(kPhoenixPlainAttribute) : code;
+}
+
 void phoenix_pair_append(char* buffer, int c, int colour, int font, int background) {
-    sign_text_append_char(buffer, phoenix_colour_code(colour, background));
+    // A letter in black on the sign's dark face shows as a blank.
+    if (phoenix_colour_code(colour, background) == 0) c = ' ';
+    sign_text_append_char(buffer, phoenix_text_attribute(colour, background));
     sign_text_append_char(buffer, phoenix_char_code(c, font));
 }
 
@@ -138,8 +148,9 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
         signdriver::port_write(device, tail, 2, signdriver::WriteFailure::close_port);
         return;
     }
+    // The line holds every text the writer takes (the row's line_size).
     if (slot >= 0 && slot < int(device->slot_count) && device->lines)
-        string_copy_max(device->lines->line[slot], text, HARDWARE_SLOT_LINE_SIZE);
+        string_copy_max(device->lines->line[slot], text, device->lines->size);
 }
 
 // Each model reads its own frames: the 5010 has a buffer of its own.
@@ -217,8 +228,11 @@ void phoenix_two_byte(char* buffer, int row) {
     sign_text_append(buffer, sign_mode_table[row].two_byte);
 }
 
+// A variable's own text as pairs: a letter beyond ASCII as its nearest ASCII
+// letters, as a character of the text is written.
 void phoenix_pairs(char* buffer, const std::string& text, const PhoenixState& s) {
-    for (char c : text) phoenix_pair_append(buffer, static_cast<unsigned char>(c), s.colour, s.font, 0);
+    for (char c : sign_text_extended(text, nullptr))
+        phoenix_pair_append(buffer, static_cast<unsigned char>(c), s.colour, s.font, 0);
 }
 
 void phoenix_encode(const SignTextItems& items, char* buffer, int width, PhoenixState& s) {
@@ -293,7 +307,8 @@ void phoenix_encode(const SignTextItems& items, char* buffer, int width, Phoenix
                     case SignVariable::Time:
                     case SignVariable::Date:
                         // The sign's own clock field, in the current colour.
-                        sign_text_append(buffer, std::string{char(0x8F), phoenix_colour_code(s.colour, 0)});
+                        sign_text_append(buffer,
+                                         std::string{char(0x8F), phoenix_text_attribute(s.colour, 0)});
                         s.columns += it.variable == SignVariable::Time ? 7 : 8;
                         break;
                     case SignVariable::Temperature:
@@ -312,10 +327,12 @@ void phoenix_encode(const SignTextItems& items, char* buffer, int width, Phoenix
                 if (strnlen(buffer, 2) >= 2) buffer[1] = char('B' + it.value);
                 break;
             case SignItem::ScreenText: {
-                // Red, or a group's name in amber, in the normal font.
-                const std::string colours(it.text.size(), it.flag ? 'Y' : 'R');
-                const std::string fonts(it.text.size(), 'N');
-                phoenix_pairs_append(buffer, SIGN_TEXT_SIZE, it.text.c_str(), colours.c_str(),
+                // Red, or a group's name in amber, in the normal font; a
+                // letter beyond ASCII as its nearest ASCII letters.
+                const std::string text = sign_text_extended(it.text, nullptr);
+                const std::string colours(text.size(), it.flag ? 'Y' : 'R');
+                const std::string fonts(text.size(), 'N');
+                phoenix_pairs_append(buffer, SIGN_TEXT_SIZE, text.c_str(), colours.c_str(),
                                      fonts.c_str(), it.value);
                 break;
             }
@@ -425,6 +442,9 @@ constexpr SignFamily phoenix_row(int (*is)(int), decltype(SignFamily::show) show
                       .speed = 2400,
                       .serial_mode = kSerial8N1,
                       .keeps_lines = true,
+                      // A character is two bytes (attribute and code): a
+                      // line of the usual size would hold 255 of them.
+                      .line_size = kTextMax + 1,
                       .text = text,
                       .set_clock = phoenix_sign_set_clock,
                       .run_sequence = phoenix_sign_run_sequence,

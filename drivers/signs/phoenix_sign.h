@@ -19,12 +19,18 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
 char phoenix_colour_code(int letter, int background);
 int phoenix_char_code(int c, int font);
 // Appends each character of the text as a Phoenix pair to a sign text
-// buffer (SIGN_TEXT_SIZE bytes; `size` is that). An attribute of 0 (black
-// on no background) ends the NUL-terminated buffer there, as the sign would
-// show nothing of it anyway.
+// buffer (SIGN_TEXT_SIZE bytes; `size` is that). The attribute 0 (black on
+// no background) cannot stand in the NUL-terminated buffer, where it would
+// end the text: a letter in it is written as a blank of the plain attribute,
+// which is what the sign would show of it.
 void phoenix_pairs_append(char* buffer, int size, const char* text, const char* colors,
                           const char* fonts, int background);
 void phoenix_pair_append(char* buffer, int c, int colour, int font, int background);
+// The attribute of the sign's own colour (amber on no background).
+inline constexpr int kPhoenixPlainAttribute = 0x03;
+// The attribute byte as it stands in a sign text: phoenix_colour_code, with
+// kPhoenixPlainAttribute for the 0 it cannot hold.
+char phoenix_text_attribute(int colour, int background);
 
 // The slot letter a sign with slots but no shown message runs: its file B
 // (file A is the sign's own).

@@ -304,7 +304,7 @@ int ProliteConvertText(_hardware* device, const char* text, std::string& frame, 
             case 'd': frame += group ? "<Fd>" : "<FD>"; break;
             case 't': frame += !group ? "<FT>" : s.last_blank ? "<F8>" : " <F8>"; break;
             case 'X': frame += "X: "; break;
-            case 'G': in.take_graphic(frame); break;
+            case 'G': in.take_graphic(frame, sign_extended_prolite, size_t(limit)); break;
             case 'J':
             case 's':
             case 'x': in.skip(1); break;
@@ -430,8 +430,13 @@ std::string prolite_react_command(_hardware* device, const char* text, int flags
 int send_to_prolite_device_react(_hardware* device, const char* text, int, int flags, int) {
     // The line is built and logged only; the script is not run from here.
     const std::string line = prolite_react_command(device, text, flags, true);
-    if (!line.empty()) log_printf(3, 1, "", "send_to_prolite_device_react() %s", line.c_str());
-    return 0;
+    if (line.empty()) return 0;
+    log_printf(3, 1, "", "send_to_prolite_device_react() %s", line.c_str());
+    // So nothing reaches the sign: its system alert tells the operators that
+    // this sign shows no alerts (as a Daktronics sign's does), and the
+    // delivery answers not sent.
+    HardwareReportSystemAlerts(device);
+    return -1;
 }
 
 int send_to_prolite_device(_hardware* device, const char* text, int slot, int flags,
@@ -440,14 +445,15 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device) return -1;
     if (!text) text = "";
-    if (device->kind == kinds::prolite_react) {
-        send_to_prolite_device_react(device, text, slot, flags, report_mode);
-        return 0;
-    }
+    if (device->kind == kinds::prolite_react)
+        return send_to_prolite_device_react(device, text, slot, flags, report_mode);
     if (signdriver::port_closed(device, "send_to_prolite_device")) return -1;
     if (g_debug > 0)
         log_printf(3, 1, "", "send_to_prolite_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
+    // A verifying sign answers the clock too, which is not read: every
+    // answer read from here on is the answer to a frame of this delivery.
+    if (device->verify & 0x01) signdriver::drop_waiting_answers(device);
     const std::string sequence = signdriver::run_sequence(device, run);
     const int sound = run.sound;
     const bool group = g_run_group != 0;
@@ -570,6 +576,8 @@ constexpr SignFamily prolite_sign_family = [] {
     row.speed = 9600;
     row.serial_mode = kSerial8N1;
     row.keeps_lines = true;
+    // A page is sent from its line, so the line holds the record's text whole.
+    row.line_size = signdriver::kRecordTextLineSize;
     row.monitored = true;
     row.queued_text = prolite_sign_queued_text;
     row.own_picture = true;

@@ -12,7 +12,8 @@
 // the server asked for its messages again) or "<IDnn>E" (refused); each may
 // also come as "<IDnn><S>" and its kin. React signs take no frames: their
 // delivery is a script command line, logged (with the password masked) and
-// not run. PROLITE_TIMEOUT (default 5 s of silence) and
+// not run, so a message or clear for one raises its system alert and
+// answers not sent. PROLITE_TIMEOUT (default 5 s of silence) and
 // PROLITE_EXTENDED_TIMESET are read once.
 #pragma once
 
@@ -42,6 +43,8 @@ void ProliteSetFrameAddress(_hardware* device, std::string& frame);
 // The React script line of a delivery (empty for flags it ignores); the
 // password appears as given, or masked for the log.
 std::string prolite_react_command(_hardware* device, const char* text, int flags, bool masked);
+// Logs the line of a message or clear, raises the sign's system alert (the
+// sign is sent nothing) and answers -1; 0 for flags it ignores.
 int send_to_prolite_device_react(_hardware* device, const char* text, int slot, int flags,
                                  int report_mode);
 

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "database/records/wtc_record.h"
+#include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
+#include "drivers/signs/sign_delivery.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
@@ -19,10 +21,20 @@
 
 namespace signdriver {
 
-void MarkupReader::take_graphic(std::string& out) {
+void MarkupReader::take_graphic(std::string& out, SignFamilyCode family, size_t limit) {
     char name[20];
     pos += SignCopyToReturn(text + pos, name, int(sizeof name));
-    out += name;
+    // The argument opens with the graphic pair's byte (1 or 2): a control
+    // byte, which like every other one means nothing here and must not cut
+    // the frame. A letter beyond ASCII goes as the family writes it.
+    for (const char* c = name; *c && out.size() < limit; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (SignMarkupIgnored(byte)) continue;
+        if (const char* written = sign_extended_text(byte, family))
+            out += written;
+        else
+            out += char(byte);
+    }
 }
 
 bool MarkupReader::take_clock(char* time12, char* time24, char* date, char* date6) {
@@ -77,6 +89,13 @@ bool port_write(_hardware* device, const std::string& bytes, WriteFailure failur
     return port_write(device, bytes.data(), int(bytes.size()), failure, what);
 }
 
+void drop_waiting_answers(_hardware* device) {
+    device_wait(device, 0);
+    char chunk[100];
+    while (ReadDataFromPort(device, chunk, int(sizeof chunk)) > 0) {
+    }
+}
+
 WriteFailure report_mode_failure(int report_mode) {
     return report_mode == 2 ? WriteFailure::line_down : WriteFailure::logged;
 }
@@ -99,13 +118,15 @@ bool port_closed(_hardware* device, const char* writer) {
 void store_slot_line(_hardware* device, int slot, const char* text) {
     if (!device->lines || slot < 0 || slot >= HARDWARE_SLOT_COUNT) return;
     if (!text) text = "";
-    // A line holds 511 characters; what is cut off never reaches the sign,
-    // so the cut is said in the log.
+    // A line holds the room its family's row gave it (every text a display
+    // record carries, for a family that sends its lines later); what is cut
+    // off never reaches the sign, so the cut is said in the log.
+    const int room = device->lines->size;
     const size_t length = std::strlen(text);
-    if (length >= size_t(HARDWARE_SLOT_LINE_SIZE))
+    if (length >= size_t(room))
         log_printf(3, 1, "", "store_slot_line() %s slot %d text of %d characters cut to %d",
-                   device->device_id, slot, int(length), HARDWARE_SLOT_LINE_SIZE - 1);
-    std::snprintf(device->lines->line[slot], HARDWARE_SLOT_LINE_SIZE, "%s", text);
+                   device->device_id, slot, int(length), room - 1);
+    std::snprintf(device->lines->line[slot], size_t(room), "%s", text);
 }
 
 void sound_text(char* text, int size, const std::string& command) {
@@ -140,7 +161,9 @@ std::string run_sequence(const _hardware* device, const SignRun& run) {
 
 void text_sign_show(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
-    engine_services().send_to_banner_node(device, sign_text_buffers().markup, slot, flags);
+    // Through the owning node as every sign's message goes: one the node
+    // never got is owed to its slot.
+    signdelivery::forward_to_owner(device, sign_text_buffers().markup, slot, flags);
 }
 
 void text_sign_clear(_hardware* device, const SignClear& clear) {

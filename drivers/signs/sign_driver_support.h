@@ -16,6 +16,8 @@
 #include <span>
 #include <string>
 
+#include "database/records/wtc_record.h"
+#include "devices/sign_characters.h"
 #include "drivers/signs/sign_writers.h"
 #include "engine/state/device_drivers.h"
 
@@ -36,8 +38,14 @@ struct MarkupReader {
         while (n-- > 0 && text[pos]) ++pos;
     }
     // Copies the graphic argument of ESC G (up to the CR, at most 19
-    // characters) to out; the CR stays for the caller to pass over.
-    void take_graphic(std::string& out);
+    // characters) to out, without its control bytes (the graphic pair's
+    // byte that opens it among them), a letter beyond ASCII as the family
+    // writes it (sign_characters.h); the CR stays for the caller to read.
+    // Like the caller's own loop, it adds no character once out holds limit
+    // bytes: a family's code for one letter can be several bytes, so the
+    // argument's 19 letters may not fit the room the frame keeps after it.
+    void take_graphic(std::string& out, SignFamilyCode family = nullptr,
+                      size_t limit = std::string::npos);
     // Splits the 22-character clock argument of ESC T; false when the text
     // ends before the argument does (the cursor then sits at the end).
     bool take_clock(char* time12, char* time24, char* date, char* date6);
@@ -68,6 +76,16 @@ bool port_write(_hardware* device, const char* bytes, int length, WriteFailure f
                 const char* what = "report error");
 bool port_write(_hardware* device, const std::string& bytes, WriteFailure failure,
                 const char* what = "report error");
+// Drops what waits on a sign's line before a delivery of a sign that answers
+// its frames (HX, a verifying Prolite sign): the answers to earlier frames
+// that nobody read (the clock, a reset, the frames of other report modes,
+// an answer that came after its time-out). Left there, the first of them
+// would pass for the answer to the next frame that is read, and a sign that
+// stopped answering would look alive for as many frames as it had answered
+// before. The answers come while the line is paced: the wait for the pacing
+// lets them arrive first. A read error ends it: the write that follows
+// finds the failed line and reports it.
+void drop_waiting_answers(_hardware* device);
 // The failure of an HX or Prolite sign's write: in report mode 2 the sign is
 // reported not connected (line_down), else the write is only logged.
 WriteFailure report_mode_failure(int report_mode);
@@ -81,8 +99,14 @@ void port_failed(_hardware* device, bool alert);
 // are the port walk's.
 bool port_closed(_hardware* device, const char* writer);
 // Keeps a text as the slot's line, byte for byte (a graphic name of the
-// markup ends with a CR, which must stay); nothing without a line table.
+// markup ends with a CR, which must stay); nothing without a line table. A
+// text longer than the line (its row's line_size) is cut, with a log line.
 void store_slot_line(_hardware* device, int slot, const char* text);
+// The line size of a family that keeps a slot's text as its display record
+// carries it and sends it later (SignFamily::line_size): the record's whole
+// text. The longest alert with a colour and font for each character is
+// some 2,400 bytes of markup, past the usual line's 511.
+inline constexpr int kRecordTextLineSize = int(sizeof(_wtc::dwc_msg_buffer));
 // Two upper-case hex digits of a byte.
 std::string hex2(int value);
 // Writes a family's sound command into the text of a sound step (size bytes
@@ -105,7 +129,8 @@ std::string run_sequence(const _hardware* device, const SignRun& run);
 
 // The display's row of the signs with drivers of their own (the text signs
 // and the RCD signs): they read the sign markup, through the node that owns
-// them, and play the message's sound.
+// them, and play the message's sound. A message the node never got (its
+// client away, its queue refusing) is owed to its slot (forward_to_owner).
 void text_sign_show(_hardware* device, int slot, int flags, int sound_code);
 // The clear steps of those signs: the memory configuration and the default
 // message in sign markup through the node that owns them, and the reset,

@@ -27,6 +27,7 @@ constexpr const char* kProgramCommand = "\rRECEIVE\r\x01^L65534";
 constexpr const char* kRawCommand = "\rSETCLOCK ";
 constexpr const char* kPageStart = "^n^i";
 constexpr int kHeaderSize = 5;  // four header bytes and the address
+constexpr size_t kProgramEndSize = 6;  // what end_program adds at most
 
 // ESC F: the font character's letter; any other gives "A".
 struct FontLetter {
@@ -84,15 +85,40 @@ void end_program(std::string& frame) {
     frame += "^E^B\x1A";
 }
 
-// The page program of the run sequence; false when a page holds ESC c.
+// The page program of the run sequence; false when a page holds ESC c, or
+// the first page alone does not fit the sign's frame.
+// The sign takes one frame of kFrameSize bytes: the program holds the pages
+// that fit it whole, in the order of the sequence (the newest first). A page
+// that would not fit, and the pages after it, are left out with a log line,
+// so that a burst of long alerts still reaches the sign, its newest pages
+// whole, instead of a frame over the size that would not be sent at all.
 bool program(_hardware* device, const std::string& sequence, std::string& frame) {
     frame = SunriseStartFrame(kProgramCommand);
     bool joined = false;
+    // The program after the last page that fits, before that page was
+    // joined to the next one.
+    std::string fitting = frame;
     for (size_t i = 0; i < sequence.size(); ++i) {
         if (!joined) frame += kPageStart;
         joined = false;
         if (!SunriseConvertText(device, slot_line(device, sequence[i] - '0'), frame, kFrameSize))
             return false;
+        // Within the translation's bound, with room for the program's end:
+        // the translation of this page was not cut.
+        if (frame.size() + kProgramEndSize > size_t(kFrameSize - 20)) {
+            // Not even the newest page fits: no program goes, and the sign
+            // keeps what it shows (a program of no page would blank it).
+            if (i == 0) {
+                log_printf(3, 1, "", "send_to_sunrise_device() %s: the first page does not fit "
+                           "the program", device->device_id);
+                return false;
+            }
+            log_printf(3, 1, "", "send_to_sunrise_device() %s: %d of the %d pages fit the program",
+                       device->device_id, int(i), int(sequence.size()));
+            frame = fitting;
+            break;
+        }
+        fitting = frame;
         if (i + 1 < sequence.size() && !ends_with(frame, "^*STREAM^") &&
             SunriseSlotIsRotate(device, sequence[i + 1] - '0')) {
             int blanks = device->char_limit;
@@ -150,7 +176,7 @@ int SunriseConvertText(_hardware* device, const char* text, std::string& out, in
             case 'd': out += "~D;"; break;
             case 't': out += "~T;"; break;
             case 'X': in.skip(1); out += "X: "; break;
-            case 'G': in.take_graphic(out); break;
+            case 'G': in.take_graphic(out, nullptr, size_t(limit)); break;
             case 'L': in.skip(2); break;
             case 'B':
             case 'C':
@@ -264,6 +290,8 @@ constexpr SignFamily sunrise_sign_family = [] {
     row.speed = 9600;
     row.serial_mode = kSerial8N1;
     row.keeps_lines = true;
+    // A page is sent from its line, so the line holds the record's text whole.
+    row.line_size = signdriver::kRecordTextLineSize;
     row.queued_update = text_sign_queued_update;
     // The sign takes a program whole: the changes of ten seconds go out
     // together, and a clock frame is followed by the slots again.

@@ -7,8 +7,10 @@
 // "\rSETCLOCK " (the clock setting among them). A page's attributes follow
 // its text: its font code, speed code and effect text. Two Rotate pages in a
 // row run as one stream: the first loses its trailing attributes for a few
-// blanks and the second follows without its "^n^i". A verifying sign answers
-// "EXL>>>" within 5 s.
+// blanks and the second follows without its "^n^i". The sign takes a frame
+// of at most 6000 bytes: a program holds the pages of the sequence that fit
+// whole, the newest first, and the others are left out with a log line. A
+// verifying sign answers "EXL>>>" within 5 s.
 #pragma once
 
 #include <string>

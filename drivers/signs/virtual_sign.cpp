@@ -190,18 +190,20 @@ constexpr int kLineZeroAlone = 2;  // the sign shows line 0 alone (the list hide
 // emptied and shown alone, the sign's clear (as its default message clears
 // its own sign). A run that changes nothing (after a sync, a display) tells
 // it nothing: a second display would take the place of the first's flags.
+// The lines count as told only once the node's queue took them: a run that
+// found the node away or its queue refusing is told again at the next run.
 void ticker_display_run_sequence(_hardware* device, const char* sequence) {
     if (own_device(device)) {
         if (sequence[0]) device_drivers().send_to_virtual(device, sequence, -1, kDeliverSequence);
         return;
     }
     std::string& told = g_node_lines[device->record_number];
-    if (told == slot_set(sequence)) return;
-    told = slot_set(sequence);
-    if (sequence[0])
-        engine_services().send_to_banner_node(device, sequence, -1, kDeliverSequence);
-    else
-        engine_services().send_to_banner_node(device, "0", 0, kLineZeroAlone);
+    const std::string lines = slot_set(sequence);
+    if (told == lines) return;
+    const int sent =
+        sequence[0] ? engine_services().send_to_banner_node(device, sequence, -1, kDeliverSequence)
+                    : engine_services().send_to_banner_node(device, "0", 0, kLineZeroAlone);
+    if (sent == 0) told = lines;
 }
 
 std::string virtual_sign_sequence_text(const _hardware*, std::span<const int> slots, bool,

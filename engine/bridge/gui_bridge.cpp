@@ -74,8 +74,9 @@ void GuiVirtualPagerShow() {
     if (auto f = bridge().virtual_pager_show) f();
 }
 
-void GuiVirtualPagerPage(const char* page) {
-    if (auto f = bridge().virtual_pager_page) f(page ? page : "");
+int GuiVirtualPagerPage(const char* page) {
+    if (auto f = bridge().virtual_pager_page) return f(page ? page : "");
+    return 1;
 }
 
 void GuiVirtualSignClose() {

@@ -46,8 +46,9 @@ struct GuiBridge {
     // when the pager device is opened): its line as the pager lists it
     // (8-bit text: the time it was sent and its text), sent with a copy of
     // the text. The desktop sounds the pager tone and queues the page in the
-    // pager window, which shows itself.
-    void (*virtual_pager_page)(const char* page);
+    // pager window, which shows itself: 1 then, 0 when the page did not
+    // reach the window (the send gave up at the banner thread's stop).
+    int (*virtual_pager_page)(const char* page);
     // The desktop's own sign (its list sign and scrolling sign) or its pager
     // is gone from the node: the window closes, without waiting. The next
     // opening of such a device brings it back.
@@ -79,7 +80,9 @@ int GuiSignSettingsStore(const char* font_name, int bold, long background_colour
                          int font_size, int scroll_or_static, int speed, int lockout);
 void GuiSignSetTitle(const char* text);
 void GuiVirtualPagerShow();
-void GuiVirtualPagerPage(const char* page);
+// 1 once the pager took the page (or no desktop is there to take it), 0
+// when it did not reach the pager (see GuiBridge::virtual_pager_page).
+int GuiVirtualPagerPage(const char* page);
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);
 void GuiVirtualSignClose();
 void GuiVirtualPagerClose();

@@ -1,6 +1,9 @@
 // Device connection state and system alerts (see device_status.h).
 #include "engine/hardware/device_status.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -102,17 +105,36 @@ bool handle_shared(const _hardware* device) {
     return false;
 }
 
+// Another device of the list holding a duplicate of the device's socket
+// (devices behind one address and port share one connection, each through a
+// copy of its descriptor): one socket, one file.
+bool socket_duplicated(const _hardware* device) {
+    struct stat own {};
+    if (::fstat(device->port_handle, &own) != 0) return false;
+    for (const _hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        struct stat other {};
+        if (d != device && d->port_handle >= 0 && ::fstat(d->port_handle, &other) == 0 &&
+            other.st_dev == own.st_dev && other.st_ino == own.st_ino)
+            return true;
+    }
+    return false;
+}
+
 bool local_never_answered(const _hardware* device) {
     return HardwareDeviceIsLocalPort(device) && device->last_checkin == 0;
 }
 
 // Queues a request of this node's banner process to itself from the filled
 // record buffer, then makes the work queue's current record current again
-// (`always`, or only on local tables). The caller restores the buffer.
-void queue_request(WtcCommand command, bool always) {
+// (`always`, or only on local tables). The caller restores the buffer. False
+// when the queue refused the request (logged): the server learns nothing.
+bool queue_request(WtcCommand command, bool always) {
     const int kept = db_wtc_getcur();
-    command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::BB, SystemGetBannerPid(), 0);
+    const bool queued = command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::BB,
+                                    SystemGetBannerPid(), 0) == 0;
+    if (!queued) wtc_write_error_log("device_status", int(command));
     if ((always || talvik_link_mode == 0) && kept > 0) db_wtc_setcur(kept);
+    return queued;
 }
 
 // The alert that takes a device out of trouble: the server gives the device
@@ -131,8 +153,9 @@ std::set<long>& in_trouble() {
 unsigned long g_trouble_reports = 0;  // see hardware_trouble_reports
 
 // Queues the alert `name` about the device; the record buffer and the work
-// queue's current record are given back as they were.
-void queue_device_alert(_hardware* device, const char* name) {
+// queue's current record are given back as they were. False when the queue
+// refused it.
+bool queue_device_alert(_hardware* device, const char* name) {
     _wtc* w = db_wtc_record();
     const _wtc before = *w;
     banner_address_to_database_node();
@@ -140,8 +163,9 @@ void queue_device_alert(_hardware* device, const char* name) {
     std::memset(w->dwc_data, 0, sizeof w->dwc_data);
     w->dwc_record_num = device->record_number;
     w->dwc_parent_recno = 0;
-    queue_request(WtcCommand::sA, true);
+    const bool queued = queue_request(WtcCommand::sA, true);
     *w = before;
+    return queued;
 }
 
 }  // namespace
@@ -166,11 +190,15 @@ int HardwareDisablePort(_hardware* device, int log, int report) {
         if (log) log_printf(3, 1, "", "HardwareDisablePort %s", HardwareReportPort(device));
         // A port opened once and shared by several devices of one line stays
         // open for the others: closing it would leave them a stale descriptor.
+        // A copy of a shared socket is closed alone: shutting the socket
+        // down would end the connection of every device that shares it.
         if (!handle_shared(device)) {
-            if (string_has_text(device->ip_address, int(sizeof device->ip_address)))
-                SystemSocketClose(device->port_handle);
-            else
+            if (!string_has_text(device->ip_address, int(sizeof device->ip_address)))
                 commport_close(device->port_handle);
+            else if (socket_duplicated(device))
+                ::close(device->port_handle);
+            else
+                SystemSocketClose(device->port_handle);
         }
     }
     device->port_handle = -1;
@@ -186,8 +214,11 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code) {
     char kind_code[11];
     HardwareKindCode(kind_code, int(device->kind));
     if (!HardwareHasConnectionStatus(kind_code)) return 0;
-    // A local serial device that never answered is not reported as lost.
-    if (code == 2 && local_never_answered(device)) return 0;
+    // A local serial device that never answered is not reported as lost,
+    // unless the server was told it is connected (a sign, which never checks
+    // in, once its port opened): left so, an unplugged sign would stay shown
+    // connected.
+    if (code == 2 && local_never_answered(device) && device->reported_state != 1) return 0;
     // A record standing for a group of devices on one module: the group's
     // first device reports for it.
     if (device->group_member) {
@@ -228,9 +259,12 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code) {
     w->dwc_zone = uint8_t(vlc);
     w->dwc_pid_or_pin = gstreamer;
     w->dwc_comm_port = uint8_t(kiosk);
-    queue_request(WtcCommand::us, false);
+    const bool queued = queue_request(WtcCommand::us, false);
     *w = before;
     wtc_pending_operation = operation;
+    // A report the queue refused never reached the server: the state stays
+    // unreported, so that the next report of it is sent.
+    if (!queued) return 0;
     device->reported_state = uint8_t(state);
     return 1;
 }
@@ -250,8 +284,9 @@ int HardwareClearSystemAlert(_hardware* device) {
     // exchange that goes well.
     if (in_trouble().count(device->record_number) && db_wtc_record() && db_syspa_record()) {
         log_printf(3, 1, "", "HardwareClearSystemAlert for device='%s'", device->device_id);
-        queue_device_alert(device, kClearAlertName);
-        in_trouble().erase(device->record_number);
+        // A clear the queue refused leaves the server showing the device in
+        // trouble: the next clear tries again.
+        if (queue_device_alert(device, kClearAlertName)) in_trouble().erase(device->record_number);
     }
     return 0;
 }
@@ -260,10 +295,15 @@ void HardwareLoadedAlarmStatus(const _hardware* device, int alarm_status) {
     if (!device || device->record_number <= 0) return;
     // An alarm of another origin (a missed check-in, a hot key) is not the
     // device's system alert: only a kind that raises one is cleared by it.
-    if (alarm_status == 2 && HardwareSystemAlertName(int(device->kind)))
-        in_trouble().insert(device->record_number);
-    else
+    if (!HardwareSystemAlertName(int(device->kind))) {
         in_trouble().erase(device->record_number);
+        return;
+    }
+    // The record a sync hands over need not show an alert this node raised
+    // and has not cleared (the server had not recorded it yet, or reads its
+    // records afresh after a restart): the device stays in trouble until its
+    // first answer or open clears it.
+    if (alarm_status == 2) in_trouble().insert(device->record_number);
 }
 
 int HardwareSystemAlert(_hardware* device, const char* name, long extension) {
@@ -292,12 +332,18 @@ int HardwareSystemAlert(_hardware* device, const char* name, long extension) {
         if (device->decommissioned) {
             log_printf(3, 1, "", "HardwareSystemAlert decommissioned for %s", device->device_id);
         } else if (db_wtc_record() && db_syspa_record()) {
-            device->last_alert = int32_t(now);
             log_printf(3, 1, "", "HardwareSystemAlert for device='%s' msg='%s'", device->device_id,
                        name);
-            queue_device_alert(device, name);
-            if (device->record_number > 0) in_trouble().insert(device->record_number);
-            result = 1;
+            if (queue_device_alert(device, name)) {
+                device->last_alert = int32_t(now);
+                if (device->record_number > 0) in_trouble().insert(device->record_number);
+                result = 1;
+            } else {
+                // The queue refused the alert: nobody heard of the trouble,
+                // so the next failure raises it again, without waiting for
+                // the interval.
+                device->alert_raised = 0;
+            }
         }
     } else if (_wtc* w = db_wtc_record(); extension > 0 && w && db_syspa_record()) {
         // An alert about a telephone extension (a list record) rather than a

@@ -13,8 +13,9 @@ struct _hardware;
 int HardwareDisablePort(_hardware* device, int log, int report);
 
 // Queues the connection-state report "us" when a reportable device's state
-// changes: 1 connected (code 5, or an open port), else 2 disconnected. 1 when
-// a report was queued, else 0.
+// changes: 1 connected (code 5, or an open port), else 2 disconnected. A
+// local serial device that never answered is not reported disconnected
+// unless it was reported connected. 1 when a report was queued, else 0.
 int HardwareUpdateDeviceStatus(_hardware* device, int code);
 // Raises the device's system alert ("sA" with its kind's alert name), once
 // until it is cleared and at most once per configured interval. 1 when an
@@ -47,7 +48,8 @@ int HardwareClearSystemAlert(_hardware* device);
 // The loader tells the alarm status of the device's record (2: the server
 // shows it in trouble), so that its first clear reaches the server even when
 // its alert went before this list was built (an earlier run of the node, a
-// server that restarted since).
+// server that restarted since). A device whose alert this node raised and
+// has not cleared stays in trouble whatever its record shows.
 void HardwareLoadedAlarmStatus(const _hardware* device, int alarm_status);
 // The alert name of a device kind; null for a kind without one.
 const char* HardwareSystemAlertName(int kind);

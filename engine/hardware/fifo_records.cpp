@@ -9,6 +9,7 @@
 #include "database/tables/system/syspa.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/banner_config.h"
+#include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
 
@@ -65,8 +66,19 @@ int banner_count_fifo_records(const _hardware* device) {
     _fifo* f = db_fifo_record();
     fifo_record_key(f, device, "           ");
     db_fifo_setkey(0);
+    const db_read_watch watch;
     int count = 0;
     for (int r = db_fifo_find(); r > 0 && fifo_record_of_device(f, device); r = db_fifo_next())
         ++count;
+    if (watch.failed()) {
+        // A read that failed ended the walk, not the device's records: how
+        // many are there is not known. Counted short, the ones past the
+        // count would never come back to the sign; the fifo looks on disk
+        // instead while it finds any (a look that finds none changes nothing).
+        log_printf(3, 1, "",
+                   "banner_count_fifo_records() read error %d for %s after %d: count unknown",
+                   db_engine_error, device->device_id, count);
+        return kFifoRecordsUnknown;
+    }
     return count;
 }

@@ -20,5 +20,9 @@ bool fifo_record_of_device(const _fifo* f, const _hardware* device);
 // (record 0: every record of the device) and returns how many; 0 otherwise.
 int banner_check_remove_fifo_records(_hardware* device, long record_number);
 // The number of the device's records in the queue table (fifo mode on, on
-// the database node), so that a restarted engine takes them back.
+// the database node), so that a restarted engine takes them back; when a
+// read failed on the way, kFifoRecordsUnknown.
 int banner_count_fifo_records(const _hardware* device);
+// The count of a device whose records could not all be read: high enough
+// that the fifo goes on looking on disk for as long as it finds any.
+constexpr int kFifoRecordsUnknown = 1 << 30;

@@ -120,6 +120,15 @@ bool hardware_keeps_slot_lines(int kind, const char* code) {
 
 namespace {
 
+// The room of each slot line of a device of the kind: the desktop's virtual
+// signs take an operator's longest alert, a family row may ask for more
+// than the usual size.
+int hardware_slot_line_size(int kind) {
+    if (TypeIsTickerDisplay(kind)) return HARDWARE_VIRTUAL_LINE_SIZE;
+    const SignFamily* family = sign_family_of(kind);
+    return family && family->line_size > 0 ? family->line_size : HARDWARE_SLOT_LINE_SIZE;
+}
+
 hardware_slot_lines* new_lines(int size) {
     auto* lines = static_cast<hardware_slot_lines*>(std::calloc(1, sizeof(hardware_slot_lines)));
     if (!lines) return nullptr;
@@ -255,9 +264,9 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     d->port_handle = -1;
     d->second_handle = -1;
     d->check_interval = 86400;
-    const timespec now = platform::clock_realtime();
-    d->busy_sec = int32_t(now.tv_sec);
-    d->busy_usec = int32_t(now.tv_nsec / 1000);
+    const int64_t now_ms = platform::clock_monotonic_ms();
+    d->busy_sec = int32_t(now_ms / 1000);
+    d->busy_usec = int32_t(now_ms % 1000 * 1000);
     d->kind = unsigned(kind);
 
     char address[5];
@@ -306,10 +315,13 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     d->slot_count =
         std::uint8_t(slot_field > HARDWARE_SLOT_COUNT ? HARDWARE_SLOT_COUNT : slot_field);
     if (d->speed <= 0) d->speed = hardware_default_speed(kind);
-    HardwareClearSystemAlert(d);
-    // A device the server still shows in trouble (its alert of an earlier
-    // run of the node, or from before the server restarted) is cleared by
-    // its first answer or open, like one whose alert went in this run.
+    // A new record has raised no alert yet (its alert fields are zero). It is
+    // not cleared here: a device loaded again (a sync after a lost link, a
+    // changed record) whose line is still down stays in trouble for the
+    // server. A device the server still shows in trouble (its alert of this
+    // or an earlier run of the node, or from before the server restarted) is
+    // cleared by its first answer or open, like one whose alert went in this
+    // run.
     HardwareLoadedAlarmStatus(d, rec.device_alarm_status);
     // The node's external players, looked up in this order; each one found
     // also becomes the engine's external player.
@@ -344,8 +356,7 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
             (hardware_keeps_slot_lines(kind, code) && banner_node_is_this_node(d->node_name));
         bool failed = !d->display_slots || !d->fifo;
         if (wants_lines && !failed) {
-            d->lines = new_lines(TypeIsTickerDisplay(kind) ? HARDWARE_VIRTUAL_LINE_SIZE
-                                                           : HARDWARE_SLOT_LINE_SIZE);
+            d->lines = new_lines(hardware_slot_line_size(kind));
             failed = !d->lines;
         }
         if (failed) {

@@ -116,7 +116,8 @@ static_assert(offsetof(_board, target_device) == 720 && offsetof(_board, display
 static_assert(offsetof(_board, road_726) == 726);
 
 // The 31 display lines of a virtual display, 512 characters each
-// (HARDWARE_VIRTUAL_LINE_SIZE for the desktop's virtual signs).
+// (HARDWARE_VIRTUAL_LINE_SIZE for the desktop's virtual signs, the line size
+// of its family's row for a family that asks for more).
 struct hardware_slot_lines {
     char* line[HARDWARE_SLOT_COUNT];
     int size;  // the room of each line, its NUL included
@@ -190,7 +191,8 @@ struct _hardware {
     char date_yyyymmdd[12];
     std::uint8_t cleared_once;  // 0 after loading; the first clear configures the sign
     std::int32_t connection_state;  // 0; 1 while a connect is pending; 3 never open again
-    std::int32_t connect_deadline;  // when a pending connect must be done; 0 none pending
+    // When a pending connect must be done (banner_monotonic_seconds); 0 none pending.
+    std::int32_t connect_deadline;
     std::uint8_t group_member;      // in a module group headed by another device: not opened
     // Zero: nothing reads or writes it.
     std::int16_t status_word;
@@ -210,12 +212,14 @@ struct _hardware {
     std::int32_t next_connect;        // a closed contact module is not connected again before this
     std::uint8_t async_read_pending;  // a read request to a relay or contact module is out
     std::int32_t last_alert;          // when its system alert was last raised
-    std::int32_t opened_at;           // when its port was opened (seconds)
+    std::int32_t opened_at;           // when its port was opened (banner_monotonic_seconds)
     // A driver's write found its port closed and said so in the log: once,
     // until the port opens again (BannerOpenPort sets it back to 0).
     std::uint8_t closed_write_logged;
     std::uint8_t alert_raised;  // its system alert is raised; a sync that replaces it keeps it
-    std::int32_t busy_sec, busy_usec;  // pacing: the device is busy until this time
+    // Pacing: the device is busy until this time of the monotonic clock
+    // (device_set_wait), kept unnormalised.
+    std::int32_t busy_sec, busy_usec;
     // Seconds; 86400 at creation. Nothing reads it.
     std::int32_t check_interval;
     std::uint8_t reported_state;   // connection state last sent to the server: 0 none, 1, 2

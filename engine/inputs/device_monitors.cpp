@@ -34,12 +34,6 @@ bool response_label() {
     return diagnostic_label_enabled("monitor_connection_log_response") != 0;
 }
 
-long now_dtsec() {
-    long now = 0;
-    banner_now_dtsec(&now, nullptr);
-    return now;
-}
-
 void reset_connect(_hardware* d) {
     if (d->port_handle >= 0) SystemSocketClose(d->port_handle);
     d->port_handle = -1;
@@ -106,7 +100,7 @@ void BannerMonitorCamera(_hardware* device) {
         if (second.empty()) second = player_media_address(device);
     }
     if (device->connection_state == 1) {
-        const long now = now_dtsec();
+        const long now = banner_monotonic_seconds();
         if (device->port_handle >= 0 && device->connect_deadline < now) {
             reset_connect(device);
             HardwareReportSystemAlerts(device);
@@ -161,8 +155,8 @@ void BannerMonitorCamera(_hardware* device) {
     }
     device->port_handle = socket;
     device->connection_state = 1;
-    device->connect_deadline = int32_t(now_dtsec() + 5);
+    device->connect_deadline = int32_t(banner_monotonic_seconds() + 5);
     if (response_label())
         log_printf(3, 1, "", "BannerMonitorCamera for %s. cur_time=%ld timeout=%ld.",
-                   device->device_id, now_dtsec(), long(device->connect_deadline));
+                   device->device_id, banner_monotonic_seconds(), long(device->connect_deadline));
 }

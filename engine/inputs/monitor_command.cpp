@@ -51,12 +51,6 @@ bool monitor_labels() {
            diagnostic_label_enabled("monitor_connection_log_response");
 }
 
-long now_dtsec() {
-    long now = 0;
-    banner_now_dtsec(&now, nullptr);
-    return now;
-}
-
 MonitorOutcome reported(int result) {
     return {true, result};
 }
@@ -101,7 +95,8 @@ MonitorOutcome check_epson(_hardware* d) {
         SystemSocketClose(d->port_handle);
         d->port_handle = -1;
         HardwareClearSystemAlert(d);
-        HardwareUpdateDeviceStatus(d, 1);
+        // It answered: connected, though its check's connection is closed.
+        HardwareUpdateDeviceStatus(d, 5);
         return reported(1);
     }
     HardwareReportSystemAlerts(d);
@@ -231,7 +226,7 @@ MonitorOutcome check_contact(_hardware* d, bool* end_pass) {
         }
         return reported(1);
     }
-    if (d->opened_at + 10 < now_dtsec() && d->async_read_count > 0) {
+    if (d->opened_at + 10 < banner_monotonic_seconds() && d->async_read_count > 0) {
         log_printf(3, 1, "", "monitor connection request timeout %s", d->device_id);
         HardwareReportSystemAlerts(d);
         HardwareDisablePort(d, 1, 1);
@@ -402,6 +397,6 @@ int banner_monitor_connection_command() {
             3, 1, "",
             "monitor connection request done for %s state=%d fd=%d socket_dtsec=%ld curtime=%ld",
             d->device_id, int(d->connection_state), d->port_handle, long(d->connect_deadline),
-            now_dtsec());
+            banner_monotonic_seconds());
     return 1;
 }

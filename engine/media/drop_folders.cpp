@@ -264,15 +264,21 @@ bool wait_until_stable(const std::string& native) {
     }
 }
 
-// The command tool with the command file as one argument.
-void run_command_file(const std::string& file, size_t position, const std::string& name) {
+// The command tool with the command file as one argument. False when the
+// tool could not be started: the file did not run.
+bool run_command_file(const std::string& file, size_t position, const std::string& name) {
     char tool[200] = {};
     if (config_get_key(nullptr, "QUENAT_PROGRAM", tool, sizeof tool) != 0 || !tool[0])
         std::snprintf(tool, sizeof tool, "%s/quenat", home().c_str());
     const char* argv[] = {tool, "-e", "-f", file.c_str(), nullptr};
-    run_program(argv, 0);
+    if (run_program(argv, 0) <= 0) {
+        monitor_log("Could not start " + std::string(tool) + " for " + name +
+                    ": tried again at the next pass\n");
+        return false;
+    }
     monitor_log("Sending file list=" + std::to_string(position) + " ptr=" + name + "\n" + tool +
                 " -e -f \"" + file + "\"\n");
+    return true;
 }
 
 bool skipped_name(const std::filesystem::directory_entry& e, const std::string& name) {
@@ -321,7 +327,9 @@ bool command_file_pass(Folder& folder, const std::string& native,
             continue;
         }
         monitor_log(name + "\n");
-        run_command_file(folder.path + "/" + name, folder.sent.size(), name);
+        // A file whose tool did not start has not run: it stays off the run
+        // list, so a later pass runs it.
+        if (!run_command_file(folder.path + "/" + name, folder.sent.size(), name)) continue;
         monitor_log("Adding file to list at " + std::to_string(folder.sent.size()) + " " + name +
                     "\n");
         // Remembered while the file stays, with no bound: a list that is

@@ -18,7 +18,8 @@
 // long its writer pauses. A file the notices say nothing of (there before
 // the folder was watched, or when notices were lost) is handed over once its
 // size and time have held. A file rewritten or replaced under the same name
-// runs once more. Between passes the thread wakes at a notice. The thread is
+// runs once more. A file whose tool could not be started has not run: it is
+// handed over again at a later pass. Between passes the thread wakes at a notice. The thread is
 // started by the first registration and stopped when the banner thread ends
 // (and at exit); every wait of it takes its stop.
 #pragma once

@@ -9,6 +9,7 @@
 #include "engine/messaging/device_groups.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "database/tables/core/field_util.h"
@@ -42,6 +43,15 @@ namespace {
 ip_range_entry ip_ranges[GROUP_TABLE_SIZE];
 text_match_entry text_matches[GROUP_TABLE_SIZE];
 BannerDefaultGroups default_groups;
+// The hardware record numbers of the devices whose group lists could not be
+// read whole (a failed read of the hardware, sign or list table): they are
+// read again before the next message is addressed to the device, so that a
+// read error never stands for "in no group".
+std::set<long> groups_unread;
+// The default groups could not be looked up (a failed read of the list
+// table): they are looked up again before the next message is addressed,
+// so that a read error never stands for "no ALL SIGNS group".
+bool default_groups_unread = false;
 
 constexpr char kIpRange[] = "IP RANGE";
 constexpr char kTextMatch[] = "TEXT MATCH";
@@ -120,22 +130,56 @@ void banner_device_groups_reset() {
     std::memset(ip_ranges, 0, sizeof ip_ranges);
     std::memset(text_matches, 0, sizeof text_matches);
     default_groups = BannerDefaultGroups{};
+    groups_unread.clear();
+    default_groups_unread = false;
 }
 
 void banner_load_default_groups() {
+    const db_read_watch reads;
     default_groups.all_signs = ListFindSignGroup("ALL SIGNS");
     default_groups.all_vantrels = ListFindSignGroup("ALL VANTRELS");
     default_groups.all_lumicasters = ListFindSignGroup("ALL LUMICASTERS");
     default_groups.location_of_person = ListFindSignGroup("LOCATION OF PERSON VANTREL");
+    default_groups_unread = reads.failed();
+    if (default_groups_unread)
+        log_printf(3, 0, "", "default sign groups not read: looked up again before the next message");
 }
 
 namespace {
 
+// Whether the device's group lists were read whole: one that was not is
+// read again before its next message.
+void note_groups_read(const _hardware* d, bool failed) {
+    if (d->record_number <= 0) return;
+    if (!failed) {
+        groups_unread.erase(d->record_number);
+        return;
+    }
+    log_printf(3, 0, "", "device groups of %s not read whole: read again before its next message",
+               field_text(d->device_id, sizeof d->device_id).c_str());
+    groups_unread.insert(d->record_number);
+}
+
+// The device's hardware record made current; a record that could not be
+// read leaves the device's groups to be read again.
+bool read_device_record(const _hardware* d) {
+    if (d->record_number <= 0) return false;
+    const db_read_watch reads;
+    if (db_hard_setcur(int(d->record_number)) > 0) return true;
+    if (reads.failed()) note_groups_read(d, true);
+    return false;
+}
+
 // The group lists of every device of the list, from its hardware record.
 void prepare_all_device_groups() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->record_number > 0 && db_hard_setcur(d->record_number) > 0)
-            prepare_device_groups(d, "");
+        if (read_device_record(d)) prepare_device_groups(d, "");
+}
+
+// A device whose groups were not read whole has them read again.
+void read_unread_groups(_hardware* d) {
+    if (groups_unread.empty() || !groups_unread.count(d->record_number)) return;
+    if (read_device_record(d)) prepare_device_groups(d, "");
 }
 
 }  // namespace
@@ -196,7 +240,9 @@ void BannerIPRangeGroupOperation(int flag) {
     }
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         std::memset(d->groups[1], 0, sizeof d->groups[1]);
+        const db_read_watch reads;
         BannerCheckIPRangeGroup(d);
+        if (reads.failed()) note_groups_read(d, true);
     }
 }
 
@@ -266,10 +312,12 @@ void BannerTextMatchGroupOperation(int flag) {
 
 void prepare_device_groups(_hardware* device, const char* list_name) {
     if (!device) return;
+    const db_read_watch reads;
     std::memset(device->groups, 0, sizeof device->groups);
     if (TypeIsLumicasterVirtual(int(device->kind))) {
         const int group = list_name ? ListFindSignGroup(list_name) : 0;
         if (group > 0) device->groups[0][0] = group;
+        note_groups_read(device, reads.failed());
         return;
     }
     const _hard* h = db_hard_record();
@@ -279,6 +327,7 @@ void prepare_device_groups(_hardware* device, const char* list_name) {
         load_sign_groups(id, device->groups[0], [](const char*) {});
     }
     BannerCheckIPRangeGroup(device);
+    note_groups_read(device, reads.failed());
 }
 
 void prepare_intercom_groups(intercom_zone* zone) {
@@ -367,6 +416,8 @@ int banner_text_match_test(const char*, const char*) {
 
 int find_address(_hardware* device, int group, long device_record, int site, int site_test,
                  int zone_test, int) {
+    if (default_groups_unread) banner_load_default_groups();
+    if (device) read_unread_groups(device);
     if (!RecordHasMessageSlots(device) ||
         BannerFlagLetter(bann_field(&_bann::dbn_test_override)) == 'Y')
         return 0;

@@ -74,7 +74,8 @@ struct intercom_zone {
 };
 
 // The record numbers of the default groups, looked up at engine start
-// (0 while a group does not exist).
+// (0 while a group does not exist; a look-up that failed is made again by
+// find_address before the next message).
 struct BannerDefaultGroups {
     int all_signs = 0, all_vantrels = 0, all_lumicasters = 0, location_of_person = 0;
 };
@@ -95,10 +96,15 @@ void banner_reload_sign_groups();
 void BannerIPRangeGroupOperation(int flag);
 void BannerCheckIPRangeGroup(_hardware* device);
 void BannerTextMatchGroupOperation(int flag);
+// The device's group lists from the current hardware record (a Lumicaster
+// virtual display: the named group). Lists that a failed read left short
+// are read again by find_address before the device's next message.
 void prepare_device_groups(_hardware* device, const char* list_name);
 void prepare_intercom_groups(intercom_zone* zone);
 void set_hardware_update(const char* list_name);
 int compare_device_groups(const _board* slot, _hardware* device);
+// 1 when the current message is shown on the device; a device whose group
+// lists were not read whole has them read first.
 int find_address(_hardware* device, int group, long device_record, int site, int site_test,
                  int zone_test, int unused);
 int BannerZoneListed(int zone);

@@ -128,7 +128,8 @@ bool device_shows(const _hardware* d, long record) {
     return false;
 }
 
-// The sign group last handed to the file-transfer devices.
+// The sign group last handed to the file-transfer devices (and taken by the
+// node of one of them).
 char last_transfer_group[31];
 
 // The display plays a video of this message (option 2483, a ticker or media
@@ -181,8 +182,12 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
             bool member = false;
             for (int i = 0; i < GROUP_LIST_SIZE && d->groups[0][i]; ++i) member |= d->groups[0][i] == group;
             if (std::strncmp(padded, last_transfer_group, 30) != 0 && member) {
-                std::memcpy(last_transfer_group, padded, sizeof padded);
-                engine_services().send_to_banner_node(d, texts.plain, sequence, kDeliverBackground);
+                // Only a transfer its node took counts as handled: one it
+                // refused (the node not connected) is made again by the
+                // group's next message, not passed over as done before.
+                if (engine_services().send_to_banner_node(d, texts.plain, sequence,
+                                                          kDeliverBackground) == 0)
+                    std::memcpy(last_transfer_group, padded, sizeof padded);
                 d->display_done[1] = 1;
             }
             continue;

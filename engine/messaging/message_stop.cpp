@@ -251,13 +251,23 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
     }
     int result = 0;
     int u = update_type;
+    // The stopped message's record could not be read: the table's current
+    // record is another message's. The stop goes on by the record number
+    // (slots, fifo, events, intercom marks), but nothing of that other
+    // message is deleted, ended or stopped in its place.
+    bool unread = false;
     if (b && (remove || u > 0)) {
         if (label("stop_message"))
             log_printf(3, 0, "", "stop_message() setting currency for stop to %d %ld", slot, r);
-        if (stop_currency == 2) r = a;
-        else if (db_bann_setcur(int(r)) <= 0)
+        if (stop_currency == 2) {
+            r = a;
+        } else if (db_bann_setcur(int(r)) <= 0) {
             log_printf(3, 0, "", "---> ERROR %d SET CURRENCY FOR STOP_MESSAGE %ld %ld %d %d",
                        db_bann_seterror(), r, a, slot, fifo_position);
+            unread = true;
+        }
+    }
+    if (b && (remove || u > 0) && !unread) {
         bool removed = false;
         if (std::strncmp(b->dbn_directory, kDisplayedResponse, 30) == 0 &&
             string_has_text(b->dbn_reply_dtsec, 12)) {
@@ -274,7 +284,7 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
             u = 0;
         }
     }
-    const int recording = bann_field(&_bann::dbn_call_mode);
+    const int recording = unread ? 0 : bann_field(&_bann::dbn_call_mode);
     if ((recording & 0x3f) == 4) {
         if (recording & 0x20) {
             log_printf(3, 0, "", "stop_message() microphone already stopped for dir=%s msg=%s",
@@ -298,8 +308,11 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
     EventDeleteByParentRecord(r, "M");
     if (banner_config.resend_user_devices > 0) EventDeleteByParentRecord(r, "6");
     banner_add_message_event(3, hot_key_value);
-    const std::string owner = bann_field_text(&_bann::dbn_pin);
-    const bool ticker_option = BannerFlagLetter(bann_field(&_bann::dbn_ticker_option)) == 'Y';
+    const std::string owner = unread ? std::string() : bann_field_text(&_bann::dbn_pin);
+    // Unread, a ticker display whose slot held the message is still told
+    // that it is gone: its node would otherwise keep running it.
+    const bool ticker_option =
+        unread || BannerFlagLetter(bann_field(&_bann::dbn_ticker_option)) == 'Y';
     std::vector<_hardware*> freed;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (d->display_slots) {
@@ -310,7 +323,7 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
         }
     }
     // An input device whose button launched the message returns to rest.
-    if (b && bann_field(&_bann::dbn_button_number) == 1) {
+    if (b && !unread && bann_field(&_bann::dbn_button_number) == 1) {
         char value[52] = {};
         if (StreamGetVariableText(b->dbn_stream, "#buttonnumber", value, 51)) {
             if (char* dash = std::strchr(value, '-')) *dash = 0;
@@ -322,20 +335,23 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
     }
     result += fifo_delete(r, 0, u);
     BannerUpdatePersonalMediaPlayers();
-    IntercomStopMessage(r);
+    if (!unread) IntercomStopMessage(r);
     IntercomMarkAvailable(r);
-    if (b) BannerMarkDirectoryState(b->dbn_directory, b->dbn_name, 0, 0);
-    if (b && std::strncmp(b->dbn_directory, "SYSTEM.DEFAULT                ", 30) == 0) {
-        const std::string name(b->dbn_name, strnlen(b->dbn_name, 31));
-        if (name.find("VOICE MAIL MESSAGE") != std::string::npos ||
-            name.find("RECORD VOICE MSG AND DELIVER  ") != std::string::npos)
-            BannerSetMessageWaitingIndicator(owner.c_str(), 0);
+    if (b && !unread) {
+        BannerMarkDirectoryState(b->dbn_directory, b->dbn_name, 0, 0);
+        if (std::strncmp(b->dbn_directory, "SYSTEM.DEFAULT                ", 30) == 0) {
+            const std::string name(b->dbn_name, strnlen(b->dbn_name, 31));
+            if (name.find("VOICE MAIL MESSAGE") != std::string::npos ||
+                name.find("RECORD VOICE MSG AND DELIVER  ") != std::string::npos)
+                BannerSetMessageWaitingIndicator(owner.c_str(), 0);
+        }
+        remove_caption_file(db_bann_getcur());
+        banner_stop_media_players(1);
     }
-    remove_caption_file(db_bann_getcur());
-    banner_stop_media_players(1);
     banner_stop_sonitor_test();
-    IPSpeakerAudioOnly(nullptr, 3, db_bann_getcur());
-    db_date_unhide_message(db_bann_getcur(), 0);
+    const long stopped = unread ? r : long(db_bann_getcur());
+    IPSpeakerAudioOnly(nullptr, 3, stopped);
+    db_date_unhide_message(stopped, 0);
     check_pop_fifo(1);
     // A slot the message freed takes back the message that waits for it
     // first: an alert pushed off a full sign is shown again as soon as
@@ -402,6 +418,16 @@ bool has_fifo(const _hardware* d) {
     return d && d->display_slots && d->fifo;
 }
 
+// The position of the first fifo entry (from 59 down to the first free one)
+// of the record or of a message linked to it; -1 when there is none.
+int fifo_entry_of(const _hardware* d, long record) {
+    for (int i = HARDWARE_FIFO_COUNT - 1; i >= 0 && d->fifo[i].record != 0; --i) {
+        const _board& e = d->fifo[i];
+        if (e.record == record || (e.linked > 0 && e.linked == record)) return i;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int fifo_delete(long record_number, int response_flag, int update_type) {
@@ -411,14 +437,13 @@ int fifo_delete(long record_number, int response_flag, int update_type) {
     bool first = true;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!has_fifo(d)) continue;
+        // Every entry of the message goes: one handed to the device twice
+        // (an alternate route synced again) would otherwise come back onto
+        // the sign after its stop, and so would one that a removal brings
+        // back from the queue table.
         if (record_number != 0)
-            for (int i = HARDWARE_FIFO_COUNT - 1; i >= 0 && d->fifo[i].record != 0; --i) {
-                const _board& e = d->fifo[i];
-                if (e.record == record_number || (e.linked > 0 && e.linked == record_number)) {
-                    fifo_remove_entry(d, i);
-                    break;
-                }
-            }
+            for (int i = fifo_entry_of(d, record_number); i >= 0; i = fifo_entry_of(d, record_number))
+                fifo_remove_entry(d, i);
         if (d->disk_fifo_count > 0)
             d->disk_fifo_count -= banner_check_remove_fifo_records(d, record_number);
         if (!first) continue;

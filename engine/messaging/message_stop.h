@@ -18,6 +18,9 @@ struct _hardware;
 // The number of displayed-response records this stop deleted (0 or 1 as a
 // rule). The message is named by the override (above 0), else the record
 // number (above 0), else the record of the device's slot or fifo entry.
+// When its record cannot be read for a remove or an end, the stop still
+// clears it by number from every slot and fifo, and leaves alone the message
+// that is current instead (nothing of it deleted, ended or stopped).
 int stop_message(long record_number, _hardware* device, int slot, int fifo_position, int remove,
                  int update_type, long override_record);
 // Seconds the replaced launch had run, 0 when nothing was replaced.
@@ -37,6 +40,6 @@ void banner_message_stop_reset();
 // the stamp would not be one path component.
 std::string cap_event_file_path(long record, const std::string& launched);
 // Removes a message from every device's fifo (by its record or linked
-// record); the first device reached also ends the message record, or deletes
+// record), every entry of it that a fifo holds; the first device reached also ends the message record, or deletes
 // a displayed response with the response flag. 1 when a record was deleted.
 int fifo_delete(long record_number, int response_flag, int update_type);

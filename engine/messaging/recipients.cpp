@@ -19,10 +19,13 @@
 //   the page text of a message for a pager (format_page_message).
 #include "engine/messaging/recipients.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/tables/core/table_support.h"
@@ -131,7 +134,7 @@ constexpr sort_row kSorts[] = {
 
 struct Expansion {
     std::string list_pin, group, dept, klass, org, list;
-    std::string excluded;
+    std::set<std::string> excluded;  // trimmed PINs
     int sort = 0;
     int tracking = 0, delivery_flag = 0;
     bool full_logged = false;
@@ -142,6 +145,27 @@ std::string person_line(const Expansion&) {
            " DEPT=" + staff_text(&_staff::dsf_text_194) +
            " CLASS=" + staff_text(&_staff::dsf_class) +
            " ORG=" + staff_text(&_staff::dsf_membership);
+}
+
+// The PINs of the list's excluding entries, trimmed, as the staff PIN is
+// compared: every one of them, however many the list has (a piece "PIN,"
+// takes at most 11 characters, so the count sizes a text that holds all).
+std::set<std::string> excluded_pins(const std::string& list) {
+    std::vector<char> text(651, 0);
+    const int count = DistributionExcludedPins(list.c_str(), text.data(), int(text.size()));
+    if (size_t(count) * 11 + 1 > text.size()) {
+        text.assign(size_t(count) * 11 + 1, 0);
+        DistributionExcludedPins(list.c_str(), text.data(), int(text.size()));
+    }
+    std::set<std::string> pins;
+    for (std::string_view rest(text.data()); !rest.empty();) {
+        const size_t comma = rest.find(',');
+        const std::string pin = field_text(rest.data(), std::min(comma, rest.size()));
+        if (!pin.empty()) pins.insert(pin);
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return pins;
 }
 
 // The skip rules every candidate passes; true when the person is taken.
@@ -156,7 +180,7 @@ bool accept_person(Expansion& e) {
         log_printf(3, 0, "", "SKIP LST deactivated user in a LST PIN=%s", person_line(e).c_str());
         return false;
     }
-    if (e.excluded.find(pin + ",") != std::string::npos) return false;
+    if (e.excluded.count(pin) != 0) return false;
     if (selection[0] && std::string(selection).find(pin + "\n") == std::string::npos) {
         log_printf(3, 0, "", "SKIP LST item from '%s' user %s not in selection list", e.list.c_str(),
                    pin.c_str());
@@ -477,9 +501,7 @@ void banner_send_to_all_recipients(int mode, const char* original_pin, const cha
     e.delivery_flag = delivery_flag;
     const std::string type = staff_text(&_staff::dsf_class);
     banner_last_used(e.list_pin.c_str(), "", banner_current_dtsec_text());
-    char excluded[651] = {};
-    DistributionExcludedPins(e.list.c_str(), excluded, sizeof excluded);
-    e.excluded = excluded;
+    e.excluded = excluded_pins(e.list);
     user_list_files(1, message_record, bann_field_text(&_bann::dbn_launch_dtsec).c_str(), "", "");
     state.count = 0;
     _dist* d = db_dist_record();

@@ -302,7 +302,6 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
             c.error = -1;
             return;
         }
-        log_printf(3, 1, "", "tgbanner connected to the server; starting the node engine.");
         string_copy_max(banner_server_version, version, int(sizeof banner_server_version));
         if (banner_version_mismatch_mode != 0 ||
             system_version_differs(banner_server_version, kBannerSoftwareVersion)) {
@@ -331,6 +330,9 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
         if (sync != 0) {
             c.error = -1;
         } else {
+            // Only the sync says the server took the node: a refusal or a
+            // server gone before it leaves the user its notice alone.
+            log_printf(3, 1, "", "tgbanner connected to the server; starting the node engine.");
             withdraw_server_notice();
             talvik_client_read_timeouts(answer, n);
             if (talvik_current_head) {

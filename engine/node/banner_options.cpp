@@ -89,6 +89,11 @@ void detect_sign(const char* const*) {
                             s.detect_color, s.detect_message, s.detect_ip, s.detect_port});
 }
 
+// "-test_daily_ppt": the process ends with 1 when the presentation was not sent.
+void send_daily_presentation(const char* const values[]) {
+    g_tool_found = banner_tool_daily_ppt(values);
+}
+
 // "-detect_lcd": asks every display maker in turn and prints who answered.
 void detect_display(const char* const*) {
     std::printf("%s\n", device_drivers().display_detect());
@@ -214,7 +219,7 @@ constexpr Row kRows[] = {
     tool("-mwi", End::thread, banner_tool_mwi, {11, 10}),
     tool("-message_wait_indicator", End::thread, banner_tool_mwi, {11, 10}),
     hook("-bulletin_update", End::thread),
-    tool("-test_daily_ppt", End::exit0, banner_tool_daily_ppt, {11, 31, 31, 200}),
+    tool("-test_daily_ppt", End::exit_found, send_daily_presentation, {11, 31, 31, 200}),
     tool("-test_route", End::thread, banner_tool_route, {100}),
     flag("-decommissionall", banner_decommission_all),
     flag("-decommissionip", banner_decommission_ip),

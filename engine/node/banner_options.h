@@ -40,7 +40,7 @@ enum class BannerOptionEnd {
     exit0,   // the whole process ends with this code
     exit1,
     exit2,
-    exit_found,  // the process ends with 0 when the tool found what it looked for, else 1
+    exit_found,  // the process ends with 0 when the tool found or did what it was for, else 1
 };
 inline constexpr int kBannerOptionAddOne = -1000;  // a flag's set value: count up instead
 

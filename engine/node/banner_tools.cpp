@@ -153,10 +153,11 @@ void banner_tool_redirect_page(const char* const*) {
 
 // "-test_daily_ppt": PIN, folder, message name and address to the command
 // API. Without a command-API client the shared line comes first.
-void banner_tool_daily_ppt(const char* const values[]) {
+bool banner_tool_daily_ppt(const char* const values[]) {
     const int sent = device_drivers().client_api_daily(values[0], values[1], values[2], values[3]);
     if (sent < 0) banner_tool_unavailable("-test_daily_ppt");
     std::printf(sent > 0 ? "OK\n" : "Error\n");
+    return sent > 0;
 }
 
 // "-test_route": the routing rules' answer for the routes 0 to 9.

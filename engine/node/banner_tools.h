@@ -10,7 +10,9 @@ void banner_tool_version(const char* const values[]);           // "-version"
 void banner_tool_mwi(const char* const values[]);  // "-mwi": PIN, state of the phone's lamp
 void banner_tool_flash_page(const char* const values[]);        // "-new_message_flash_page"
 void banner_tool_redirect_page(const char* const values[]);     // "-vectorhtml"
-void banner_tool_daily_ppt(const char* const values[]);         // "-test_daily_ppt": the command API
+// "-test_daily_ppt": the daily presentation through the command API; true
+// when the command API took it ("OK"), false when it printed "Error".
+bool banner_tool_daily_ppt(const char* const values[]);
 void banner_tool_route(const char* const values[]);             // "-test_route" number
 void banner_tool_hardware_size(const char* const values[]);     // "-hardware_size"
 void banner_tool_orbiton_audio_group(const char* const values[]);  // "-OrbitonAudioGroup" id

@@ -60,6 +60,13 @@ bool delivery_repeat(long recno, const _wtc& record) {
     return false;
 }
 
+void delivery_forget(const _wtc& record) {
+    const uint64_t digest = digest_of(record);
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    for (Taken& t : ring)
+        if (t.recno > 0 && t.digest == digest) t = Taken{};
+}
+
 void delivery_memory_reset() {
     std::lock_guard<std::mutex> lock(memory_mutex);
     ring.fill({});

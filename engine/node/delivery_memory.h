@@ -15,5 +15,9 @@ struct _wtc;
 // record number (recno <= 0: the sync's records) and keep-alives ("BK") are
 // never taken as repeats.
 bool delivery_repeat(long recno, const _wtc& record);
+// Forgets the record taken (found by the fields that a second delivery
+// repeats): one the node could not carry out is carried out when the server
+// hands it out again.
+void delivery_forget(const _wtc& record);
 // Forgets every record (tests; a node that starts again).
 void delivery_memory_reset();

@@ -22,7 +22,6 @@
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
-#include "engine/state/engine_clock.h"
 #include "engine/inputs/input_reader.h"
 #include "engine/node/node_loop.h"
 #include "engine/ports/device_ports.h"
@@ -33,6 +32,7 @@
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 
 #include <sys/stat.h>
@@ -137,8 +137,10 @@ void poll_contact(_hardware* d) {
         d->read_this_pass = 1;
         return;
     }
-    long now = 0;
-    banner_now_dtsec(&now, nullptr);
+    // The next connect is in seconds since 1970, as the port's close sets
+    // it (the engine's dtsec count starts in 1980: against it, a module once
+    // closed was never polled again).
+    const long now = long(platform::clock_time());
     if (d->next_connect > now) {
         if (diagnostic_label_enabled("contact_in"))
             log_printf(3, 1, "", "Contact deviceid=%s delay_till_next_connect=%ld", d->device_id,

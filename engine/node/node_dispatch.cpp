@@ -11,6 +11,7 @@
 #include "engine/inputs/monitor_command.h"
 #include "engine/media/multimedia_command.h"
 #include "engine/media/sound_command.h"
+#include "engine/node/delivery_memory.h"
 #include "engine/node/hardware_sync.h"
 #include "engine/node/other_node_commands.h"
 #include "engine/paging/paging_command.h"
@@ -102,7 +103,13 @@ NodeDispatch banner_dispatch_node_command(int find_mode) {
             return status(1);
         }
         if (code_is(w.dwc_rec_type, "VP")) {
-            if (banner_paging_command() == kPageVirtual) return end_with_result();
+            const _wtc page = w;
+            const int outcome = banner_paging_command();
+            // A page the pager did not take is taken again when the server
+            // hands it out again (it has no confirmation of it).
+            if (outcome == kPageVirtualNotShown) delivery_forget(page);
+            if (outcome == kPageVirtual || outcome == kPageVirtualNotShown)
+                return end_with_result();
             return status(1);
         }
         if (code_is(w.dwc_rec_type, "CS")) {

@@ -91,20 +91,47 @@ bool node_busy() {
            node_loop_state.receiver > 0 || sound_queue_playing() || display_batch_pending();
 }
 
-// The record a look-up inside a command reached and left for the next pass.
+// This client's ids as the server gave them (0 without a link), in the
+// record's "%10ld" form.
+struct OwnIds {
+    char pid[11];
+    char wpid[11];
+};
+OwnIds own_ids() {
+    OwnIds ids;
+    const _talvik_head* head = talvik_current_head;
+    wtc_format_pid(ids.pid, int(sizeof ids.pid), head ? std::atol(head->pid_text) : 0);
+    wtc_format_pid(ids.wpid, int(sizeof ids.wpid), head ? std::atol(head->wpid_text) : 0);
+    return ids;
+}
+
+// Whether the record carries these ids: the server stamps every record it
+// delivers with the ids of the connection it goes out on.
+bool carries_ids(const _wtc& w, const OwnIds& ids) {
+    return std::strncmp(w.dwc_pid, ids.pid, 10) == 0 &&
+           std::strncmp(w.dwc_windows_pid, ids.wpid, 10) == 0;
+}
+
+// The record a look-up inside a command reached and left for the next pass,
+// and whether it came for this client's ids on the connection it was reached
+// on. A link that fails before that pass gives the node new ids; the record
+// is still its own, and the server, which may have counted it as delivered,
+// may never hand it out again.
 struct DeferredRecord {
     bool held = false;
+    bool own = false;
     long recno = 0;
     _wtc record{};
 };
 DeferredRecord g_deferred;
 
 // Puts a deferred record into the work-queue record buffer; false when none.
-bool take_deferred_record(long* recno) {
+bool take_deferred_record(long* recno, bool* own) {
     _wtc* w = db_wtc_record();
     if (!g_deferred.held || !w) return false;
     *w = g_deferred.record;
     *recno = g_deferred.recno;
+    *own = g_deferred.own;
     g_deferred.held = false;
     return true;
 }
@@ -140,18 +167,18 @@ void text_of(char (&out)[N], const char* field) {
 bool node_loop_defer_record(long recno, const _wtc& record) {
     if (g_deferred.held) return false;
     g_deferred.held = true;
+    g_deferred.own = carries_ids(record, own_ids());
     g_deferred.recno = recno;
     g_deferred.record = record;
     return true;
 }
 
+bool node_loop_record_held() {
+    return g_deferred.held;
+}
+
 int check_banner_node_commands() {
-    // This client's ids as the server gave them (0 without a link), in the
-    // record's "%10ld" form.
-    char own_pid[11], own_wpid[11];
-    const _talvik_head* head = talvik_current_head;
-    wtc_format_pid(own_pid, int(sizeof own_pid), head ? std::atol(head->pid_text) : 0);
-    wtc_format_pid(own_wpid, int(sizeof own_wpid), head ? std::atol(head->wpid_text) : 0);
+    const OwnIds own = own_ids();
     int quick = 1;
     int result = 0;
     while (!tio_link_failed()) {
@@ -165,13 +192,14 @@ int check_banner_node_commands() {
 
         int find_mode = node_loop_state.last_find_mode;
         long deferred_recno = 0;
-        const bool deferred = take_deferred_record(&deferred_recno);
+        bool deferred_own = false;
+        const bool deferred = take_deferred_record(&deferred_recno, &deferred_own);
         if (deferred) {
             find_mode = 1;
             log_printf(3, 1, "", "Work-queue record %ld kept from the last command is carried out now.",
                        deferred_recno);
         } else if (banner_config.en6040_raw_data_read <= 0) {
-            find_mode = find_next(own_pid, own_wpid);
+            find_mode = find_next(own.pid, own.wpid);
             node_loop_state.last_find_mode = find_mode;
         }
         _wtc* w = db_wtc_record();
@@ -193,8 +221,7 @@ int check_banner_node_commands() {
         if (tio_link_failed()) {
             log_printf(3, 1, "", "TalvikDataErrorStatus caught error.");
             result = -1;
-        } else if (std::strncmp(w->dwc_pid, own_pid, 10) != 0 ||
-                   std::strncmp(w->dwc_windows_pid, own_wpid, 10) != 0) {
+        } else if (deferred ? !deferred_own : !carries_ids(*w, own)) {
             if (find_mode == 0) {
                 char node[16], pid[11], wpid[11], command[3], source[3], destin[3];
                 text_of(node, w->dwc_node_name);

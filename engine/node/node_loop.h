@@ -46,6 +46,10 @@ int check_banner_node_commands();
 // next-page look-up of a page call) reached but could not use: the server
 // counts it as delivered once the node sends its next request, so the node
 // keeps it and carries it out at the start of its next pass instead of
-// asking the server. One record at most; a second one replaces nothing and
-// answers false.
+// asking the server, also when the link failed meanwhile and the node
+// connected again under new process ids. One record at most; a second one
+// replaces nothing and answers false, so a look-up asks node_loop_record_held
+// first and leaves the server's next record where it is while one is held.
 bool node_loop_defer_record(long recno, const struct _wtc& record);
+// Whether the node holds a record for its next pass (node_loop_defer_record).
+bool node_loop_record_held();

@@ -54,7 +54,14 @@ int banner_paging_command() {
         GuiVirtualPagerShow();
         // Unlike the opening of the device, a page for the user: the pager
         // window lists its text.
-        GuiVirtualPagerPage(virtual_page_line(w).c_str());
+        if (!GuiVirtualPagerPage(virtual_page_line(w).c_str())) {
+            // The pager never took it (the node is stopping): the record is
+            // not carried out, and the server, which has no confirmation of
+            // it, hands it out again once the node is back.
+            log_printf(3, 1, "", "VIRTUAL PAGE NOT SHOWN PIN=%s (%s): the pager did not take it",
+                       pin, w.dwc_msg_buffer);
+            return kPageVirtualNotShown;
+        }
         log_printf(3, 1, "", "VIRTUAL PAGE OK PIN=%s (%s)", pin, w.dwc_msg_buffer);
         return kPageVirtual;
     }

@@ -11,6 +11,10 @@ struct _hardware;
 // Outcomes of the command.
 inline constexpr int kPageVirtual = 0;  // the virtual pager was shown: the call ends
 inline constexpr int kPageHandled = 1;
+// The virtual pager did not take the page (the node is stopping): the call
+// ends, and the record is not carried out (the caller lets the node take
+// it again when the server hands it out again).
+inline constexpr int kPageVirtualNotShown = 2;
 
 int banner_paging_command();
 

@@ -64,15 +64,22 @@ std::vector<std::string> variable_names(const std::string& text) {
 }
 
 // Writes the line to the ACU's own port: up to five attempts, the port
-// closed and opened again after each failure.
+// closed and opened again after each failure. An open shows nothing of the
+// unit (a line that opens may still take nothing), so the reopens keep its
+// alert; only a line written whole clears it.
 void send_to_port(_hardware* device, const char* text) {
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
         if (SendDataToPort(device, device->port_handle, device->port_number, text,
-                           int(std::strlen(text)), 0) >= 0)
+                           int(std::strlen(text)), 0) >= 0) {
+            HardwareClearSystemAlert(device);
             return;
+        }
         log_printf(3, 0, "", "SendDataToPort() data report error %s", HardwareErrnoText(device));
         HardwareDisablePort(device, 1, 1);
-        BannerOpenPort(device, 1);
+        {
+            PortAlertKept kept;
+            BannerOpenPort(device, 1);
+        }
         platform::sleep_ms(600);
     }
 }

@@ -167,7 +167,7 @@ int BannerConnectIPDevice(_hardware* device) {
     bool completing = false;
     bool failed = false;
     if (device->connection_state == 1) {
-        if (device->port_handle >= 0 && device->connect_deadline < now_dtsec()) {
+        if (device->port_handle >= 0 && device->connect_deadline < banner_monotonic_seconds()) {
             device->connection_state = 0;
             device->connect_deadline = 0;
             HardwareDisablePort(device, 0, 0);
@@ -193,7 +193,7 @@ int BannerConnectIPDevice(_hardware* device) {
             device->port_handle = socket_connect_start(resolved, port);
             if (device->port_handle >= 0) {
                 device->connection_state = 1;
-                device->connect_deadline = int32_t(now_dtsec() + timeout);
+                device->connect_deadline = int32_t(banner_monotonic_seconds() + timeout);
                 return -1;
             }
             failed = true;
@@ -210,8 +210,10 @@ int BannerConnectIPDevice(_hardware* device) {
             HardwareUpdateDeviceStatus(device, 2);
             device->connection_state = 0;
         } else {
-            if (!banner_port_alert_kept()) HardwareClearSystemAlert(device);
-            HardwareUpdateDeviceStatus(device, 1);
+            // Connected, not yet shown so: the opener reports the device
+            // connected and clears its alert once its set-up went well (a
+            // terminal server takes the connection whether or not the sign
+            // behind it answers its check).
             device->connection_state = 2;
         }
         device->connect_deadline = 0;
@@ -422,7 +424,8 @@ void BannerContactClosureOutput(const char* letter, int initial) {
             HardwareDisablePort(target, 1, 1);
             HardwareReportSystemAlerts(target);
         } else {
-            HardwareUpdateDeviceStatus(target, 1);
+            // It holds no port: the answer alone shows it connected.
+            HardwareUpdateDeviceStatus(target, 5);
             HardwareClearSystemAlert(target);
         }
         log_printf(3, 1, "", "%s %s[%d] set %s to %3s '%02xh'", name, prefix, int(getpid()),
@@ -493,6 +496,16 @@ void BannerContactClosureOutput(const char* letter, int initial) {
         const int error = errno;
         log_printf(3, 1, "", "%s [%d] error %s '%02xh' errno=%d '%s'", name, int(getpid()),
                    port_name, bits, error, std::strerror(error));
+        // The frame went out on the port's connection, the leader's when the
+        // target is a follower of its unit: that is the connection that
+        // failed. It is closed and reported (and opened afresh later) with
+        // the target, whose output was not switched; left open, every output
+        // of the unit would go on failing on it while the server shows the
+        // unit connected.
+        if (port != target) {
+            HardwareDisablePort(port, 1, 1);
+            port->async_read_count = 0;
+        }
         HardwareDisablePort(target, 1, 1);
         target->async_read_count = 0;
         if (attempt == 1 || port->port_handle < 0) break;

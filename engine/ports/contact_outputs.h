@@ -28,7 +28,9 @@ int BannerSameEndpoint(const _hardware* a, const _hardware* b);
 _hardware* BannerSharedEndpointLeader(_hardware* device, int mark);
 
 // Opens (or completes the pending connect of) a networked relay or contact
-// unit and reads its initial state: the handle, or -1.
+// unit and reads its initial state: the handle, or -1. A failed connect is
+// reported (alert, disconnected); a connect that succeeded is left to the
+// opener to report once the device's set-up went well.
 int BannerConnectIPDevice(_hardware* device);
 // Lets the device use the open connection of its parent record or of a
 // device of the same port: that device's id goes to `device_id`; a socket is

@@ -10,6 +10,9 @@
 //     port, the refresh of the signs' run sequences and the short sleep.
 #include "engine/ports/device_ports.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -70,11 +73,14 @@ int bytes_per_second(int speed) {
 
 void device_set_wait(_hardware* device, int count, int extra_ms) {
     if (!device) return;
-    const timespec now = platform::clock_realtime();
+    // A duration from now: on the monotonic clock, so that a change of the
+    // wall clock neither ends it early (the next bytes would overrun a slow
+    // device) nor stretches it by the change.
+    const int64_t now_ms = platform::clock_monotonic_ms();
     const float per_byte = 1000000.0f / float(bytes_per_second(device->speed));
-    int64_t usec = int64_t(now.tv_nsec / 1000000) * 1000 + int64_t(count) * 80 +
+    int64_t usec = (now_ms % 1000) * 1000 + int64_t(count) * 80 +
                    int64_t(float(count) * per_byte);
-    int64_t sec = int64_t(now.tv_sec);
+    int64_t sec = now_ms / 1000;
     if (extra_ms >= 1000)
         sec += extra_ms / 1000;
     else if (extra_ms >= 1)
@@ -86,16 +92,15 @@ void device_set_wait(_hardware* device, int count, int extra_ms) {
 
 int device_wait(_hardware* device, int test) {
     if (!device) return 0;
-    const timespec now = platform::clock_realtime();
-    if (int64_t(device->busy_sec) < int64_t(now.tv_sec)) return 0;
-    const int64_t now_us = int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    const int64_t now_us = platform::clock_monotonic_ms() * 1000;
+    if (int64_t(device->busy_sec) < now_us / 1000000) return 0;
     const int64_t busy_us = int64_t(device->busy_sec) * 1000000 + device->busy_usec;
     int64_t left_ms = (busy_us - now_us) / 1000;
     if (left_ms <= 0) return 0;
     if (left_ms > 20000) {
         char code[11];
         HardwareKindCode(code, int(device->kind));
-        log_printf(2, 1, "", "BUSY %ld %ld", long(now.tv_sec), long(now.tv_nsec / 1000));
+        log_printf(2, 1, "", "BUSY %ld %ld", long(now_us / 1000000), long(now_us % 1000000));
         log_printf(2, 1, "", "HPTR %ld %ld", long(device->busy_sec), long(device->busy_usec));
         log_printf(2, 1, "", "device_wait %s %ld", code, long(left_ms));
         left_ms = 20000;
@@ -211,7 +216,7 @@ int take_over_connection(_hardware* device) {
                    device->device_id);
     } else {
         device->port_handle = r;
-        device->opened_at = int32_t(platform::clock_time());
+        device->opened_at = int32_t(banner_monotonic_seconds());
         HardwareUpdateDeviceStatus(device, 1);
         if (device->kind != kinds::echostream_receiver && device->kind != kinds::echostream_en6040)
             HardwareClearSystemAlert(device);
@@ -296,22 +301,34 @@ int open_network(_hardware* device) {
     if (connected < 0 || device->connection_state == 1) return connected;
     const int kind = int(device->kind);
     const int port_sum = device->port_number + device->ip_port;
+    bool settings_sent = true;
     if (port_sum >= 15000 && port_sum <= 15999 && !TypeIsXMLInput(kind)) {
         // A terminal server's serial channel: tell it the line settings first.
+        // Without them the device behind it would take every frame at the
+        // channel's own settings, so a channel that did not take them is a
+        // set-up that failed.
         char code[11];
         HardwareKindCode(code, kind);
         char text[299] = {};
         std::snprintf(text, sizeof text, "    BAUD=%d DEVICETYPE=\"%s\" PARITY=\"%s\" ",
                       BannerSpeedCodeBaud(device->speed), code, parity_text(device->parity));
-        SendDataToPort(device, device->port_handle, device->port_number, text, int(sizeof text), 0);
+        settings_sent = SendDataToPort(device, device->port_handle, device->port_number, text,
+                                       int(sizeof text), 0) >= 0;
+        if (!settings_sent)
+            log_printf(3, 1, "", "BannerOpenPort() line settings not sent to %s",
+                       HardwareErrnoText(device));
     }
     // A device whose set-up failed is closed, so that it is opened afresh later.
-    if (!network_setup(device) && device->port_handle >= 0) HardwareDisablePort(device, 1, 0);
+    if ((!settings_sent || !network_setup(device)) && device->port_handle >= 0)
+        HardwareDisablePort(device, 1, 0);
     int result = -1;
     if (device->port_handle < 0) {
+        // Closed by its set-up (a log-in refused, a unit that did not
+        // answer it): in trouble and not connected, as after a failed connect.
         HardwareReportSystemAlerts(device);
+        HardwareUpdateDeviceStatus(device, 2);
     } else {
-        device->opened_at = int32_t(platform::clock_time());
+        device->opened_at = int32_t(banner_monotonic_seconds());
         HardwareUpdateDeviceStatus(device, 1);
         if (!banner_port_alert_kept()) HardwareClearSystemAlert(device);
         result = device->port_handle;
@@ -398,7 +415,8 @@ int g_alert_kept = 0;  // PortAlertKept objects alive
 // no port, or a stand-alone program's transmitter or receiver). A port that
 // cannot be opened (gone, taken, not a serial line) is a line in trouble:
 // the device's alert goes at once, as a connect that fails raises it.
-bool open_serial(_hardware* device) {
+// *settings_taken is cleared when the line did not take its mode.
+bool open_serial(_hardware* device, bool* settings_taken) {
     char name[16] = "";
     const int handle = commport_open(device->port_number, name);
     if (handle < 0) {
@@ -421,7 +439,10 @@ bool open_serial(_hardware* device) {
         std::snprintf(text, sizeof text, m.text, baud);
         wchar_t wide[80];
         std::mbstowcs(wide, text, sizeof wide / sizeof wide[0]);
-        commport_configure(handle, wide);
+        *settings_taken = commport_configure(handle, wide) == 1;
+        if (!*settings_taken)
+            log_printf(3, 1, "", "Line settings '%s' not taken by %s", text,
+                       HardwareReportPort(device));
     }
     if (m.handshake) commport_set_handshake(handle);
     const DeviceDrivers& drivers = device_drivers();
@@ -457,7 +478,13 @@ int open_port(_hardware* device) {
     device->async_read_pending = 0;
     char other_id[31] = "";
     const int shared = BannerShareOpenPort(device, other_id, int(sizeof other_id));
-    if (shared >= 0 && device->connection_state == 1) return -1;
+    if (shared >= 0 && device->connection_state == 1) {
+        // The lender's connect is still under way: the device opens once it
+        // is done, and the copy of its socket is not kept meanwhile (closed
+        // alone: the lender's connection goes on).
+        if (string_has_text(device->ip_address, int(sizeof device->ip_address))) ::close(shared);
+        return -1;
+    }
     if (shared >= 0) {
         log_printf(3, 1, "", "Warning! BannerOpenPort using duplicate open from device %s for %s",
                    other_id, HardwareReportPort(device));
@@ -465,8 +492,15 @@ int open_port(_hardware* device) {
         return final_step(device);
     }
     if (HardwareDeviceIsNetworked(device)) return open_network(device);
-    if (!open_serial(device)) return device->port_handle;
-    return final_step(device);
+    bool settings_taken = true;
+    if (!open_serial(device, &settings_taken)) return device->port_handle;
+    if (settings_taken) return final_step(device);
+    // A line that did not take its settings stays open with what it took,
+    // but its device is in trouble: it would read every byte wrongly.
+    PortAlertKept kept;
+    const int result = final_step(device);
+    if (device->port_handle >= 0) HardwareReportLineDown(device);
+    return result;
 }
 
 }  // namespace
@@ -569,6 +603,10 @@ int BannerOpenTemporaryPort(int kind, int port_number, int baud_rate, int parity
     string_copy_max(device.node_name, wtc_node_name, int(sizeof device.node_name));
     const int result = BannerOpenPort(&device, 1);
     BannerReleaseDeviceExtras(&device);
+    // A line that a listed device holds (the port is taken once) is lent as
+    // a copy of its descriptor: the caller's close leaves the device's open.
+    for (const _hardware* d = banner_get_hardware_list(); d && result >= 0; d = d->next)
+        if (d->port_handle == result) return fcntl(result, F_DUPFD_CLOEXEC, 0);
     return result;
 }
 
@@ -581,9 +619,12 @@ int update_seq_numbers(_hardware* device) {
          d = device ? nullptr : d->next) {
         const int kind = int(d->kind);
         if (kind == kinds::push_inbox) {
-            if (d->update ||
-                (d->refresh_interval > 0 && d->last_refresh + d->refresh_interval < now)) {
-                drivers.browser_sign_create_html(d, -1);
+            // A refresh whose page could not be written stays owed (the
+            // writer reported the inbox in trouble): the next pass tries it
+            // again instead of the next interval, or never without one.
+            if ((d->update ||
+                 (d->refresh_interval > 0 && d->last_refresh + d->refresh_interval < now)) &&
+                drivers.browser_sign_create_html(d, -1) == 0) {
                 d->last_refresh = int32_t(now);
                 d->update = 0;
             }

@@ -40,7 +40,8 @@ class PortAlertKept {
 bool banner_port_alert_kept();
 // Opens a port for one command of a display driver: a temporary device of
 // the kind on the comm port at the baud rate and parity index. The handle,
-// which the caller closes, or a negative value.
+// which the caller closes (a copy of the line's descriptor when a listed
+// device holds the port), or a negative value.
 int BannerOpenTemporaryPort(int kind, int port_number, int baud_rate, int parity);
 // The mode text a serial port of the device's kind is set to ("baud=%d
 // parity=N data=8 stop=1", the speed to be filled in); null when the port is

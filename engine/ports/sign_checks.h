@@ -24,12 +24,14 @@ int banner_sign_verify(_hardware* device, int mode);
 // family keeps no text to empty).
 void banner_software_reset_sign(_hardware* device);
 // The wait for a sign's answer to the check, which a family row's
-// check_answer reads in steps (see SignFamily): when it started (dtsec),
-// whether one is under way and whether the last one ran out of time
-// (SIGN_VERIFY_TIMEOUT). board_verify's reset forgets a wait under way; its
-// walk stops after an answer that timed out.
+// check_answer reads in steps (see SignFamily): when it started (dtsec, for
+// the log; banner_monotonic_seconds, for the time-out, which a change of the
+// wall clock must not move), whether one is under way and whether the last
+// one ran out of time (SIGN_VERIFY_TIMEOUT). board_verify's reset forgets a
+// wait under way; its walk stops after an answer that timed out.
 struct SignCheckWait {
     long started = 0;
+    long started_monotonic = 0;
     bool waiting = false;
     bool timed_out = false;
 };

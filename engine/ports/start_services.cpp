@@ -95,8 +95,11 @@ int BannerResetPhoneCalls() {
         for (int r = db_wtc_find(); r > 0 && same_code(w) && code_is(w.dwc_rec_type, command);
              r = db_wtc_next()) {
             w.dwc_flag = -1;
-            db_wtc_write();
-            ++marked;
+            // A call whose record the table did not take is not free again.
+            if (db_wtc_write() < 0)
+                log_printf(3, 1, "", "BannerResetPhoneCalls() write error %d", db_engine_error);
+            else
+                ++marked;
             if (std::strcmp(command, "DS") == 0 &&
                 (!db_bann_record() || db_bann_setcur(w.dwc_record_num) <= 0)) {
                 char pin[13], phone[32];
@@ -131,7 +134,13 @@ int banner_remove_old_dial_record() {
             log_printf(3, 1, "",
                        "banner_remove_old_dial_record() on restart found dir=%s msg=%s pin=%s",
                        message->dbn_directory, message->dbn_name, message->dbn_pin);
-            db_wtc_delete();
+            // A delete the table refused leaves the record where the next
+            // walk finds it first again: the walk ends instead of turning on it.
+            if (db_wtc_delete() < 0) {
+                log_printf(3, 1, "", "banner_remove_old_dial_record() delete error %d",
+                           db_engine_error);
+                return deleted;
+            }
             ++deleted;
             again = true;  // the walk starts again from the beginning
             break;

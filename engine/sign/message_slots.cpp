@@ -347,64 +347,8 @@ std::vector<_hardware*> sched_devices_of_record(long record_number) {
     return out;
 }
 
-namespace {
-
-// Stores the number as the message's "#msgnum" variable: the stream record
-// of the message's record number, rewritten when it exists.
-void store_msgnum_variable(long message_record, const char* number) {
-    _forw* f = db_forw_record();
-    if (!f) return;
-    char stream[12], name[20];
-    std::snprintf(stream, sizeof stream, "%11ld", message_record);
-    string_copy_pad(name, "#msgnum", int(sizeof name));
-    std::memset(f, 0, sizeof *f);
-    std::memcpy(f->res_id, db_system_code, sizeof f->res_id);
-    std::memcpy(f->dfw_stream, stream, sizeof stream);
-    std::memcpy(f->dfw_name, name, sizeof name);
-    db_forw_setkey(0);
-    const bool found = db_forw_find() > 0 && std::memcmp(f->res_id, db_system_code, 4) == 0 &&
-                       std::memcmp(f->dfw_stream, stream, sizeof stream) == 0 &&
-                       std::memcmp(f->dfw_name, name, sizeof name) == 0;
-    if (!found) {
-        std::memset(f, 0, sizeof *f);
-        std::memcpy(f->res_id, db_system_code, sizeof f->res_id);
-        std::memcpy(f->dfw_stream, stream, sizeof stream);
-        std::memcpy(f->dfw_name, name, sizeof name);
-    }
-    string_copy_pad(f->dfw_value, number, int(sizeof f->dfw_value));
-    const int r = found ? db_forw_write() : db_forw_add();
-    if (r < 0)
-        log_printf(3, 1, "", "---> ERROR %d %s #msgnum RECORD %ld", db_engine_error,
-                   found ? "write()" : "add()", message_record);
-}
-
-}  // namespace
-
 int assign_message_number(char* text) {
-    _bann* b = db_bann_record();
-    if (text) text[0] = 0;
-    if (!b) return 1;
-    char number[24] = "";
-    const long kept = field_number(b->dbn_number, int(sizeof b->dbn_number));
-    if (kept > 0) {
-        std::snprintf(number, sizeof number, "%ld", kept);
-        if (text) string_copy_max(text, number, 12);
-        // The number is this message's again: no other launch may take it.
-        if (launch_flag) banner_message_number_take(int(kept));
-        return 0;
-    }
-    char padded[7] = "";
-    find_message_number(number, padded, 0);
-    const long record = db_bann_getcur();
-    store_msgnum_variable(record, number);
-    std::memcpy(b->dbn_number, padded, sizeof b->dbn_number);
-    if (text) string_copy_max(text, number, 12);
-    if (db_bann_write() < 0) {
-        log_printf(3, 1, "", "---> ERROR %d write() ASSIGN_MESSAGE_NUMBER RECORD %ld",
-                   db_engine_error, record);
-        return 1;
-    }
-    return 0;
+    return message_number_assign(text, launch_flag != 0);
 }
 
 const char* report_msgnum() {

@@ -236,7 +236,12 @@ void route_terminal_server(Request& r, _hardware* d, const char* text) {
     if (const _bann* b = db_bann_record())
         set_field(w.dwc_from_pin, sizeof w.dwc_from_pin, field_text(b->dbn_launched_by));
     const long message = db_bann_getcur();
-    if (count > 0 && !BannerSnppRequestTaken(-1)) return;
+    // No daemon runs to take the request: nothing is queued, and the
+    // delivery is not reported done.
+    if (count > 0 && !BannerSnppRequestTaken(-1)) {
+        r.fail();
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         w.dwc_record_num = int32_t(message);
         if (!r.add(WtcCommand::SN, WtcProcess::SN, WtcProcess::SN, 0, 0, payload, d->node_name,

@@ -33,7 +33,8 @@ int banner_restart_redisplay_active();
 // its node; -1 when it did not: the node's client not active, the device
 // decommissioned, a request the work queue refused, the hardware record
 // unread, a text not scrambled, a route that queues nothing (dial-out,
-// e-page). Failures are logged.
+// e-page, a terminal server's page while no SNPP daemon runs to take it).
+// Failures are logged.
 int send_to_banner_node(_hardware* device, const char* text, int sequence, int flags);
 
 // The repeat count of autonomous control units is read again at the next

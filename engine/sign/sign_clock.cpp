@@ -1,6 +1,9 @@
 // Sign clock setting (see sign_clock.h).
 #include "engine/sign/sign_clock.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/hardware_list.h"
@@ -23,6 +26,17 @@ bool no_clock(int kind) {
            TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) || TypeIsLumicaster(kind);
 }
 
+// The date `days` after the one in `date` (of the template) into `out`
+// (`size` bytes); the date as it is when it cannot be read or no day moves.
+void date_moved(const char* date, const char* date_template, long days, char* out, size_t size) {
+    std::snprintf(out, size, "%s", date);
+    const long day = days ? datetime_day_number(date, date_template) : -1;
+    char moved[16] = "";
+    if (day > 0 && datetime_date_of_day_number(moved, day + days, date_template) &&
+        std::strlen(moved) < size)
+        std::snprintf(out, size, "%s", moved);
+}
+
 }  // namespace
 
 long banner_board_time_due[2] = {0, 0};
@@ -39,19 +53,26 @@ void set_board_time(_hardware* device, long seconds) {
     if (no_clock(kind)) return;
     const std::uint8_t update = device->update;
     long time = seconds;
+    // The days the offset moves the time past midnight: the sign's date and
+    // weekday are those of its own time of day.
+    long days = 0;
     if (device->hour_offset != kDay) {
-        time = (time + whole_hours(device->hour_offset)) % kDay;
-        if (time < 0) time += kDay;
+        time += whole_hours(device->hour_offset);
+        days = time < 0 ? -1 - (-time - 1) / kDay : time / kDay;
+        time -= days * kDay;
     }
     if (!device->date_yymmdd[0]) datetime_format_today(device->date_yymmdd, "YYMMDD");
     if (!device->date_yyyymmdd[0]) datetime_format_today(device->date_yyyymmdd, "YYYYMMDD");
+    char yymmdd[sizeof device->date_yymmdd], yyyymmdd[sizeof device->date_yyyymmdd];
+    date_moved(device->date_yymmdd, "YYMMDD", days, yymmdd, sizeof yymmdd);
+    date_moved(device->date_yyyymmdd, "YYYYMMDD", days, yyyymmdd, sizeof yyyymmdd);
     SignClockTime clock{};
     datetime_format_seconds(clock.hh_mm_ampm, time, "HH:MM am");
     datetime_format_seconds(clock.hhmm, time, "HHMM");
     datetime_format_seconds(clock.hhmmss, time, "HHMMSS");
-    clock.day_of_week = datetime_day_of_week(device->date_yymmdd, "YYMMDD") + 1;
-    clock.yymmdd = device->date_yymmdd;
-    clock.yyyymmdd = device->date_yyyymmdd;
+    clock.day_of_week = datetime_day_of_week(yymmdd, "YYMMDD") + 1;
+    clock.yymmdd = yymmdd;
+    clock.yyyymmdd = yyyymmdd;
     const SignFamily* family = sign_family_of(kind);
     if (family && family->set_clock) family->set_clock(device, clock);
     // Some signs take their slots again after their clock was set.

@@ -11,7 +11,8 @@ struct _hardware;
 
 // Sends the device its clock for `seconds` since midnight, moved by the
 // device's hour offset (rounded to whole hours; 86400 is none). The
-// device's date texts give the day and date (today when they are empty).
+// device's date texts give the day and date (today when they are empty),
+// the day before or after where the offset moves the time past midnight.
 void set_board_time(_hardware* device, long seconds);
 // Makes the periodic clock setting due at the next turn of the server loop.
 void set_board_time_reset();

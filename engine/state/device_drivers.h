@@ -59,8 +59,8 @@ struct DeviceDrivers {
                      const char* from_pin, const char* pager_id, long pager_kind, int limit,
                      long rate, int function, int zone, int message_type, long hardware_record);
     // Writes the page of a browser sign or pushed-inbox page for the current
-    // message and delivers its address in the slot (negative: no slot)
-    // (default: nothing written, 0).
+    // message and delivers its address in the slot (negative: no slot):
+    // 0, -1 when no page could be written (default: nothing written, 0).
     int (*browser_sign_create_html)(_hardware* device, int slot);
     // The request of a browser sign (kinds 154-156) for a text: 1 with the
     // page address it is to open in `page` (200 bytes) and its data field in
@@ -297,6 +297,8 @@ struct SignFamily {
     //     driver sets the line up itself and the port is left as it opened.
     //   keeps_lines: a display device of the family on this node keeps slot
     //     lines, the texts the engine shows on it.
+    //   line_size: the room of each of those lines, its NUL included, for a
+    //     family whose texts do not fit HARDWARE_SLOT_LINE_SIZE (0: that).
     //   monitored: the server watches its devices' connections.
     //   texts_alone: by_record_kind writes a slot text without running the
     //     sign's sequence when the record says so (SignRecordText::
@@ -305,6 +307,7 @@ struct SignFamily {
     int speed;
     const char* serial_mode;
     bool keeps_lines;
+    int line_size;
     bool monitored;
     bool texts_alone;
 

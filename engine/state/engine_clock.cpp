@@ -35,3 +35,7 @@ long banner_now_dtsec(long* seconds, long* microseconds) {
     if (microseconds) *microseconds = usec;
     return usec;
 }
+
+long banner_monotonic_seconds() {
+    return long(platform::clock_monotonic_ms() / 1000);
+}

@@ -17,3 +17,8 @@ long banner_current_time();
 // The current time as dtsec seconds and the microseconds of the clock's
 // milliseconds (each output may be null); returns the microseconds.
 long banner_now_dtsec(long* seconds, long* microseconds);
+
+// Seconds of the monotonic clock: the base of a deadline that is a duration
+// (a pending connect's time-out), which a change of the wall clock (summer
+// time, an operator setting the time) must neither bring forward nor put off.
+long banner_monotonic_seconds();

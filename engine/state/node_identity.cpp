@@ -72,10 +72,13 @@ char* BannerConfigureWinrshHost(char* output, int size) {
     char value[200] = "";
     const char* word = nullptr;
     if (config_get_key(nullptr, "WINRSH_SERVER", value, int(sizeof value)) == 0) {
-        const char* blank = std::strrchr(value, ' ');
-        const char* tab = std::strrchr(value, '\t');
-        const char* cut = blank ? blank : tab;
-        if (cut && cut[1]) word = cut + 1;
+        string_trim_white(value);
+        // The last word: a value of one word ("WINRSH_SERVER tg-server") is
+        // that word, not the system record's name.
+        const char* last = value;
+        for (const char* p = value; *p; ++p)
+            if (*p == ' ' || *p == '\t') last = p + 1;
+        if (*last) word = last;
     }
     if (word) {
         string_copy_max(output, word, size);

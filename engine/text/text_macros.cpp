@@ -92,19 +92,13 @@ void replace(std::string& s, size_t at, size_t length, const std::string& value,
 }  // namespace
 
 int banner_message_number(char* out, int size) {
-    _bann* b = db_bann_record();
-    if (!b || !out || size <= 0) return 0;
-    std::string number = trimmed(field_text(b->dbn_number, kCutNone), kCutWhite);
-    if (number.empty() || std::atoi(number.c_str()) <= 0) {
-        char plain[12] = "", padded[8] = "";
-        find_message_number(plain, padded, 0);
-        if (!plain[0]) return 0;
-        std::memcpy(b->dbn_number, padded, sizeof b->dbn_number);
-        number = plain;
-    } else {
-        number = std::to_string(std::atoi(number.c_str()));
-    }
-    string_copy_max(out, number.c_str(), size);
+    if (!db_bann_record() || !out || size <= 0) return 0;
+    // Kept with the message: each text of it (a page, a sign, the next
+    // recipient's text made from the record read again) shows this number,
+    // and the message's stop frees it.
+    char number[12] = "";
+    if (message_number_assign(number, false) != 0 || !number[0]) return 0;
+    string_copy_max(out, number, size);
     return 1;
 }
 

@@ -25,6 +25,7 @@ int banner_decode_message_macros(char* text, int size);
 void banner_decode_person_variables(const char* first, const char* last, const char* short_name,
                                     const char* pin, int device_owner);
 
-// The current message's number in decimal (one is taken when it has none):
-// 1, or 0 when every number is in use.
+// The current message's number in decimal (one is taken and kept with the
+// message when it has none, message_number_assign): 1, or 0 when every
+// number is in use or the message record could not be written.
 int banner_message_number(char* out, int size);

@@ -188,9 +188,18 @@ long banner_process_next_due(int kind, int phase) {
         std::memcpy(e->res_id, db_system_code, sizeof e->res_id);
         e->dev_kind = std::uint8_t(kind);
         e->dev_selector = std::uint8_t(phase);
+        const db_read_watch read;
         if (db_event_find() > 0 && std::strncmp(e->res_id, db_system_code, 4) == 0 &&
             e->dev_kind == kind && e->dev_selector == phase)
             return tables::number(e->dev_due);
+        // A read that failed found nothing out: an alert's start or stop
+        // may be due in seconds, so the kind is looked at again at once
+        // rather than five minutes on.
+        if (read.failed()) {
+            log_printf(3, 0, "", "Due time of timer kind %d phase %d not read: looked for again",
+                       kind, phase);
+            return banner_current_time();
+        }
     }
     return banner_current_time() + 300;
 }

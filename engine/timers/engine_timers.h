@@ -37,7 +37,8 @@ int banner_event_add(int kind, const char* code, const char* type, const char* s
                      const char* stop, int restart_check, long value, const char* key,
                      _hardware* device, long value2);
 // Due time of the first event of the kind and phase, else the engine clock
-// plus 300 seconds.
+// plus 300 seconds; the engine clock itself (due at once) when the event
+// table could not be read.
 long banner_process_next_due(int kind, int phase);
 // A step of the message processing with nothing to do.
 int banner_process_hook(int a, int b);

@@ -18,9 +18,11 @@
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/messaging/device_groups.h"
+#include "engine/sign/message_slots.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "messages/instance_queries.h"
 #include "messages/lists.h"
 #include "messages/variable_arrays.h"
 #include "platform/clock.h"
@@ -102,6 +104,49 @@ TEST_F(CallExecutors, SignVerificationErrorLaunchesItsMessageOnce) {
     EXPECT_TRUE(
         enginetest::logged("execute_sign_verify_error() NODE8 launch message not found"));
     EXPECT_EQ(copies("SIGN VERIFICATION"), 0);
+}
+
+// An announcement the display put on a sign runs: it counts among the
+// active instances of its message (what a stop by name ends, and what the
+// engine's next start shows again); one that reached no sign does not.
+TEST_F(CallExecutors, AnAnnouncementShownOnASignIsActive) {
+    _list* l = db_list_record();
+    std::memset(l, 0, sizeof *l);
+    std::memcpy(l->res_id, db_system_code, 4);
+    l->dls_kind = LIST_SIGN_GROUP;
+    string_copy_pad(l->dls_name, "ALL SIGNS", sizeof l->dls_name);
+    string_copy_pad(l->dls_name2, "ALL SIGNS", sizeof l->dls_name2);
+    ASSERT_GT(db_list_add(), 0);
+    banner_load_default_groups();
+    struct Case {
+        const char* group;
+        bool shown;
+    };
+    for (const Case& c : {Case{"ALL SIGNS", true}, Case{"LOBBY", false}}) {
+        SCOPED_TRACE(c.group);
+        const long definition = file_message("SIGN VERIFICATION", [&](_bann& b) {
+            std::memcpy(b.dbn_kind, "LF", 3);
+            string_copy_pad(b.dbn_directory, "SYSTEM.DEFAULT", sizeof b.dbn_directory);
+            string_copy_pad(b.dbn_sign_group, c.group, sizeof b.dbn_sign_group);
+            string_copy_pad(b.dbn_pin, "SYSADMIN", sizeof b.dbn_pin);
+            b.dbn_display_flag = 1;
+        });
+        _hardware* sign = device("VIRTL SIGN", c.shown ? "DESK-A" : "DESK-B");
+        command("SE", 0, [](_wtc& w) { string_copy_pad(w.dwc_data, "NODE7", 31); });
+        check_banner_commands();
+        const long instance = newest("SIGN VERIFICATION");
+        ASSERT_NE(instance, definition);
+        int slot = -1, fifo = -1;
+        EXPECT_EQ(sched_find_record(instance, 0, &slot, &fifo) == sign, c.shown);
+        const std::vector<long> running =
+            BannerActiveInstances("SYSTEM.DEFAULT", "SIGN VERIFICATION");
+        EXPECT_EQ(std::count(running.begin(), running.end(), instance), c.shown ? 1 : 0);
+        ASSERT_EQ(db_bann_setcur(int(instance)), instance);
+        EXPECT_EQ(text(db_bann_record()->dbn_status, 11), c.shown ? "ACTIVE" : "NOTACTIVE");
+        db_bann_delete();
+        ASSERT_EQ(db_bann_setcur(int(definition)), definition);
+        db_bann_delete();
+    }
 }
 
 TEST_F(CallExecutors, CallerAnnouncementsFromCustomerAndCallerId) {

@@ -15,7 +15,10 @@
 #include "commands/command_lists/command_list_maintenance.h"
 #include "commands/command_lists/command_list_operations.h"
 #include "commands/executors/command_list_executor.h"
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
@@ -262,6 +265,18 @@ class CommandLists : public CommandsTest {
         string_copy_pad(r->dsf_class_list, class_list, sizeof r->dsf_class_list);
         ASSERT_GT(db_staff_add(), 0);
     }
+    // A person entry of a distribution list that includes the PIN.
+    static void dist_included(const char* list, const char* pin) {
+        _dist* d = db_dist_record();
+        std::memset(d, 0, sizeof *d);
+        std::memcpy(d->res_id, db_system_code, 4);
+        string_copy_max(d->dds_kind, "PE", sizeof d->dds_kind);
+        string_copy_pad(d->dds_list, list, sizeof d->dds_list);
+        string_copy_pad(d->dds_person_pin, pin, sizeof d->dds_person_pin);
+        d->dds_state = 1;  // included
+        std::memcpy(d->dds_code_412, "00", 3);
+        ASSERT_GT(db_distr_add(), 0);
+    }
     // The message records of that name: its definition and its instances.
     static int named(const char* name) {
         int n = 0;
@@ -372,21 +387,8 @@ TEST_F(CommandLists, ConditionsOverPersonsAndListMembership) {
     EXPECT_EQ(eval("A_NE_BL", "1001", "1002"), 1);
     // A list user against a person: membership of the user's distribution list.
     user("LIST1", "Team", "List", "LST", "RESPONDERS");
-    _dist* d = db_dist_record();
-    std::memset(d, 0, sizeof *d);
-    std::memcpy(d->res_id, db_system_code, 4);
-    std::memcpy(d->dds_kind, "DI", 3);
-    string_copy_pad(d->dds_list, "RESPONDERS", sizeof d->dds_list);
-    d->dds_sort_kind = 8;  // only explicit entries count
-    ASSERT_GT(db_distr_add(), 0);
-    std::memset(d, 0, sizeof *d);
-    std::memcpy(d->res_id, db_system_code, 4);
-    string_copy_max(d->dds_kind, "PE", sizeof d->dds_kind);
-    string_copy_pad(d->dds_list, "RESPONDERS", sizeof d->dds_list);
-    string_copy_pad(d->dds_person_pin, "1001", sizeof d->dds_person_pin);
-    d->dds_state = 1;  // included
-    std::memcpy(d->dds_code_412, "00", 3);
-    ASSERT_GT(db_distr_add(), 0);
+    list_header("RESPONDERS", 8);  // only explicit entries count
+    dist_included("RESPONDERS", "1001");
     EXPECT_EQ(check_logical_list_member("LIST1", "1001"), 1);
     EXPECT_EQ(check_logical_list_member("LIST1", "1002"), 0);
     EXPECT_EQ(check_logical_list_member("1001", "1002"), 0);  // not a list user
@@ -853,6 +855,72 @@ TEST_F(CommandLists, FormRoundTripAndRefusals) {
         EXPECT_EQ(trim(b), c.back_b);
         EXPECT_EQ(trim(pa), c.back_pin_a);
         EXPECT_STREQ(note, "note");
+    }
+}
+
+// An ADDLIS line on a list guarded by a further list (its header names
+// EDITORS) is stored for an acting user who belongs to EDITORS and refused
+// for one who does not; wherever a read of the distribution table fails
+// while the form checks it, at each read in turn, the line is refused, for
+// the member too: a guard that could not be read guards.
+TEST_F(CommandLists, AFormWhoseListGuardCannotBeReadIsRefused) {
+    user("1001", "Doe", "Jane");
+    user("1002", "Roe", "Rick");
+    list_header("CALL TREE", 0, "", "EDITORS");
+    list_header("EDITORS", 8);  // explicit entries only
+    dist_included("EDITORS", "1001");
+    auto form = [] {
+        std::memset(db_start_record(), 0, sizeof(_stst));
+        return command_list_form_to_line("ALERTS", "FIRE", "ADDLIS", "LNH", "CALL TREE", "1002",
+                                         "", "", "1002", "", nullptr, "");
+    };
+    for (const char* pin : {"1001", "1002", ""}) {
+        SCOPED_TRACE(std::string("acting user '") + pin + "'");
+        string_copy_pad(acting_user.pin, pin, sizeof acting_user.pin);
+        const int stored = std::string(pin) == "1001" ? 0 : 1;
+        EXPECT_EQ(form(), stored);
+        int failed_reads = 0;
+        for (int skip = 0; skip < 200; ++skip) {
+            isam_sqlite_inject_error_on("DIST", ISAM_ERR_IO, 1, skip);
+            const long before = db_read_failures();
+            const int r = form();
+            const bool consumed = isam_sqlite_injection_pending() == 0;
+            const bool failed = db_read_failures() != before;
+            isam_sqlite_inject_error_on("DIST", 0, 0);
+            if (!consumed) {
+                EXPECT_EQ(r, stored);
+                break;
+            }
+            if (failed) ++failed_reads;
+            EXPECT_EQ(r, failed ? 1 : stored) << "at call " << skip;
+        }
+        EXPECT_GT(failed_reads, 0);
+    }
+}
+
+// An ADDLIS line on a list whose owners' list the acting user is not in is
+// refused, and so it is when a read of the lists fails: a list not read may
+// be that one. Each round fails one more read of the distribution table.
+TEST_F(CommandLists, AListLineWhoseListCouldNotBeReadIsRefused) {
+    user("1001", "Doe", "Jane");
+    // Nobody is a member of either by the lists' own criteria.
+    list_header("STAFF", 8, "", "OWNERS");
+    list_header("OWNERS", 8);
+    string_copy_pad(acting_user.pin, "1001", sizeof acting_user.pin);
+    auto form = [] {
+        std::memset(db_start_record(), 0, sizeof(_stst));
+        return command_list_form_to_line("ALERTS", "FIRE", "ADDLIS", "LNH", "STAFF", "", "", "",
+                                         "1001", "", nullptr, "");
+    };
+    ASSERT_EQ(form(), 1);
+    for (int skip = 0; skip < 20; ++skip) {
+        SCOPED_TRACE(skip);
+        isam_sqlite_inject_error_on("DIST", ISAM_ERR_IO, 1, skip);
+        const int r = form();
+        const bool pending = isam_sqlite_injection_pending();
+        isam_sqlite_inject_error(0, 0);
+        EXPECT_NE(r, 0);
+        if (pending) break;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "database/tables/people/list.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/small_tables.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
 #include "engine/hardware/ip_functions.h"
@@ -105,6 +106,20 @@ class CommandsTest : public servertest::ServerEngineTest {
         string_copy_max(r->dsf_class, "MGR", sizeof r->dsf_class);
         string_copy_pad(r->dsf_sign_group, "OLD", sizeof r->dsf_sign_group);
         ASSERT_GT(db_staff_add(), 0);
+    }
+    // Files a distribution list header: its sort kind, the organisation its
+    // members belong to and the list of its owners.
+    static void list_header(const char* name, int sort_kind, const char* org = "",
+                            const char* owners = "") {
+        _dist* d = db_dist_record();
+        std::memset(d, 0, sizeof *d);
+        std::memcpy(d->res_id, db_system_code, 4);
+        std::memcpy(d->dds_kind, "DI", 3);
+        string_copy_pad(d->dds_list, name, 31);
+        string_copy_pad(d->dds_text_376, org, 31);
+        string_copy_pad(d->dds_text_196, owners, 31);
+        d->dds_sort_kind = uint8_t(sort_kind);
+        ASSERT_GT(db_distr_add(), 0);
     }
     // The user's record, read again from the table.
     static _staff person(const char* pin) {

@@ -67,16 +67,6 @@ class ConferenceCalls : public CommandsTest {
         sort_fill_from_staff(r);
         ASSERT_GT(db_sort_add(), 0);
     }
-    static void header(const char* name, int sort_kind, const char* org) {
-        _dist* d = db_dist_record();
-        std::memset(d, 0, sizeof *d);
-        std::memcpy(d->res_id, db_system_code, 4);
-        std::memcpy(d->dds_kind, "DI", 3);
-        string_copy_pad(d->dds_list, name, 31);
-        string_copy_pad(d->dds_text_376, org, 31);
-        d->dds_sort_kind = uint8_t(sort_kind);
-        ASSERT_GT(db_distr_add(), 0);
-    }
     static void entry(const char* list, const char* pin, int state) {
         ASSERT_EQ(db_staff_find_pin(pin), 1);
         _dist* d = db_dist_record();
@@ -134,7 +124,7 @@ TEST_F(ConferenceCalls, ColumnCWithoutUserPlacesNoFurtherCall) {
 }
 
 TEST_F(ConferenceCalls, ListMembersSkipDoNotDisturbPersonAAndExcluded) {
-    header("TEAM", 3, "ACME");
+    list_header("TEAM", 3, "ACME");
     seed({"LIST1", "W", "", "LST", "ACME", "TEAM"});
     seed({"1002", "W", "4002"});
     seed({"1003", "X", "4003"});                    // work, do not disturb
@@ -153,6 +143,24 @@ TEST_F(ConferenceCalls, ListMembersSkipDoNotDisturbPersonAAndExcluded) {
         enginetest::logged("User skipping conferencing 1001 as they are included from field A."));
     EXPECT_TRUE(
         enginetest::logged("execute_dispatch_call() pin=1003 Pat 1003 requests do not disturb."));
+}
+
+// A person entry whose user is gone from the staff table (removed without
+// its entries) is passed over with a log line: the entries after it are
+// still called.
+TEST_F(ConferenceCalls, AnEntryOfAMissingUserDoesNotEndTheList) {
+    list_header("CREW", 8, "ACME");
+    seed({"LIST3", "W", "", "LST", "ACME", "CREW"});
+    seed({"1002", "W", "4002"});
+    seed({"1009", "W", "4009"});
+    entry("CREW", "1002", DIST_STATE_INCLUDED);
+    seed({"1003", "W", "4003"});
+    entry("CREW", "1003", DIST_STATE_INCLUDED);
+    entry("CREW", "1009", DIST_STATE_INCLUDED);
+    ASSERT_EQ(db_staff_find_pin("1003"), 1);
+    ASSERT_GE(db_staff_delete(), 0);
+    confer("1001", "LIST3");
+    EXPECT_EQ(called(), (pins{"1001", "1002", "1009"}));
 }
 
 TEST_F(ConferenceCalls, MissingListEndsTheStep) {

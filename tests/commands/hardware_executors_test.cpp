@@ -166,6 +166,114 @@ TEST_F(HardwareExecutors, AnUpdateKeepsTheClientAndTheMessagesAndResendsThem) {
     EXPECT_EQ(hardware_update_in_progress(), 0);
 }
 
+// A sign moved to another node keeps no connection of the node it left: it
+// is live only through a connected client of its new node, and then through
+// that client alone. The client of the node it left, when connected, is told
+// the device is gone from it (the notice of a deleted device, "HS" 74), so
+// that it stops showing and answering for it; nothing else goes there.
+TEST_F(HardwareExecutors, AnUpdateThatMovesADeviceToAnotherNodeTakesThatNodesClient) {
+    struct Case {
+        const char* name;
+        bool old_node_connected, new_node_connected;
+    };
+    const Case cases[] = {{"to a node that is away", true, false},
+                          {"to a connected node", true, true},
+                          {"from a node that is away", false, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string old_node = "OLD" + std::to_string(n);
+        const std::string new_node = "NEW" + std::to_string(n);
+        ++n;
+        _hardware* stays = connected("VIRTL SIGN", old_node.c_str(), (old_node + "-A").c_str());
+        stays->client_pid = stays->banner_pid = 4321;
+        _hardware* there = connected("VIRTL SIGN", new_node.c_str(), (new_node + "-A").c_str());
+        there->client_pid = there->banner_pid = c.new_node_connected ? 5555 : 0;
+        there->client_connected = c.new_node_connected ? 1 : 0;
+        there->banner_wpid = 0;
+        there->hour_offset = 0;
+        const std::string id = old_node + "-B Salle de réunion";
+        _hardware* d = connected("VIRTL SIGN", old_node.c_str(), id.c_str(), [](_hard& h) {
+            devicetest::put(h.terminal_server_ip, 16, "10.0.0.5");
+        });
+        if (!c.old_node_connected)
+            for (_hardware* away : {stays, d}) {
+                away->client_connected = 0;
+                away->client_pid = 0;
+            }
+        const long record = d->record_number;
+        d->display_slots[0].record = 555;
+        // The operator moves the sign to the other node.
+        ASSERT_EQ(db_hard_setcur(int(record)), record);
+        devicetest::put(db_hard_record()->node_name, 16, new_node.c_str());
+        ASSERT_GT(db_hard_write(), 0);
+        run("HU", record);
+        _hardware* moved = GetHardwareRecord(record);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(text(moved->node_name, 16), new_node);
+        EXPECT_EQ(banner_check_client_active(moved) != 0, c.new_node_connected);
+        EXPECT_EQ(moved->banner_pid, c.new_node_connected ? 5555 : 0);
+        EXPECT_EQ(moved->display_slots[0].record, 555);  // its messages stay
+        // The record in the table is the moved one still.
+        ASSERT_EQ(db_hard_setcur(int(record)), record);
+        EXPECT_EQ(text(db_hard_record()->node_name, 16), new_node);
+        int removals = 0, updates = 0;
+        for (const _wtc& w : queued("HS")) {
+            if (w.dwc_parent_recno != record) continue;
+            _hard sent;
+            std::memcpy(&sent, w.dwc_msg_buffer, sizeof sent);
+            EXPECT_EQ(text(sent.deviceid, 31), id);
+            if (text(w.dwc_node_name, 16) == old_node) {
+                ++removals;
+                EXPECT_EQ(w.dwc_flag, kHardwareDeleteCommand);
+                EXPECT_EQ(std::atol(w.dwc_pid), 4321);
+                EXPECT_EQ(text(w.dwc_guon_table, 12), "VIRTL SIGN");
+                EXPECT_EQ(text(sent.node_name, 16), old_node);
+            } else {
+                ++updates;
+                EXPECT_EQ(text(w.dwc_node_name, 16), new_node);
+                EXPECT_EQ(w.dwc_flag, kHardwareUpdateCommand);
+                EXPECT_EQ(std::atol(w.dwc_pid), 5555);
+                EXPECT_EQ(text(sent.node_name, 16), new_node);
+            }
+        }
+        EXPECT_EQ(removals, c.old_node_connected ? 1 : 0);
+        EXPECT_EQ(updates, c.new_node_connected ? 1 : 0);
+    }
+}
+
+// A sign changed to a kind with fewer slots keeps every message it held:
+// those of the slots it no longer has wait in its fifo instead of going.
+TEST_F(HardwareExecutors, AnUpdateToAKindWithFewerSlotsLosesNoMessage) {
+    _hardware* d = connected("VIRTL SIGN", "DESK1", "DESK1-A", [](_hard& h) {
+        devicetest::put(h.terminal_server_ip, 16, "10.0.0.5");
+    });
+    const long record = d->record_number;
+    ASSERT_GT(d->slot_count, 14);
+    std::vector<long> messages;
+    for (int i = 0; i < 14; ++i) {
+        const long m = file_message(("ALERT " + std::to_string(i)).c_str());
+        messages.push_back(m);
+        d->display_slots[i].record = int32_t(m);
+        d->display_slots[i].priority = 5;
+    }
+    ASSERT_EQ(db_hard_setcur(int(record)), record);
+    devicetest::put(db_hard_record()->device_type, 11, "ALPHA215C ");
+    ASSERT_GT(db_hard_write(), 0);
+    run("HU", record);
+    _hardware* n = GetHardwareRecord(record);
+    ASSERT_NE(n, nullptr);
+    ASSERT_LT(n->slot_count, 14);
+    for (long m : messages) {
+        int held = 0;
+        for (int s = 0; s < n->slot_count; ++s) held += n->display_slots[s].record == m;
+        for (int f = 0; f < HARDWARE_FIFO_COUNT; ++f) held += n->fifo[f].record == m;
+        EXPECT_EQ(held, 1) << "message record " << m;
+    }
+    for (int s = n->slot_count; s < HARDWARE_SLOT_COUNT; ++s)
+        EXPECT_EQ(n->display_slots[s].record, 0) << "slot " << s;
+}
+
 TEST_F(HardwareExecutors, AVisualGroupUpdateKeepsTheDeviceAsItIs) {
     _hardware* d = connected("VIRTL SIGN", "DESK1", "DESK1-A");
     d->display_slots[0].record = 555;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,48 @@ TEST_F(NodeSync, AnUpdateFlagIsClearedOnlyWhenTheRecordCarryingItWasQueued) {
     execute_bann_sync();
     EXPECT_TRUE(flag_sent());
     EXPECT_EQ(flag_on_record(), 0);
+}
+
+// A node takes the closing "HS" of its sync for the end of its device list.
+// A sweep puts one refusal of the work queue at each of the sync's calls
+// on it in turn: whatever it meets, a closing record goes out only after
+// the record of every one of the node's devices; a sync whose answer lost
+// a device is not closed (the server answers it once the engine's time is
+// up) rather than closed without the device.
+TEST_F(NodeSync, ASyncIsClosedOnlyAfterTheRecordOfEveryDevice) {
+    const int beta = device("BETA-BRITE", "HALL-SIGN")->record_number;
+    const int sign = device("VIRTL SIGN", "DESK1-SIGN")->record_number;
+    auto clear_queue = [] {
+        for (int guard = 0; guard < 1000 && db_wtc_start() > 0; ++guard) db_wtc_delete();
+        EXPECT_LE(db_wtc_start(), 0);
+    };
+    int unclosed = 0;
+    bool past_the_end = false;
+    for (int skip = 0; skip < 200 && !past_the_end; ++skip) {
+        SCOPED_TRACE("failure at call " + std::to_string(skip));
+        clear_queue();
+        const long r = sync_request("SY", -1, 4100, 0);
+        ASSERT_EQ(db_wtc_setcur(int(r)), r);
+        isam_sqlite_inject_error_on("_WTC", ISAM_ERR_IO, 1, skip);
+        execute_bann_sync();
+        past_the_end = isam_sqlite_injection_pending() != 0;
+        isam_sqlite_inject_error_on("_WTC", 0, 0);
+        std::set<long> devices;
+        bool closed = false;
+        for (const _wtc& w : answers("HS", "BB")) {
+            if (w.dwc_flag == 0) {
+                closed = true;
+                EXPECT_EQ(w.dwc_parent_recno, 2);
+                EXPECT_EQ(devices, (std::set<long>{beta, sign}));
+            } else {
+                EXPECT_FALSE(closed) << "a device record after the closing one";
+                devices.insert(w.dwc_parent_recno);
+            }
+        }
+        if (!closed) ++unclosed;
+    }
+    EXPECT_TRUE(past_the_end);
+    EXPECT_GT(unclosed, 0);  // the sweep met the device records
 }
 
 // Clients lost at once (an outage: the server queues an "ID" for each node)

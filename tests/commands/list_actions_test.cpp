@@ -67,6 +67,40 @@ TEST_F(ListActions, AddedAudioGroupsGoAtTheHeadAndChangesRefillTheirZone) {
     EXPECT_EQ(members(banner_intercom_zone_find(yard)), 0);
 }
 
+// An audio group the zone list holds already (loaded at the engine's start
+// after the group was added, or an "la" queued twice) stays one zone: a
+// second zone of it would keep the speakers it had when it was made, and
+// its calls would still take a speaker that has left the group.
+TEST_F(ListActions, AnAudioGroupAddedTwiceStaysOneZone) {
+    const long hall = ListCreateAudioGroup("HALL", 4, "zone");
+    device("IP SPEAKER", "SPK-1");
+    speaker("SPK-1", "HALL");
+    const int membership = db_signs_getcur();
+    ASSERT_EQ(banner_load_intercom_zones(), 1);
+    run("la", hall);
+    run("la", hall);
+    auto zones_of = [](long list_record, int* with_members) {
+        int n = 0;
+        *with_members = 0;
+        for (const intercom_zone* z = banner_intercom_zones(); z; z = z->next)
+            if (z->list_record == list_record) {
+                ++n;
+                *with_members += members(z) > 0;
+            }
+        return n;
+    };
+    int with_members = 0;
+    EXPECT_EQ(zones_of(hall, &with_members), 1);
+    EXPECT_EQ(with_members, 1);
+
+    // The speaker leaves the hall: no zone of the hall keeps it.
+    ASSERT_EQ(db_signs_setcur(membership), membership);
+    ASSERT_GE(db_signs_delete(), 0);
+    run("lu", hall);
+    EXPECT_EQ(zones_of(hall, &with_members), 1);
+    EXPECT_EQ(with_members, 0);
+}
+
 TEST_F(ListActions, OtherKindsAndMissingRecordsChangeNothing) {
     const long signs = ListCreateSignGroup("LOBBY", "signs");
     run("la", signs);

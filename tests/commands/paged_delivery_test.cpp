@@ -4,6 +4,7 @@
 // pages it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,9 +73,13 @@ class PagedDelivery : public CommandsTest {
     }
 };
 
-TEST_F(PagedDelivery, AnAlertWhosePageTheQueueRefusedIsPagedAtTheNodesNextSync) {
+// The signs paged: a BetaBrite sign (its Adaptive frames), and signs whose
+// drivers read the sign markup (HX, Prolite, RCD): each family's page.
+class PagedFamily : public PagedDelivery, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PagedFamily, AnAlertWhosePageTheQueueRefusedIsPagedAtTheNodesNextSync) {
     device("MOTOR TRNS", "TAP5", [](_hard& h) { devicetest::put(h.node_name, 16, "ROOM202"); });
-    _hardware* sign = device("BETA-BRITE", "PAGED", [](_hard& h) {
+    _hardware* sign = device(GetParam(), "PAGED", [](_hard& h) {
         devicetest::put(h.node_name, 16, "ROOM202");
         devicetest::put(h.pager_id, sizeof h.pager_id, "1234");
         devicetest::put(h.transmitter, sizeof h.transmitter, "TAP5");
@@ -105,6 +110,15 @@ TEST_F(PagedDelivery, AnAlertWhosePageTheQueueRefusedIsPagedAtTheNodesNextSync) 
     EXPECT_EQ(pages_with("H02 GAS"), 1);
     EXPECT_EQ(pages_with("H01 FIRE"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signs, PagedFamily,
+                         ::testing::Values("BETA-BRITE", " HX       ", "PROL TCII ", "RC8196    "),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace commandstest

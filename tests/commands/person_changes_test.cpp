@@ -6,6 +6,8 @@
 
 #include "commands/command_lists/command_list_operations.h"
 #include "commands/command_lists/person_changes.h"
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/input.h"
 #include "database/tables/people/sort.h"
@@ -51,9 +53,9 @@ TEST_F(PersonChanges, GreetingNamesMatchOverTheirLength) {
         const char* text;
         int code;
     };
-    for (const Case& c : {Case{"vacation", 32}, Case{"Alternate 3", 36},
-                          Case{"Weekend and more", 40}, Case{"Do not disturb", 39},
-                          Case{"", 0}, Case{"Holiday", 0}}) {
+    for (const Case& c :
+         {Case{"vacation", 32}, Case{"Alternate 3", 36}, Case{"Weekend and more", 40},
+          Case{"Do not disturb", 39}, Case{"", 0}, Case{"Holiday", 0}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(voicemail_greeting_code(c.text), c.code);
     }
@@ -61,9 +63,39 @@ TEST_F(PersonChanges, GreetingNamesMatchOverTheirLength) {
     EXPECT_EQ(person("1001").dsf_greeting, 32);
     execute_set_voicemail_greeting(0, "", "1001", "Holiday");
     EXPECT_EQ(person("1001").dsf_greeting, 32);
-    EXPECT_TRUE(enginetest::logged("execute_set_voicemail_greeting pin='1001' greeting='Holiday' not found"));
+    EXPECT_TRUE(enginetest::logged(
+        "execute_set_voicemail_greeting pin='1001' greeting='Holiday' not found"));
     execute_set_voicemail_greeting(0, "", "9999", "Normal");
     EXPECT_TRUE(enginetest::logged("execute_set_voicemail_greeting error pin='9999' not found."));
+}
+
+// A greeting the staff table refuses to write is no greeting set: the line
+// that says it was set comes only with the record that holds it. Each round
+// lets one more call of the table through.
+TEST_F(PersonChanges, AGreetingTheTableRefusesIsNotSaidSet) {
+    const std::string line = "execute_set_voicemail_greeting pin='1001' greeting='vacation'";
+    const std::string failed = line + " update failed";
+    // The lines that say the greeting was set (the failure line begins alike).
+    auto said_set = [&] {
+        return enginetest::count_logged(line.c_str()) - enginetest::count_logged(failed.c_str());
+    };
+    bool refused = false;
+    for (int skip = 0; skip < 20; ++skip) {
+        SCOPED_TRACE(skip);
+        ASSERT_EQ(db_staff_find_pin("1001"), 1);
+        db_staff_record()->dsf_greeting = 0;
+        ASSERT_GE(db_staff_write(), 0);
+        const int said = said_set();
+        isam_sqlite_inject_error_on("STAF", ISAM_ERR_IO, 1, skip);
+        execute_set_voicemail_greeting(0, "", "1001", "vacation");
+        const bool pending = isam_sqlite_injection_pending();
+        isam_sqlite_inject_error(0, 0);
+        if (pending) break;
+        const bool stored = person("1001").dsf_greeting == 32;
+        EXPECT_EQ(said_set() - said, stored ? 1 : 0);
+        refused = refused || !stored;
+    }
+    EXPECT_TRUE(refused);
 }
 
 TEST_F(PersonChanges, ForwardSetsAndSameUserCancels) {
@@ -88,19 +120,22 @@ TEST_F(PersonChanges, GroupsDeliveryAndCallAtValidAndRefused) {
     execute_change_location("1001", "LOBBY");
     EXPECT_EQ(field(person("1001").dsf_sign_group, 31), "LOBBY");
     execute_change_location("1001", "NOWHERE");
-    EXPECT_TRUE(enginetest::logged("---> ERROR execute_change_location PIN 1001 INVALID LOCATION NOWHERE"));
+    EXPECT_TRUE(
+        enginetest::logged("---> ERROR execute_change_location PIN 1001 INVALID LOCATION NOWHERE"));
     execute_change_location("9999", "LOBBY");
     EXPECT_TRUE(enginetest::logged("IN execute_change_location PIN 9999 not valid"));
     EXPECT_EQ(field(person("1001").dsf_sign_group, 31), "LOBBY");
     execute_change_audio_group("1001", "NOAUDIO");
-    EXPECT_TRUE(enginetest::logged("---> ERROR execute_change_audio_group PIN 1001 INVALID LOCATION NOAUDIO"));
+    EXPECT_TRUE(enginetest::logged(
+        "---> ERROR execute_change_audio_group PIN 1001 INVALID LOCATION NOAUDIO"));
 
     // "SENDER" is the acting user.
     execute_change_delivery("1002", "SENDER", "EMAIL ON");
     EXPECT_EQ(person("1002").dsf_device_mask & STAFF_EMAIL, STAFF_EMAIL);
     EXPECT_EQ(person("1001").dsf_device_mask, 0);
     execute_change_delivery("1002", "1002", "FAX SOMETIMES");
-    EXPECT_TRUE(enginetest::logged("---> ERROR execute_change_delivery PIN 1002 INVALID FAX SOMETIMES"));
+    EXPECT_TRUE(
+        enginetest::logged("---> ERROR execute_change_delivery PIN 1002 INVALID FAX SOMETIMES"));
     execute_change_delivery("1002", "SENDER", "EMAIL OFF");
     EXPECT_EQ(person("1002").dsf_device_mask, 0);
 
@@ -108,7 +143,8 @@ TEST_F(PersonChanges, GroupsDeliveryAndCallAtValidAndRefused) {
     EXPECT_EQ(person("1001").dsf_call_at[0], 'C');
     EXPECT_TRUE(enginetest::logged("execute_change_call_at() pin='1001' to 'Cell'."));
     execute_change_call_at("", "1001", "Moon");
-    EXPECT_TRUE(enginetest::logged("execute_change_call_at() error pin='1001' status NOT found 'Moon'."));
+    EXPECT_TRUE(
+        enginetest::logged("execute_change_call_at() error pin='1001' status NOT found 'Moon'."));
     EXPECT_EQ(person("1001").dsf_call_at[0], 'C');
 }
 
@@ -156,7 +192,8 @@ TEST_F(PersonChanges, ButtonKeyOutsideOneToFourIsInputOne) {
     EXPECT_EQ(field(db_input_record()->din_location, 31), "FIRE");
     EXPECT_EQ(field(db_input_record()->din_label, 31), "ALERTS");
     execute_change_button_message("ALERTS", "FIRE", 301, 2);
-    EXPECT_TRUE(enginetest::logged("execute_change_button_message button=301 and key=2 not found."));
+    EXPECT_TRUE(
+        enginetest::logged("execute_change_button_message button=301 and key=2 not found."));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "commands/loop/server_housekeeping.h"
 #include "commands/loop/server_inline_handlers.h"
 #include "commands/voice/intercom_zones.h"
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
@@ -183,6 +185,41 @@ TEST_F(InlineHandlers, DeviceAlertsSetTheAlarmStatusAndAClearResetsItEvenWhenIgn
     }
     EXPECT_EQ(hard_of(id).device_activity_state, 2);  // the ignored alert's second status
     EXPECT_TRUE(queued("sA").empty());
+}
+
+// A device's alert leaves the queue only once the device's status holds it:
+// a launch's report, which reads both from another process while the engine
+// handles the alert, finds it queued or recorded at every moment, never
+// neither (the device then counted as showing the alert). Seen from the
+// state file's write, which follows the status's: the alert still queued.
+TEST_F(InlineHandlers, ADevicesAlertLeavesTheQueueOnlyOnceItsStatusIsRecorded) {
+    system_message("SYSTEM ALERT SIGN");
+    _hardware* sign = device("BROWSSIGNF", "HALL-1");
+    static long s_device = 0;
+    static std::vector<std::string> s_seen;  // at each state written: status, alerts queued
+    s_device = sign->record_number;
+    s_seen.clear();
+    DeviceDrivers d{};
+    d.write_device_state = [](int) {
+        _wtc* w = db_wtc_record();
+        const _wtc kept = *w;
+        int alerts = 0;
+        for (int r = db_wtc_start_raw(); r > 0; r = db_wtc_next_raw())
+            alerts += std::strncmp(w->dwc_rec_type, "sA", 2) == 0 && w->dwc_record_num == s_device;
+        *w = kept;
+        s_seen.push_back(std::to_string(hard_of(s_device).device_alarm_status) + " " +
+                         std::to_string(alerts));
+    };
+    device_drivers_register(d);
+    for (const char* name : {"SYSTEM ALERT SIGN", "SYSTEM ALERT CLEAR"})
+        EXPECT_EQ(run("sA", request("sA", [&](_wtc& w) {
+                          w.dwc_record_num = int32_t(s_device);
+                          std::strcpy(w.dwc_msg_buffer, name);
+                      })),
+                  DispatchOutcome::next);
+    EXPECT_EQ(s_seen, (std::vector<std::string>{"2 1", "0 1"}));
+    EXPECT_TRUE(queued("sA").empty());
+    EXPECT_EQ(hard_of(s_device).device_alarm_status, 0);
 }
 
 TEST_F(InlineHandlers, ADecommissionedDeviceAndACameraInItsGraceTimeChangeNothing) {
@@ -951,6 +988,42 @@ TEST_F(ParametersChanged, RecordTextReachesTheSetUpScriptsAsSingleArguments) {
     EXPECT_EQ(hs[0].dwc_parent_recno, backup->record_number);
     EXPECT_EQ(std::string(hs[0].dwc_guon_table, 10), "VIRTL SIGN");
     EXPECT_TRUE(inline_device_state(backup->record_number).backup_sent);
+}
+
+// The backup device is marked sent only when its record went out to its
+// client: an "HS" that the work queue refused leaves it unmarked, whichever
+// of the queue's calls fails, and a later change of the parameters sends it.
+TEST_F(ParametersChanged, TheBackupIsMarkedSentOnlyWhenItsRecordWasQueued) {
+    _hardware* backup = device("VIRTL SIGN", "BACKUP Salle Médicale");
+    active(backup, "NODE 7");
+    _syspa* s = db_syspa_record();
+    devicetest::put(s->backup_deviceid, int(sizeof s->backup_deviceid), "BACKUP Salle Médicale");
+    ASSERT_GT(db_syspa_add(), 0);
+    testsupport::RecordingSpawner spawner;
+    const long record = backup->record_number;
+    auto records_sent = [&] {
+        size_t n = 0;
+        for (const _wtc& w : queued("HS")) n += w.dwc_parent_recno == record;
+        return n;
+    };
+    bool refused = false, sent = false;
+    for (int skip = 0; skip < 100; ++skip) {
+        SCOPED_TRACE(skip);
+        inline_device_state(record).backup_sent = false;
+        const size_t before = records_sent();
+        const long r = request("SP", [](_wtc&) {});
+        ASSERT_EQ(db_wtc_setcur(int(r)), r);
+        isam_sqlite_inject_error_on("_WTC", ISAM_ERR_IO, 1, skip);
+        server_dispatch_run(*server_dispatch_row("SP"));
+        const bool failed_a_call = isam_sqlite_injection_pending() == 0;
+        isam_sqlite_inject_error_on("_WTC", 0, 0);
+        const bool went = records_sent() > before;
+        EXPECT_EQ(inline_device_state(record).backup_sent, went);
+        (went ? sent : refused) = true;
+        if (!failed_a_call) break;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(sent);
 }
 
 }  // namespace

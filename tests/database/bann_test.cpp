@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/messages/archive.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
@@ -293,6 +294,28 @@ TEST_F(BannTest, RemoveOldModeZeroDeletesOneModeOneUntilYoungOrOtherKind) {
     EXPECT_EQ(db_bann_find(), young);
 }
 
+// A removal the table refuses at any of its calls counts only the records
+// it removed, and ends.
+TEST_F(BannTest, RemoveOldCountsOnlyWhatTheTableRemoved) {
+    attach_archive();
+    bool whole = false;
+    for (int skip = 0; !whole && skip < 30; ++skip) {
+        SCOPED_TRACE("calls before the failure: " + std::to_string(skip));
+        const std::vector<int> old = {add("GM", "OLD1", kNow - 1000),
+                                      add("GM", "OLD2", kNow - 900)};
+        isam_sqlite_inject_error_on("BANN", ISAM_ERR_IO, 1, skip);
+        const int removed = db_bann_remove_old(0, 500, 1);
+        whole = isam_sqlite_injection_pending() != 0;
+        isam_sqlite_inject_error_on("BANN", 0, 0);
+        int gone = 0;
+        for (int r : old) gone += db_bann_setcur(r) == r ? 0 : 1;
+        EXPECT_EQ(removed, gone);
+        for (int r : old)
+            if (db_bann_setcur(r) == r) db_bann_delete();
+    }
+    EXPECT_TRUE(whole) << "the sweep did not reach the removal's end";
+}
+
 TEST_F(BannTest, RemoveOldStopsAtARecordOfAnotherSystem) {
     const int foreign = add("ZZ", "X", kNow - 9000, "ABD");
     attach_archive();
@@ -359,6 +382,8 @@ TEST_F(BannTest, GotoRecordFallsBackAndUpdatesStreamListsOnlyForATarget) {
     EXPECT_EQ(g_stream_updates, (std::vector<int>{a, 999}));
 }
 
+// A delete the table refuses leaves the message whole: its voice file and
+// its stream records stay with the record that is still there.
 TEST_F(BannTest, LocalDeleteRemovesStreamRecordsAndTheVoiceFile) {
     table_services s{};
     s.stream_delete_records = record_delete;
@@ -374,6 +399,12 @@ TEST_F(BannTest, LocalDeleteRemovesStreamRecordsAndTheVoiceFile) {
     dbtest::root().write(file(with_voice), "voice");
     dbtest::root().write(file(without), "voice");
     ASSERT_EQ(db_bann_setcur(with_voice), with_voice);
+    isam_sqlite_inject_error_on("BANN", ISAM_ERR_IO, 1);
+    EXPECT_LT(db_bann_delete(), 0);
+    isam_sqlite_inject_error_on("BANN", 0, 0);
+    ASSERT_EQ(db_bann_setcur(with_voice), with_voice);
+    EXPECT_TRUE(std::ifstream(dbtest::root().file(file(with_voice))).good());
+    EXPECT_EQ(g_stream_deletes, std::vector<int>{});
     EXPECT_GE(db_bann_delete(), 0);
     ASSERT_EQ(db_bann_setcur(without), without);
     EXPECT_GE(db_bann_delete(), 0);

@@ -12,6 +12,7 @@
 #include "database/isam/sqlite_engine.h"
 #include "database/records/wtc_record.h"
 #include "tests/database/db_fixture.h"
+#include "tests/support/disk_faults.h"
 
 namespace {
 
@@ -412,6 +413,139 @@ TEST_F(EngineTest, IndexesOfAnOlderFormAreBuiltAgainWhenTheTableOpens) {
     sqlite3_finalize(st);
     sqlite3_close(db);
     EXPECT_EQ(indexes, 7);  // the work queue's keys 0 to 6
+}
+
+}  // namespace
+
+// ---- a run whose commit fails ----
+
+namespace {
+
+// Whether another connection to the file may take its write lock now.
+bool others_may_write(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+// The work-queue times another connection to the file reads there, in
+// record-number order.
+std::vector<std::string> times_in_file(const std::string& path) {
+    std::vector<std::string> out;
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rec FROM t_WTCISAM ORDER BY recno", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            _wtc w{};
+            std::memcpy(&w, sqlite3_column_blob(st, 0),
+                        std::min<size_t>(sizeof w, size_t(sqlite3_column_bytes(st, 0))));
+            out.emplace_back(w.dwc_dtsec, strnlen(w.dwc_dtsec, sizeof w.dwc_dtsec));
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+int& write_ends() {
+    static int n = 0;
+    return n;
+}
+
+// A locked run whose commit the disk refused ends there (SQLite undoes the
+// whole transaction): its unlock reports the failure, and so does an unlock
+// repeated after it, and the next run takes the file's lock again (no other connection may
+// write while it holds it, nothing of it is seen before its end) and tells
+// its end to the program that waits for it.
+TEST_F(EngineTest, ARunWhoseCommitFailedEndsAndTheNextRunHoldsTheLockAgain) {
+    testsupport::DiskFaults::install();
+    // The table opened again: the connection meets the fault layer.
+    isam_close(t_);
+    t_ = isam_open("/x/wtcisam", ISAM_MODE_OPEN);
+    ASSERT_NE(t_, nullptr);
+    write_ends() = 0;
+    isam_sqlite_on_write_end([](void*) { ++write_ends(); }, nullptr);
+    ASSERT_GT(add(make("ABC", "AA", "998", "      before")), 0);
+
+    ASSERT_EQ(isam_lockmode(t_, ISAM_LOCK_TABLE), 0);
+    EXPECT_GT(add(make("ABC", "AA", "998", "        lost")), 0);
+    testsupport::DiskFaults::set_full(true);
+    const int ends = write_ends();
+    EXPECT_EQ(isam_lockmode(t_, ISAM_UNLOCK_TABLE), -1);
+    EXPECT_EQ(isam_errno, ISAM_ERR_FULL);
+    testsupport::DiskFaults::set_full(false);
+    EXPECT_GT(write_ends(), ends) << "the run's end is not told";
+    EXPECT_TRUE(others_may_write(db_path_));
+    EXPECT_EQ(times_in_file(db_path_), std::vector<std::string>{"      before"});
+    // The table layer repeats a refused unlock: never into a success.
+    ASSERT_EQ(db_isam_lock(t_), 0);
+    EXPECT_GT(add(make("ABC", "AA", "998", "       again")), 0);
+    testsupport::DiskFaults::set_full(true);
+    EXPECT_EQ(db_isam_unlock(t_), -1);
+    testsupport::DiskFaults::set_full(false);
+    EXPECT_EQ(times_in_file(db_path_), std::vector<std::string>{"      before"});
+
+    ASSERT_EQ(isam_lockmode(t_, ISAM_LOCK_TABLE), 0);
+    EXPECT_FALSE(others_may_write(db_path_)) << "the run holds no lock";
+    EXPECT_GT(add(make("ABC", "AA", "998", "       after")), 0);
+    EXPECT_EQ(times_in_file(db_path_), std::vector<std::string>{"      before"});
+    const int before_end = write_ends();
+    EXPECT_EQ(isam_lockmode(t_, ISAM_UNLOCK_TABLE), 0);
+    EXPECT_GT(write_ends(), before_end);
+    EXPECT_TRUE(others_may_write(db_path_));
+    EXPECT_EQ(times_in_file(db_path_), (std::vector<std::string>{"      before", "       after"}));
+    isam_sqlite_on_write_end(nullptr, nullptr);
+}
+
+// A write of a locked run that meets the full disk makes SQLite undo the
+// whole run. The run's later writes are refused with that cause, not
+// committed one by one outside it under the numbers its undone adds had
+// given out; its unlock reports the cause, and so does a repeat of it.
+TEST_F(EngineTest, AWriteTheDiskRefusedUndoesTheRunAndItsLaterWritesAreRefused) {
+    testsupport::DiskFaults::install();
+    isam_close(t_);
+    // A small page cache: the run's records go to the file before its end.
+    isam_sqlite_set_cache_kb(1);
+    t_ = isam_open("/x/wtcisam", ISAM_MODE_OPEN);
+    ASSERT_NE(t_, nullptr);
+    ASSERT_GT(add(make("ABC", "AA", "998", "      before")), 0);
+    ASSERT_EQ(db_isam_lock(t_), 0);
+    std::vector<int> given;
+    int r = 0;
+    for (int i = 0; i < 500 && r >= 0; ++i) {
+        _wtc w = make("ABC", "AA", "998", ("run " + std::to_string(i)).c_str());
+        std::memset(w.dwc_msg_buffer, 'x', 3000);
+        if (i == 3) testsupport::DiskFaults::set_full(true);
+        r = isam_add(t_, &w);
+        if (r > 0) given.push_back(r);
+    }
+    testsupport::DiskFaults::set_full(false);
+    ASSERT_EQ(r, -1);
+    EXPECT_EQ(isam_errno, ISAM_ERR_FULL);
+    ASSERT_FALSE(given.empty());
+    // The run goes on: its writes are refused with the disk's cause.
+    EXPECT_EQ(add(make("ABC", "AA", "998", "       loose")), -1);
+    EXPECT_EQ(isam_errno, ISAM_ERR_FULL);
+    r_ = make("ABC", "AA", "998", "      before");
+    ASSERT_GT(isam_find(t_, &r_), 0);
+    std::strncpy(r_.dwc_data, "changed", sizeof r_.dwc_data);
+    EXPECT_EQ(isam_write(t_, &r_), -1);
+    EXPECT_EQ(isam_delete(t_), -1);
+    EXPECT_EQ(db_isam_unlock(t_), -1);
+    EXPECT_EQ(isam_errno, ISAM_ERR_FULL);
+    isam_sqlite_set_cache_kb(0);
+    EXPECT_EQ(times_in_file(db_path_), std::vector<std::string>{"      before"});
+    // The next run is whole.
+    ASSERT_EQ(db_isam_lock(t_), 0);
+    const int after = add(make("ABC", "AA", "998", "       after"));
+    EXPECT_GT(after, 0);
+    EXPECT_EQ(db_isam_unlock(t_), 0);
+    EXPECT_EQ(times_in_file(db_path_), (std::vector<std::string>{"      before", "       after"}));
 }
 
 }  // namespace

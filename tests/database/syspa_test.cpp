@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "database/system_switches.h"
@@ -240,10 +241,30 @@ TEST(SyspaRoutines, SmallFunctions) {
     system_normalise_sysadmin(nine, sizeof nine);
     EXPECT_STREQ(nine, "SYS ADMIN");
     char digits[16];
-    phone_letters_to_digits("CALL-911", digits);
+    phone_letters_to_digits("CALL-911", digits, sizeof digits);
     EXPECT_STREQ(digits, "2255 911");
-    phone_letters_to_digits("wxyz pqrs", digits);
+    phone_letters_to_digits("wxyz pqrs", digits, sizeof digits);
     EXPECT_STREQ(digits, "9999 7777");
+    // A text longer than the field (a 31-byte record field) stops at its
+    // end with the NUL: the bytes after the field stay as they were.
+    struct {
+        char field[31];
+        char after[9];
+    } record;
+    std::memset(record.after, 'x', sizeof record.after - 1);
+    record.after[sizeof record.after - 1] = 0;
+    const std::string longest(45, 'W');
+    phone_letters_to_digits(longest.c_str(), record.field, sizeof record.field);
+    EXPECT_EQ(std::string(record.field), std::string(30, '9'));
+    EXPECT_STREQ(record.after, "xxxxxxxx");
+    // The same into a buffer of the field's size alone (the address
+    // sanitizer's build sees a byte written past it).
+    const std::unique_ptr<char[]> alone(new char[31]);
+    phone_letters_to_digits(longest.c_str(), alone.get(), 31);
+    EXPECT_EQ(std::string(alone.get()), std::string(30, '9'));
+    char one[1] = {'?'};
+    phone_letters_to_digits("ABC", one, sizeof one);
+    EXPECT_EQ(one[0], 0);
     EXPECT_EQ(text_has_reserved_chars("plain text"), 0);
     EXPECT_EQ(text_has_reserved_chars("a~b"), 1);
     EXPECT_EQ(system_archives_enabled(), 1);

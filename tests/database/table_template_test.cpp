@@ -13,6 +13,7 @@
 #include <string>
 
 #include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_template.h"
 #include "database/tables/queue/wtc_request.h"
 #include "foundation/log.h"
@@ -222,6 +223,36 @@ TEST_F(TemplateTest, SetkeyLocallySelectsTheKeyAndABadKeyFails) {
     EXPECT_EQ(db_wtc_setkey(1), 0);
     EXPECT_EQ(db_wtc_setkey(1), 0);
     EXPECT_EQ(db_wtc_setkey(9), -1);  // no key 9: select fails even after a start
+}
+
+// A choice of key that fails once is made again after a move to the start;
+// the caller's record stays current and its buffer as the caller left it,
+// so the write it goes on to make changes that record, not the first one of
+// the table with the caller's bytes. A choice that fails again is counted
+// as a failed read.
+TEST_F(TemplateTest, AFailedChoiceOfKeyKeepsTheCurrentRecordAndItsBuffer) {
+    ASSERT_EQ(arch::init(), 0);
+    const int a = add("ABC", "first");
+    const int b = add("ABC", "second");
+    ASSERT_EQ(arch::setcur(b), b);
+    std::strncpy(arch::rec() + 4, "rewritten", 20);
+    const long failed_reads = db_read_failures();
+    isam_sqlite_inject_error_on("ARCH", ISAM_ERR_IO, 1);
+    EXPECT_EQ(arch::setkey(1), 0);
+    isam_sqlite_inject_error_on("ARCH", 0, 0);
+    EXPECT_EQ(db_read_failures(), failed_reads);  // made the second time
+    EXPECT_STREQ(arch::rec() + 4, "rewritten");
+    EXPECT_EQ(arch::getcur(), b);
+    EXPECT_EQ(arch::write(), b);
+    ASSERT_EQ(arch::setcur(a), a);
+    EXPECT_STREQ(arch::rec() + 4, "first");
+    ASSERT_EQ(arch::setcur(b), b);
+    EXPECT_STREQ(arch::rec() + 4, "rewritten");
+
+    isam_sqlite_inject_error_on("ARCH", ISAM_ERR_IO, 3);
+    EXPECT_LT(arch::setkey(0), 0);
+    isam_sqlite_inject_error_on("ARCH", 0, 0);
+    EXPECT_EQ(db_read_failures(), failed_reads + 1);
 }
 
 TEST_F(TemplateTest, OnTheLinkAFailedRequestGivesMinusOne) {

@@ -4,6 +4,8 @@
 // the media text of a message and the phone channels.
 #include <string>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_services.h"
 #include "foundation/company.h"
 #include "tests/database/voice_tables_fixture.h"
@@ -182,6 +184,31 @@ TEST_F(VoiceTest, RenamingAUserMovesGreetingFilesToTheNewPin) {
     EXPECT_TRUE(exists(dir + "/gr.2002.zad"));
 }
 
+// A rename the table refuses at any of its calls leaves each greeting
+// reachable: the file is at the name its record gives, under the old PIN or
+// the new one, never moved away from a record that still names the old.
+TEST_F(VoiceTest, ARenameTheTableRefusesLeavesEveryGreetingAtItsRecordsName) {
+    const std::string dir = "/home/tollgar/record";
+    bool whole = false;
+    for (int skip = 0; !whole && skip < 40; ++skip) {
+        SCOPED_TRACE("calls before the failure: " + std::to_string(skip));
+        const std::string from = "10" + std::to_string(10 + skip);
+        const std::string to = "20" + std::to_string(10 + skip);
+        make_file(dir + "/gr." + from + ".zad", "hello " + from);
+        add_voice(3, 2, from.c_str(), ("gr." + from + ".zad").c_str());
+        isam_sqlite_inject_error_on("VOIC", ISAM_ERR_IO, 1, skip);
+        VoiceRenameUserRecordings(from.c_str(), to.c_str());
+        whole = isam_sqlite_injection_pending() != 0;
+        isam_sqlite_inject_error_on("VOIC", 0, 0);
+        const bool renamed = voice_find_user_record(3, to.c_str()) > 0;
+        ASSERT_TRUE(renamed || voice_find_user_record(3, from.c_str()) > 0);
+        const std::string file = text(db_voice_record()->dvc_file_name);
+        EXPECT_EQ(file, "gr." + (renamed ? to : from) + ".zad");
+        EXPECT_EQ(read_file(dir + "/" + file), "hello " + from);
+    }
+    EXPECT_TRUE(whole) << "the sweep did not reach the rename's end";
+}
+
 TEST_F(VoiceTest, ReferenceCountingAndTheFilesOfRecords) {
     make_file("/home/tollgar/record/gr.1001.zad");
     add_voice(3, 2, "1001", "gr.1001.zad", "/home", 2);
@@ -227,6 +254,59 @@ TEST_F(VoiceTest, ReleaseForMessage) {
     db_bann_record()->dbn_voice_record = 9999;
     EXPECT_EQ(db_voice_release_for_message(), 0);
     EXPECT_EQ(db_bann_record()->dbn_voice_record, 0);
+}
+
+// A release the table refuses at any of its calls reports no success it
+// did not make, and a recording's file goes only with its last record: a
+// record that stays names a file that is there.
+TEST_F(VoiceTest, AReleaseTheTableRefusesKeepsTheFileOfEveryRecordLeft) {
+    reopen("RECORDDIR tollgar/record\n" + std::string(kConfig));
+    const std::string dir = "/home/tollgar/record";
+    for (int references : {2, 1}) {
+        bool whole = false;
+        for (int skip = 0; !whole && skip < 20; ++skip) {
+            SCOPED_TRACE(std::to_string(references) +
+                         " references, calls before the failure: " + std::to_string(skip));
+            const std::string file = "gr.3" + std::to_string(references * 100 + skip) + ".zad";
+            make_file(dir + "/" + file, "hello");
+            const int r = add_voice(3, 2, "1001", file.c_str(), "/home", references);
+            isam_sqlite_inject_error_on("VOIC", ISAM_ERR_IO, 1, skip);
+            const int result = voice_mail_delete_with_file();
+            whole = isam_sqlite_injection_pending() != 0;
+            isam_sqlite_inject_error_on("VOIC", 0, 0);
+            const bool kept = db_voice_setcur(r) > 0;
+            if (kept) EXPECT_EQ(read_file(dir + "/" + file), "hello");
+            if (result == 0 && references == 2) {
+                ASSERT_TRUE(kept);
+                EXPECT_EQ(db_voice_record()->dvc_references, 1);
+            }
+            if (result == 0 && references == 1) EXPECT_FALSE(kept || exists(dir + "/" + file));
+            if (kept) db_voice_delete();
+        }
+        EXPECT_TRUE(whole) << "the sweep did not reach the release's end";
+    }
+    // A message's shared recording, released with the message's record.
+    bool whole = false;
+    for (int skip = 0; !whole && skip < 20; ++skip) {
+        SCOPED_TRACE("a message's recording, calls before the failure: " + std::to_string(skip));
+        const std::string file = "msg" + std::to_string(skip) + ".wav";
+        make_file(dir + "/" + file, "hello");
+        const int shared = add_voice(13, 2, "", file.c_str(), "/home", 1);
+        const int own = add_voice(10, 2, "1001", "", "/home", 1, shared);
+        add_message("1001");
+        db_bann_record()->dbn_voice_record = own;
+        db_bann_write();
+        isam_sqlite_inject_error_on("VOIC", ISAM_ERR_IO, 1, skip);
+        db_voice_release_for_message();
+        whole = isam_sqlite_injection_pending() != 0;
+        isam_sqlite_inject_error_on("VOIC", 0, 0);
+        if (db_voice_setcur(shared) > 0) {
+            EXPECT_EQ(read_file(dir + "/" + file), "hello");
+            db_voice_delete();
+        }
+        if (db_voice_setcur(own) > 0) db_voice_delete();
+    }
+    EXPECT_TRUE(whole) << "the sweep did not reach the release's end";
 }
 
 TEST_F(VoiceTest, AddersLookUpsAndPrompts) {

@@ -2,6 +2,7 @@
 // ticker text, the one-second delivery of the last display command of a
 // burst, the shared display settings and the forwarding to the windows.
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWidget>
 #include <cstring>
 
@@ -319,6 +320,69 @@ TEST_F(BridgeTest, WindowThreadsComeAndGo) {
     // The sign windows come back when asked for.
     bridge::GuiShowChosenSign();
     EXPECT_NE(d.window_thread(CTellmarDlg::kScrollingSign), nullptr);
+}
+
+// The engine names the workstation in the sign windows' titles as it starts,
+// which may be before either window is made: a window made later, or made
+// again after a Stop, carries the last title sent all the same.
+TEST_F(BridgeTest, ATitleSentBeforeTheSignWindowsIsTheirsWhenTheyAreMade) {
+    CTellmarDlg& d = start({"-server_ip", "h"});
+    ASSERT_EQ(d.window_thread(CTellmarDlg::kListSign), nullptr);
+    ASSERT_EQ(d.window_thread(CTellmarDlg::kScrollingSign), nullptr);
+    bridge::GuiSignSetTitle("Accueil \xE9tage 2 - PC: TICKER-7");
+    const QString title = QString::fromUtf8("Accueil \xC3\xA9tage 2 - PC: TICKER-7");
+    GuiScrollingSignShow();
+    ASSERT_NE(scrolling(), nullptr);
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(scrolling()->widget()->windowTitle(), title);
+    EXPECT_EQ(list()->widget()->windowTitle(), title);
+
+    d.OnButtonStop();
+    ASSERT_EQ(d.window_thread(CTellmarDlg::kScrollingSign), nullptr);
+    bridge::GuiSignSetTitle("Lobby - PC: TICKER-8");
+    GuiVirtualSignShow();
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->widget()->windowTitle(), QString::fromUtf8("Lobby - PC: TICKER-8"));
+}
+
+// Pages the user has not viewed yet outlive a Stop of the engine: the pager
+// window its restart makes holds them as unviewed pages, before any page
+// that comes after, and viewing them lists them whole.
+TEST_F(BridgeTest, UnviewedPagesOutliveAStopAndStart) {
+    CTellmarDlg& d = start({"-server_ip", "h"});
+    const auto pager = [&] {
+        CWindowThread* t = d.window_thread(CTellmarDlg::kPager);
+        return t ? static_cast<CVPagerDlg*>(t->window()) : nullptr;
+    };
+    bridge::GuiVirtualPagerShow();
+    ASSERT_NE(pager(), nullptr);
+    const std::string long_page =
+        "12/17 16:40  \xC9vacuez le b\xE2timent C par l'escalier nord. " + std::string(300, 'x');
+    EXPECT_EQ(bridge::GuiVirtualPagerPage("12/17 16:39  FIRE IN HALL B"), 1);
+    EXPECT_EQ(bridge::GuiVirtualPagerPage(long_page.c_str()), 1);
+    ASSERT_EQ(pager()->pages().size(), 2u);
+
+    d.OnButtonStop();
+    ASSERT_EQ(pager(), nullptr);
+    // A page with no pager window to take it is not taken: the engine's
+    // node does not count it carried out.
+    EXPECT_EQ(bridge::GuiVirtualPagerPage("12/17 16:40  NOBODY TOOK THIS"), 0);
+    // The engine's next start opens its pager again, and a page follows.
+    bridge::GuiVirtualPagerShow();
+    ASSERT_NE(pager(), nullptr);
+    bridge::GuiVirtualPagerPage("12/17 16:41  ALL CLEAR");
+    const std::vector<std::u16string> expected = {u"12/17 16:39  FIRE IN HALL B",
+                                                  desktop::ansi_to_utf16(long_page.c_str()),
+                                                  u"12/17 16:41  ALL CLEAR"};
+    EXPECT_EQ(pager()->pages(), expected);
+    EXPECT_TRUE(pager()->button(CVPagerDlg::kViewNew)->isEnabled());
+    pager()->OnFlushPages();
+    const std::vector<QString> lines = pager()->list()->lines();
+    ASSERT_EQ(lines.size(), 3u);
+    // Newest first, as one view lists them.
+    EXPECT_EQ(lines[0], QString::fromStdU16String(expected[2]));
+    EXPECT_EQ(lines[1], QString::fromStdU16String(expected[1]));
+    EXPECT_EQ(lines[2], QString::fromStdU16String(expected[0]));
 }
 
 TEST_F(BridgeTest, SerialPortReports) {

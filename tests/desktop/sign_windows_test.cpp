@@ -480,6 +480,83 @@ TEST_F(SignWindowsTest, ListSignSettingsRecord) {
     EXPECT_EQ(stored(kVSignSettingsKey).size(), 144u);
 }
 
+// A sign or pager window whose saved place lies on no screen any more (it
+// was saved on a second monitor since unplugged, a laptop since undocked)
+// comes up on the screen with its next alert or page, not where nobody can
+// see it.
+TEST_F(SignWindowsTest, AWindowSavedOffEveryScreenShowsItsAlertOnTheScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    WINDOWPLACEMENT away{};
+    away.length = sizeof away;
+    away.left = room.right() + 2000;
+    away.top = room.bottom() + 1000;
+    away.right = away.left + 400;
+    away.bottom = away.top + 200;
+    const auto binary = uint32_t(platform::RegistryType::binary);
+
+    {
+        SCOPED_TRACE("list sign");
+        ASSERT_NE(own_list(), nullptr);
+        close_list();  // its record saved at its close, changed after
+        SignWindowSettings r{};
+        ASSERT_TRUE(settings_from_bytes(stored(kVSignSettingsKey), &r));
+        r.placement = away;
+        ASSERT_TRUE(
+            platform::registry_set(kVSignSettingsKey, "Parameters", binary, settings_to_bytes(r)));
+        CVSignDlg* w = own_list();
+        w->send_notify(kUser + 8, 1);
+        w->send(kUser + 5, 4);
+        w->send(kUser + 7, reinterpret_cast<uintptr_t>(u"FIRE IN BUILDING A"));
+        EXPECT_TRUE(w->widget()->isVisible());
+        const QRect g = w->widget()->geometry();
+        EXPECT_TRUE(room.contains(g))
+            << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    }
+    {
+        SCOPED_TRACE("ticker");
+        ASSERT_NE(own_ticker(), nullptr);
+        close_ticker();
+        std::string data = stored(kScrollingSignSettingsKey);
+        ScrollingSignSettings r{};
+        ASSERT_EQ(data.size(), sizeof r);
+        std::memcpy(&r, data.data(), sizeof r);
+        r.placement = away;
+        data.assign(reinterpret_cast<const char*>(&r), sizeof r);
+        ASSERT_TRUE(platform::registry_set(kScrollingSignSettingsKey, "Parameters", binary, data));
+        ASSERT_TRUE(
+            platform::registry_set_dword(kScrollingSignSettingsKey, "ParametersCRC", crc_of(data)));
+        CScrollingVSignDlg* w = own_ticker();
+        w->send_notify(kUser + 2, 1);
+        w->SetPendingText(u"FIRE IN BUILDING A    ", 4);
+        ASSERT_TRUE(pump_until([&] { return w->widget()->isVisible(); }));
+        const QRect g = w->widget()->geometry();
+        EXPECT_TRUE(room.contains(g))
+            << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    }
+    {
+        SCOPED_TRACE("pager");
+        CWindowThread* t = start_window_thread<CVPagerThread>();
+        ASSERT_NE(t, nullptr);
+        stop_window_thread(t);
+        SignWindowSettings r{};
+        ASSERT_TRUE(settings_from_bytes(stored(kPagerSettingsKey), &r));
+        r.placement = away;
+        ASSERT_TRUE(
+            platform::registry_set(kPagerSettingsKey, "Parameters", binary, settings_to_bytes(r)));
+        t = start_window_thread<CVPagerThread>();
+        ASSERT_NE(t, nullptr);
+        t->window()->send(kUser + 2, reinterpret_cast<uintptr_t>(u"05-MAR-27 10:32 pm  Call 4411"));
+        QWidget* w = t->window()->widget();
+        EXPECT_TRUE(pump_until([&] { return w->isVisible(); }));
+        const QRect g = w->geometry();
+        EXPECT_TRUE(room.contains(g))
+            << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+        stop_window_thread(t);
+    }
+}
+
 TEST_F(SignWindowsTest, ListSignPropertiesApplyAndPersist) {
     CVSignDlg* w = own_list();
     ASSERT_NE(w, nullptr);
@@ -641,6 +718,64 @@ TEST_F(SignWindowsTest, SettingsAgainKeepTheAlertOnTheTicker) {
     EXPECT_EQ(w->tray()->GetTipText(), "Vantrel - Connected");
 }
 
+// The ticker and its tooltip tell the link's state: while the server cannot
+// be reached (or refused the node) they say so, never "Connected", also on
+// a ticker made meanwhile; an alert the ticker shows stays on it. When the
+// server serves the node again they say "Connected" once more.
+TEST_F(SignWindowsTest, TheTickerSaysConnectedOnlyWhileTheServerServesTheNode) {
+    start({"-server_ip", "h"});
+    GuiScrollingSignShow();
+    ASSERT_TRUE(pump_until([&] { return scrolling() != nullptr; }));
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 255, 24, 1, 5, 0);
+    desktop::pump_messages();
+    EXPECT_EQ(scrolling()->tray()->GetTipText(), "Vantrel - Connected");
+    EXPECT_EQ(scrolling()->ticker()->GetScrollText(), u"Connected");
+
+    const char* notice =
+        "Cannot reach the server h:6520 (the connection was refused): no alert reaches this "
+        "workstation until it can be reached.";
+    bridge::GuiServerNotice(notice);
+    desktop::pump_messages();
+    EXPECT_EQ(scrolling()->tray()->GetTipText(), "Vantrel - Trying to Connect...");
+    EXPECT_EQ(scrolling()->ticker()->GetScrollText(), u"Trying to Connect...");
+    // Settings the engine hands on meanwhile are applied; the state stays.
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 255, 24, 1, 9, 0);
+    desktop::pump_messages();
+    EXPECT_EQ(scrolling()->ticker()->GetSpeed(), 9);
+    EXPECT_EQ(scrolling()->tray()->GetTipText(), "Vantrel - Trying to Connect...");
+    EXPECT_EQ(scrolling()->ticker()->GetScrollText(), u"Trying to Connect...");
+
+    // A ticker made while the notice stands starts with the same state.
+    bridge::GuiVirtualSignClose();
+    ASSERT_TRUE(pump_until([&] { return scrolling() == nullptr; }));
+    GuiScrollingSignShow();
+    ASSERT_TRUE(pump_until([&] { return scrolling() != nullptr; }));
+    desktop::pump_messages();
+    EXPECT_EQ(scrolling()->tray()->GetTipText(), "Vantrel - Trying to Connect...");
+    EXPECT_EQ(scrolling()->ticker()->GetScrollText(), u"Trying to Connect...");
+
+    bridge::GuiServerNotice("");  // served again
+    desktop::pump_messages();
+    EXPECT_EQ(scrolling()->tray()->GetTipText(), "Vantrel - Connected");
+    EXPECT_EQ(scrolling()->ticker()->GetScrollText(), u"Connected");
+
+    // An alert on the ticker stays there while the link is lost; only the
+    // tooltip tells the state.
+    const std::u16string alert = u"\u00C9VACUATION: QUITTEZ LE B\u00C2TIMENT PAR L'ESCALIER EST";
+    scrolling()->SetPendingText(alert.c_str(), 4);
+    desktop::pump_messages();
+    bridge::GuiServerNotice(notice);
+    desktop::pump_messages();
+    EXPECT_EQ(scrolling()->ticker()->GetScrollText(), alert);
+    EXPECT_EQ(scrolling()->tray()->GetTipText(), "Vantrel - Trying to Connect...");
+    bridge::GuiServerNotice("");
+    desktop::pump_messages();
+    EXPECT_EQ(scrolling()->ticker()->GetScrollText(), alert);
+    EXPECT_EQ(scrolling()->tray()->GetTipText(), "Vantrel - Connected");
+    bridge::GuiVirtualSignClose();
+    ASSERT_TRUE(pump_until([&] { return scrolling() == nullptr; }));
+}
+
 TEST_F(SignWindowsTest, TickerTextHandOver) {
     CScrollingVSignDlg* w = own_ticker();
     ASSERT_NE(w, nullptr);
@@ -679,22 +814,113 @@ TEST_F(SignWindowsTest, TickerTextHandOver) {
     EXPECT_FALSE(w->ticker()->IsRunning());
 }
 
+// A text past the room of the bridge's joined text (which holds every line
+// of the sign whole) is cut there, never inside a surrogate pair.
 TEST_F(SignWindowsTest, LongTextIsCutOutsideSurrogatePairs) {
     CScrollingVSignDlg* w = own_ticker();
     ASSERT_NE(w, nullptr);
-    std::u16string text(7000, u'x');
+    const size_t room = size_t(CScrollingVSignDlg::kTextUnits - 1);
+    std::u16string text(room + 1000, u'x');
     w->SetPendingText(text.c_str(), 4);
-    EXPECT_EQ(w->pending_text().size(), 5999u);
+    EXPECT_EQ(w->pending_text().size(), room);
     // A pair across the cut: both halves go.
-    text[5998] = 0xD83D;
-    text[5999] = 0xDEA8;
+    text[room - 1] = 0xD83D;
+    text[room] = 0xDEA8;
     w->SetPendingText(text.c_str(), 4);
-    EXPECT_EQ(w->pending_text().size(), 5998u);
+    EXPECT_EQ(w->pending_text().size(), room - 1);
     desktop::pump_messages();
-    EXPECT_EQ(w->ticker()->GetScrollText().size(), 5998u);
+    EXPECT_EQ(w->ticker()->GetScrollText().size(), room - 1);
     CScrollCtrl ticker;
     ticker.SetScrollText(text);
-    EXPECT_EQ(ticker.GetScrollText().size(), 5998u);
+    EXPECT_EQ(ticker.GetScrollText().size(), room - 1);
+}
+
+// A burst of the longest alerts an operator can send (2,000 characters,
+// accented Windows-1252 text) active together on the ticker: the text it
+// scrolls holds every one whole, in the order of the display, the last
+// alert as much as the first (six of them pass 12,000 characters).
+TEST_F(SignWindowsTest, ABurstOfTheLongestAlertsScrollsWholeOnTheTicker) {
+    start({"-server_ip", "h"});
+    GuiScrollingSignShow();
+    ASSERT_TRUE(pump_until([&] { return scrolling() != nullptr; }));
+    std::u16string want;
+    std::string letters;
+    for (int slot = 0; slot < 6; ++slot) {
+        // "Alerte 3: Évacuez le bâtiment – ..." in the record code page.
+        std::string alert = "Alerte " + std::to_string(slot) + ": ";
+        std::u16string wide = u"Alerte " + std::u16string(1, char16_t(u'0' + slot)) + u": ";
+        while (alert.size() < 1987) {
+            alert += "\xC9vacuez le b\xE2timent \x96 ";
+            wide += u"\u00C9vacuez le b\u00E2timent \u2013 ";
+        }
+        alert.resize(1987);
+        wide.resize(1987);
+        const std::string end = " FIN-" + std::to_string(slot) + "-ALERTE";
+        alert += end;
+        for (char c : end) wide.push_back(char16_t(c));
+        ASSERT_EQ(alert.size(), 2000u);
+        hardware_set_slot_line(device_, slot, ("x" + alert).c_str());
+        letters.push_back(char('0' + slot));
+        want += wide + u"  |  ";
+    }
+    bridge::GuiVirtualSignDisplay(device_, letters.c_str(), 4);
+    ASSERT_TRUE(pump_until([&] { return scrolling()->ticker()->IsRunning(); }));
+    const std::u16string& shown = scrolling()->ticker()->GetScrollText();
+    EXPECT_EQ(shown.size(), want.size());
+    EXPECT_TRUE(shown == want) << "the ticker's text ends: "
+                               << QString::fromStdU16String(
+                                      shown.substr(shown.size() > 40 ? shown.size() - 40 : 0))
+                                      .toStdString();
+    EXPECT_TRUE(scrolling()->widget()->isVisible());
+}
+
+// The server switches its signs from the list sign to the ticker (its
+// system parameters, no display with them) while an alert is active: the
+// ticker, made only now, holds that alert, not the link's state, and shows
+// itself as a sign switched to does: without a tray at once, with one from
+// its tray icon. Once the sign is removed, a ticker made again starts
+// without it.
+TEST_F(SignWindowsTest, ATickerMadeAfterTheAlertScrollsIt) {
+    start({"-server_ip", "h"});
+    hardware_set_slot_line(device_, 0, "x\xC9VACUEZ LE B\xC2TIMENT A");
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        CSystemTray::set_tray_available_for_tests(tray ? 1 : 0);
+        bridge::GuiSignSettingsStore("Arial", 0, 0, 255, 24, 0, 5, 0);  // the list sign
+        GuiVirtualSignShow();
+        ASSERT_TRUE(pump_until([&] { return list() != nullptr; }));
+        bridge::GuiVirtualSignDisplay(device_, "0", 4);
+        platform::clock_advance_ms(1000);
+        ASSERT_TRUE(pump_until([&] { return list()->widget()->isVisible(); }));
+        EXPECT_EQ(list()->lines(), std::vector<std::u16string>{u"\u00C9VACUEZ LE B\u00C2TIMENT A"});
+        EXPECT_EQ(scrolling(), nullptr);
+
+        bridge::GuiSignSettingsStore("Arial", 0, 0, 255, 24, 1, 5, 0);  // the ticker
+        ASSERT_TRUE(pump_until([&] { return scrolling() != nullptr; }));
+        CScrollingVSignDlg* ticker = scrolling();
+        EXPECT_TRUE(pump_until([&] {
+            return ticker->ticker()->GetScrollText() == u"\u00C9VACUEZ LE B\u00C2TIMENT A    ";
+        }));
+        EXPECT_FALSE(list()->widget()->isVisible());
+        if (tray) {
+            EXPECT_FALSE(ticker->widget()->isVisible());
+            EXPECT_FALSE(ticker->tray()->hidden());
+            ticker->send(desktop::kWmApp + 100, 14, kWmLButtonDblClk);  // opened from the tray
+        }
+        EXPECT_TRUE(pump_until([&] { return ticker->widget()->isVisible(); }));
+        EXPECT_TRUE(ticker->ticker()->IsRunning());
+
+        // The sign removed: the next ticker starts without the old alert.
+        bridge::GuiVirtualSignClose();
+        ASSERT_TRUE(pump_until([&] { return scrolling() == nullptr && list() == nullptr; }));
+        GuiScrollingSignShow();
+        ASSERT_TRUE(pump_until([&] { return scrolling() != nullptr; }));
+        desktop::pump_messages();
+        EXPECT_EQ(scrolling()->ticker()->GetScrollText(), u"Connected");
+        EXPECT_FALSE(scrolling()->widget()->isVisible());
+        bridge::GuiVirtualSignClose();
+        ASSERT_TRUE(pump_until([&] { return scrolling() == nullptr; }));
+    }
 }
 
 TEST_F(SignWindowsTest, TickerScrollsByTheClockAndDrawsOnlyWhatIsVisible) {

@@ -42,6 +42,30 @@ TEST_F(SystemTrayTest, HiddenShownAndKeptAway) {
     EXPECT_EQ(tray.GetTipText().size(), 127u);
 }
 
+// A tooltip set while the icon is hidden is the one it shows once shown:
+// the link's state told meanwhile, never the one from before.
+TEST_F(SystemTrayTest, TheIconShowsTheTooltipSetWhileItWasHidden) {
+    Owner owner;
+    CSystemTray tray;
+    ASSERT_EQ(
+        tray.Create(&owner, desktop::kWmApp + 100, "Vantrel - Trying to Connect...", 14, true), 1);
+    for (const char* tip :
+         {"Vantrel - Connected", "Vantrel - Trying to Connect...", "Vantrel - No Messages"}) {
+        SCOPED_TRACE(tip);
+        EXPECT_EQ(tray.SetTipText(tip), 1);
+        EXPECT_EQ(tray.ShowTrayIcon(), 1);
+        EXPECT_TRUE(tray.icon_visible());
+        EXPECT_EQ(tray.icon_tip(), tip);
+        EXPECT_EQ(tray.HideTrayIcon(), 1);
+    }
+    // Kept away and brought back by the timer: still the last tooltip.
+    tray.SetTipText("Vantrel - Connected");
+    ASSERT_EQ(tray.ShowTrayIcon(), 1);
+    platform::clock_advance_ms(2000);
+    desktop::pump_messages();
+    EXPECT_EQ(tray.icon_tip(), "Vantrel - Connected");
+}
+
 TEST_F(SystemTrayTest, ALostIconComesBackWithinTwoSeconds) {
     Owner owner;
     CSystemTray tray;

@@ -4,10 +4,7 @@
 // command API's greeting that never comes. Each against its silent fake,
 // the Stop coming at once and once the thread sleeps in the wait.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <cstdio>
@@ -18,12 +15,9 @@
 #include "drivers/links/device_http.h"
 #include "drivers/media/display_control.h"
 #include "drivers/media/kiosk_browser.h"
-#include "platform/process.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/engine/banner_stop.h"
 #include "tests/support/recording_spawner.h"
-
-extern char** environ;
 
 namespace {
 
@@ -78,17 +72,11 @@ TEST_F(DriverStop, EveryWaitOfTheDriversEndsOnTheStop) {
 // kill tool's time-out; the Stop ends it. (The kill tool is only recorded
 // here, so the player lives on.)
 TEST_F(DriverStop, TheWaitForAPlayerToEndEndsOnTheStop) {
-    pid_t player = 0;
-    char name[] = "firefox";
-    char seconds[] = "600";
-    char* argv[] = {name, seconds, nullptr};
-    ASSERT_EQ(posix_spawn(&player, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
-    ASSERT_TRUE(
-        testsupport::eventually([] { return platform::process_running("firefox", getuid()); }));
+    const pid_t player = driverstest::start_named_player("firefox");
+    ASSERT_GT(player, 0);
     testsupport::RecordingSpawner spawner;
     check([] { BannerKillPlayerPrograms(); });
-    ::kill(player, SIGKILL);
-    ::waitpid(player, nullptr, 0);
+    driverstest::end_player(player);
 }
 
 // The display port's lock file held by a live process (ours, here): the

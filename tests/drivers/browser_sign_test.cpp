@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "database/records/wtc_record.h"
 #include "database/tables/core/table_services.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
 #include "drivers/signs/browser_sign.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/ports/device_ports.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
@@ -91,7 +94,7 @@ TEST_F(BrowserSign, MessagePagesByKind) {
     BrowserSignCreateHTML(d, page, "", 2, &path);
     EXPECT_NE(file(path).find("var blinkDuration = 20;"), std::string::npos);
     EXPECT_NE(file(path).find("launcher();"), std::string::npos);
-    EXPECT_EQ(BrowserSignCreateHTML(d, page, "../etc", 2, &path), 0);
+    EXPECT_NE(BrowserSignCreateHTML(d, page, "../etc", 2, &path), 0);
     EXPECT_EQ(g_sent.size(), 4u);
 }
 
@@ -116,6 +119,76 @@ TEST_F(BrowserSign, TheCurrentMessageBecomesItsPage) {
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_NE(g_sent[0].find("/~tollgar/browser_signs/BROWSER_SIGN_7.0.html 3 4"),
               std::string::npos);
+}
+
+// A page that cannot be written shows nothing on the sign: its address is
+// not sent, the writer answers a failure, and the sign is reported in
+// trouble (its system alert), which is what the server's device list and a
+// launch's report of it read. The next page that is written clears it.
+TEST_F(BrowserSign, APageThatCannotBeWrittenIsAFailureAndPutsTheSignInTrouble) {
+    _hardware* d = add(devicetest::record("BROWSSIGNF", "ROOM101", "BS1"), 7);
+    _bann* b = db_bann_record();
+    std::memset(b, 0, sizeof *b);
+    sign_text_set(sign_text_buffers().plain, "\xC9VACUATION HALL B");
+    const auto alerts = [&] {
+        std::vector<std::string> names;
+        for (const _wtc& w : queued("sA")) {
+            EXPECT_EQ(w.dwc_record_num, 7);
+            names.push_back(w.dwc_msg_buffer);
+        }
+        return names;
+    };
+    // A file where the pages' folder belongs: no page can be written.
+    root.write("home/tollgar/public_html/browser_signs", "not a folder");
+    EXPECT_NE(BrowserSignCreateMessagePage(d, 3), 0);
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(alerts(), std::vector<std::string>{"SYSTEM ALERT SIGN             "});
+    // A company name that is no file name writes no page either.
+    BrowserSignPage page;
+    page.text = "FIRE";
+    EXPECT_NE(BrowserSignCreateHTML(d, page, "../etc", 2), 0);
+    EXPECT_TRUE(g_sent.empty());
+    const std::vector<std::string> raised = alerts();
+    ASSERT_FALSE(raised.empty());
+
+    std::filesystem::remove(root.file("home/tollgar/public_html/browser_signs"));
+    EXPECT_EQ(BrowserSignCreateMessagePage(d, 3), 0);
+    EXPECT_NE(file("/home/tollgar/public_html/browser_signs//BROWSER_SIGN_7.0.html")
+                  .find("<DIV id='big-text'>\xC9VACUATION HALL B</DIV>"),
+              std::string::npos);
+    ASSERT_EQ(g_sent.size(), 1u);
+    std::vector<std::string> cleared = raised;
+    cleared.push_back("SYSTEM ALERT CLEAR            ");
+    EXPECT_EQ(alerts(), cleared);
+}
+
+// A pushed inbox whose refresh could not be written keeps its refresh owed:
+// the next pass of the sequence update writes the page and sends its
+// address, without waiting for the refresh interval (none is set here, so
+// a refresh given up would never come).
+TEST_F(BrowserSign, APushedInboxRefreshThatCouldNotBeWrittenIsWrittenAtTheNextPass) {
+    _hardware* d = add(devicetest::record("PUSH INBOX", "ROOM101", "INBOX1"), 7);
+    ASSERT_EQ(int(d->kind), kinds::push_inbox);
+    _bann* b = db_bann_record();
+    std::memset(b, 0, sizeof *b);
+    sign_text_set(sign_text_buffers().plain, "\xC9VACUATION HALL B");
+    d->refresh_interval = 0;
+    d->update = 1;
+    root.write("home/tollgar/public_html/browser_signs", "not a folder");
+    update_seq_numbers(nullptr);
+    EXPECT_TRUE(g_sent.empty());
+    std::filesystem::remove(root.file("home/tollgar/public_html/browser_signs"));
+    update_seq_numbers(nullptr);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_NE(g_sent[0].find("/~tollgar/browser_signs/BROWSER_SIGN_7.0.html -1 "),
+              std::string::npos)
+        << g_sent[0];
+    EXPECT_NE(file("/home/tollgar/public_html/browser_signs//BROWSER_SIGN_7.0.html")
+                  .find("\xC9VACUATION HALL B"),
+              std::string::npos);
+    // Written: nothing more is owed.
+    update_seq_numbers(nullptr);
+    EXPECT_EQ(g_sent.size(), 1u);
 }
 
 // A browser opens pages: only a page address becomes its request.

@@ -1,7 +1,8 @@
 // The command API's sending side against a fake API endpoint on loopback:
 // the greeting, the command text with its NUL, a file announced and posted
-// to the loopback HTTP server, the replies of the file step, and the
-// endpoints that refuse, fail or are offline.
+// to the loopback HTTP server, the replies of the file step (a refused file
+// keeps its command back), and the endpoints that refuse, fail or are
+// offline.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,7 +79,10 @@ TEST_F(ClientAPI, FileIsAnnouncedPostedAndTheLastReceivedReplyKept) {
               "290 TALVIK RECEIVED two");
 }
 
-TEST_F(ClientAPI, AnEmptyFileOrARefusedUploadStillSendsTheCommand) {
+// A file that cannot go (no bytes) is logged and the command still goes; a
+// file the server refuses keeps its command back, and the answer is 0 so
+// that the caller keeps the file.
+TEST_F(ClientAPI, AnEmptyFileStillSendsTheCommandARefusedFileDoesNot) {
     FakeApiServer api("200 TALVIK API", answering({"300 TALVIK NO SPACE"}));
     use(api);
     root.write("tmp/empty.txt", "");
@@ -86,9 +90,10 @@ TEST_F(ClientAPI, AnEmptyFileOrARefusedUploadStillSendsTheCommand) {
     EXPECT_TRUE(enginetest::logged("HardwareSendInformationToClientAPI file error"));
     EXPECT_EQ(api.received(), "A\n" + NUL);
     root.write("tmp/one.txt", "1");
-    EXPECT_EQ(HardwareSendInformationToClientAPI("B\n", 0, 1, root.file("tmp/one.txt").c_str()), 1);
+    EXPECT_EQ(HardwareSendInformationToClientAPI("B\n", 0, 1, root.file("tmp/one.txt").c_str()), 0);
     EXPECT_TRUE(enginetest::logged("HardwareSendInformationToClientAPI error '300 TALVIK NO SPACE'."));
-    EXPECT_NE(api.received().find("B\n" + NUL), std::string::npos);
+    EXPECT_EQ(api.received().find("B\n" + NUL), std::string::npos);
+    EXPECT_NE(api.received().find("RECEIVEFILE 1 "), std::string::npos);
 }
 
 TEST_F(ClientAPI, RefusedSilentAndOfflineEndpointsAnswerZero) {
@@ -109,6 +114,54 @@ TEST_F(ClientAPI, RefusedSilentAndOfflineEndpointsAnswerZero) {
               "\nWINRSH_SERVER server 127.0.0.1\n");
     EXPECT_EQ(HardwareSendInformationToClientAPI("X\n", 1, 1, nullptr), 0);
     EXPECT_TRUE(enginetest::logged("is offline."));
+}
+
+// Texts longer than one read (100 bytes) are read whole: the rest of a long
+// greeting is no answer to the command, and a long "290" reply is kept whole.
+TEST_F(ClientAPI, RepliesLongerThanOneReadStayWhole) {
+    const std::string long_greeting =
+        "200 TALVIK API ready on the suite's server, Zürich site, command interpreter " +
+        std::string(90, '*') + " end";
+    {
+        // Greets at length, then closes instead of answering the command.
+        FakeApiServer api(long_greeting, [](const std::string&) { return ApiAnswer{{}, true}; });
+        use(api);
+        EXPECT_EQ(HardwareSendInformationToClientAPI("SEND\n", 0, 1, nullptr), 0);
+        EXPECT_EQ(api.received(), "SEND\n" + NUL);
+    }
+    const std::string received =
+        "290 TALVIK RECEIVED /home/tollgar/record/upload/Évacuation_bâtiment_Nord_étage_3/" +
+        std::string(120, 'x') + ".pdf stored";
+    FakeApiServer api(long_greeting,
+                      answering({received, "220 TALVIK FILE RECEIVED"}));
+    use(api);
+    root.write("tmp/drop/plan.pdf", "%PDF");
+    EXPECT_EQ(HardwareSendInformationToClientAPI("SEND\n", 0, 1,
+                                                 root.file("tmp/drop/plan.pdf").c_str()),
+              1);
+    EXPECT_EQ(root.read(home().substr(root.path().size() + 1) + "/transfer.txt"), received);
+    EXPECT_NE(api.received().find("SEND\n" + NUL), std::string::npos);
+}
+
+// The announcement names the file by its whole path, however long, and
+// ends with its line end.
+TEST_F(ClientAPI, ALongPathIsAnnouncedWhole) {
+    FakeApiServer api("200 TALVIK API", answering({"220 TALVIK FILE RECEIVED"}));
+    use(api);
+    std::string folder = "tmp/drop";
+    for (const char* part : {"Évacuation générale du bâtiment principal",
+                             "Consignes de sécurité pour les étages supérieurs",
+                             "Procédure d'urgence"})
+        for (int i = 0; i < 5; ++i) folder += "/" + std::string(part) + " " + std::to_string(i);
+    const std::string relative = folder + "/plan d'évacuation.pdf";
+    root.write(relative, "%PDF-1.4");
+    const std::string path = root.file(relative);
+    ASSERT_GT(path.size(), 600u);
+    EXPECT_EQ(HardwareSendInformationToClientAPI("SEND\n", 0, 1, path.c_str()), 1);
+    const std::string got = api.received();
+    ASSERT_EQ(got.rfind("RECEIVEFILE 8 ", 0), 0u) << got;
+    const std::string stamp = got.substr(14, got.find(' ', 14) - 14);
+    EXPECT_EQ(got, "RECEIVEFILE 8 " + stamp + " " + path + "\n" + NUL + "SEND\n" + NUL);
 }
 
 TEST_F(ClientAPI, DailyPresentationUsesItsAddress) {

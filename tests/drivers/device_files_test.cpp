@@ -12,6 +12,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/system/syspa.h"
+#include "engine/sign/delivery_support.h"
 #include "tests/drivers/drivers_fixture.h"
 
 namespace {
@@ -281,6 +282,25 @@ TEST_F(DeviceFiles, SmallRecordFiles) {
     current("VIRTL SIGN", "VS");
     HardwareRemoveVirtualSignLog();
     EXPECT_EQ(file("home/tollgar/log/tgbanner.ROOM101.log"), "<none>");
+}
+
+// A CAP device's address comes from its EA-CAP file when that file exists;
+// without the file (nothing written yet, or unreadable) the e-page names it,
+// not an empty text read from no file.
+TEST_F(DeviceFiles, ACapAddressWithoutItsFileComesFromTheEpage) {
+    _hard& cap = current("EA-CAP OUT", "CAP");
+    put(cap.epage, int(sizeof cap.epage), "http://cap.example.org/alerts/feed");
+    const std::string epage(cap.epage, sizeof cap.epage);
+    char address[1001] = "";
+    BannerDetermineCAP_URL(epage.c_str(), address, sizeof address);
+    EXPECT_STREQ(address, "http://cap.example.org/alerts/feed");
+    hardware_shared_text[0] = 0;
+    EXPECT_EQ(HardwareEACAPFile(8), 0);
+    // Once the file is there, its text is the address.
+    std::strcpy(hardware_shared_text, "https://cap.example.org/écoles/flux\n");
+    HardwareEACAPFile(2);
+    BannerDetermineCAP_URL(epage.c_str(), address, sizeof address);
+    EXPECT_STREQ(address, "https://cap.example.org/écoles/flux");
 }
 
 TEST_F(DeviceFiles, TestModeAndTestResults) {

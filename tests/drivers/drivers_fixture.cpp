@@ -1,7 +1,11 @@
 // The driver-library fixture (see drivers_fixture.h).
 #include "tests/drivers/drivers_fixture.h"
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -12,6 +16,10 @@
 #include "engine/hardware/device_status.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
+#include "platform/process.h"
+#include "tests/support/eventually.h"
+
+extern char** environ;
 
 namespace driverstest {
 
@@ -64,6 +72,25 @@ void set_numbered_lost_texts(const std::string& prefix) {
     for (const auto& f : families)
         banner_set_lost_connection_text(sign_family_of(int(HardwareKindIndex(f.code))),
                                         (prefix + std::to_string(f.number)).c_str());
+}
+
+pid_t start_named_player(const char* name) {
+    std::string first = name;
+    char seconds[] = "600";
+    char* argv[] = {first.data(), seconds, nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) return -1;
+    if (!testsupport::eventually([&] { return platform::process_running(first, getuid()); })) {
+        end_player(pid);
+        return -1;
+    }
+    return pid;
+}
+
+void end_player(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace driverstest

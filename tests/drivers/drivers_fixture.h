@@ -4,6 +4,8 @@
 // under the temporary root.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "database/tables/devices/hard.h"
@@ -30,5 +32,11 @@ class DriversTest : public devicetest::DeviceTest {
 // and Prolite 2, RCD 3, Phoenix 4, Phoenix 5010 5, Color Cell 6, ticker
 // displays 7, Sunrise 9), so that what a sign shows names its family.
 void set_numbered_lost_texts(const std::string& prefix);
+
+// A process of this user that runs under `name` as the drivers see a
+// player (its first argument; a sleep of ten minutes), seen running once
+// this returns; -1 when it did not start. end_player kills and reaps it.
+pid_t start_named_player(const char* name);
+void end_player(pid_t pid);
 
 }  // namespace driverstest

@@ -202,6 +202,46 @@ TEST_F(DropFolders, AnUnsentFileStays) {
               std::string::npos);
 }
 
+// A file the server refuses ("3..": no room for it) is not lost: it stays
+// in its folder as it was, and its command does not go without it (nor
+// again with every pass); once the server takes the file, the file and its
+// command go together, once, and only then is the file deleted.
+TEST_F(DropFolders, AFileTheServerRefusesStaysAndItsCommandWaitsForIt) {
+    std::atomic<bool> room{false};
+    FakeApiServer api("200 TALVIK API", [&](const std::string& text) {
+        if (text.rfind("RECEIVEFILE ", 0) == 0)
+            return ApiAnswer{{room ? "220 TALVIK FILE RECEIVED" : "300 TALVIK NO SPACE"}};
+        return ApiAnswer{{"OK"}};
+    });
+    use(api, "DRAG_DROP_FOLDER " + root.file("drops") + "\n");
+    ASSERT_EQ(BannerFolderMonitorAdd(kCommand, "plans", 0), 0);
+    const std::string relative = "drops/plans/Plan d'évacuation, bâtiment Nord, étage 3.png";
+    const std::string content = "\x89PNG\r\n" + std::string(3000, 'x') + "fin";
+    root.write(relative, content);
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        BannerFolderMonitorPass();
+        ASSERT_TRUE(std::filesystem::exists(root.file(relative)));
+        EXPECT_EQ(root.read(relative), content);
+        EXPECT_EQ(count(api.received(), "RECEIVEFILE "), pass + 1);
+        EXPECT_EQ(count(api.received(), kCommand), 0);
+    }
+    room = true;
+    EXPECT_TRUE(BannerFolderMonitorPass());
+    EXPECT_FALSE(std::filesystem::exists(root.file(relative)));
+    const std::string got = api.received();
+    EXPECT_EQ(count(got, "RECEIVEFILE "), 3);
+    EXPECT_EQ(count(got, std::string(kCommand) + NUL), 1);
+    ASSERT_TRUE(testsupport::eventually([&] { return web_.uploads().size() == 3; }));
+    EXPECT_EQ(web_.uploads().back(), content);
+}
+
 // A pass, then another once a command file's hold has passed.
 void passes_past_the_hold() {
     BannerFolderMonitorPass();
@@ -314,6 +354,21 @@ TEST_F(CommandFileRuns, ARestartRunsNothingThatRanBefore) {
 // A file whose writer pauses twenty seconds between two steps, the file
 // open, runs once, whole; a file rewritten, grown, or replaced under its
 // name (a new file moved over it) runs once more in its last form.
+// A command file whose tool could not be started has not run: a later pass
+// runs it, once, and a restart then runs it no more.
+TEST_F(CommandFileRuns, AFileWhoseToolDidNotStartRunsLater) {
+    spawner_.set_failing(true);
+    write("fire.txt", "QUENAT_PIN=1234\nMESSAGENAME=FIRE\nSEND\n");
+    pass_after(kDropCommandFileHoldMs);
+    pass_after(2700);
+    runs_.clear();  // the starts refused: nothing ran
+    spawner_.set_failing(false);
+    a_minute_of_passes();
+    restart();
+    a_minute_of_passes();
+    EXPECT_EQ(runs_, (std::vector<std::string>{"fire.txt: QUENAT_PIN=1234\nMESSAGENAME=FIRE\nSEND\n"}));
+}
+
 TEST_F(CommandFileRuns, AFileRunsOnceInItsFinalForm) {
     {
         std::ofstream writer(root.file(folder_ + "/fire.txt"));

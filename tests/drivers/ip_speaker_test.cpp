@@ -1,9 +1,10 @@
 // The AND IP speaker sign and contact modules against the loopback HTTP
 // server: request targets worked out by hand from the device's protocol,
 // the translation of sign markup with the bytes that must be encoded, and
-// the connection failure that raises the system alert.
+// the connection failure and the refusing device that raise the system alert.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,8 +32,8 @@ class IPSpeaker : public driverstest::DriversTest {
         ip_speaker_reset();
         set_run("", 0);
     }
-    _hardware* speaker(const char* kind, int port) {
-        _hardware* d = add(devicetest::record(kind, "ROOM101", "SPK1"), 7);
+    _hardware* speaker(const char* kind, int port, int record = 7) {
+        _hardware* d = add(devicetest::record(kind, "ROOM101", "SPK1"), record);
         std::snprintf(d->ip_address, sizeof d->ip_address, "127.0.0.1");
         d->ip_port = port;
         std::snprintf(d->password, sizeof d->password, "pw  ");
@@ -190,6 +191,38 @@ TEST_F(IPSpeaker, ContactModulesAndTheConnectionCheck) {
     EXPECT_FALSE(enginetest::logged("password=pw"));
 }
 
+// A device password is one request value whatever it holds: a '#' does not
+// cut the request off (which would leave the bare reset request), a blank
+// does not break it and an '&' adds no parameter.
+TEST_F(IPSpeaker, APasswordIsSentAsOneValue) {
+    struct Case {
+        const char* password;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"Fire#1", "Fire%231"},
+        {"p&loops=9", "p%26loops=9"},
+        {"two words", "two+words"},
+        {"Zürich%+!", "Z%C3%BCrich%25%2B!"},
+    };
+    for (const Case& c : cases) {
+        _hardware* d = speaker("AND IP SGN", server.port());
+        std::snprintf(d->password, sizeof d->password, "%s", c.password);
+        const size_t before = server.targets().size();
+        EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0, run_), 0);
+        _hardware* out = speaker("AND IP OUT", server.port());
+        std::snprintf(out->password, sizeof out->password, "%s", c.password);
+        EXPECT_EQ(BannerSetupANDGPIO(out, 1), 1);
+        const std::vector<std::string> targets = server.targets();
+        EXPECT_EQ(std::vector<std::string>(targets.begin() + long(before), targets.end()),
+                  (std::vector<std::string>{
+                      std::string("/signmsg?&password=") + c.sent +
+                          "&loops=1&color=red&font=dotum_bold&prio=1&text=Hi",
+                      std::string("/setoutputs?&password=") + c.sent + "&value=01"}))
+            << c.password;
+    }
+}
+
 TEST_F(IPSpeaker, AFailedConnectionRaisesTheAlertAndTheNextSuccessClearsIt) {
     _hardware* d = speaker("AND IP SGN", HttpServer::unused_port());
     d->port_handle = -1;
@@ -205,6 +238,77 @@ TEST_F(IPSpeaker, AFailedConnectionRaisesTheAlertAndTheNextSuccessClearsIt) {
     d->ip_address[0] = 0;
     EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0, run_), 0);
     EXPECT_EQ(BannerSetupANDGPIO(d, 1), -1);
+}
+
+// A device that answers but refuses the request (a wrong password: 401; a
+// fault of its own: 500) showed no message, lit no flasher and set no
+// output: that is a failure as a lost connection is (the system alert, the
+// device reported disconnected, -1 from the contact functions, 0 from the
+// check), never a success; the next request it takes clears it again.
+TEST_F(IPSpeaker, ARefusingDeviceIsNoSuccess) {
+    std::atomic<int> status{200};
+    HttpServer device{[&](const std::string&) {
+        return HttpReply::make(status, status == 200 ? "OK" : "<html>Refused</html>");
+    }};
+    // The connection states reported for a record, in order.
+    auto reported = [&](long record) {
+        std::vector<int> states;
+        for (const _wtc& w : queued("us"))
+            if (w.dwc_hard_recno == record) states.push_back(w.dwc_flag);
+        return states;
+    };
+    int record = 20;
+    for (const int code : {401, 500}) {
+        SCOPED_TRACE(code);
+        status = code;
+        _hardware* d = speaker("AND IP SGN", device.port(), ++record);
+        d->slot_count = 4;
+        const size_t alerts = queued("sA").size();
+        // A plain message: sent, refused.
+        const size_t before = device.targets().size();
+        send_to_ipspeaker_device(d, "Évacuation immédiate: bâtiment Nord", 0, 0, run_);
+        EXPECT_EQ(device.targets().size(), before + 1);
+        EXPECT_EQ(d->alert_raised, 1);
+        EXPECT_EQ(queued("sA").size(), alerts + 1);
+        EXPECT_EQ(reported(record), std::vector<int>{2});
+        // The check does not find it ready, nor do the flashers go as lit.
+        EXPECT_EQ(send_to_ipspeaker_device(d, "", 0, 0x1000, run_), 0);
+        set_run("", 14);
+        d->port_handle = 9;  // opened again meanwhile
+        send_to_ipspeaker_device(d, "", 0, 0x40, run_);
+        EXPECT_EQ(d->port_handle, -1);
+        // The contact module's outputs and inputs.
+        _hardware* out = speaker("AND IP OUT", device.port(), ++record);
+        const size_t module_alerts = queued("sA").size();
+        EXPECT_EQ(BannerSetupANDGPIO(out, 1), -1);
+        EXPECT_EQ(BannerMonitorAND(out), -1);
+        EXPECT_GT(queued("sA").size(), module_alerts);
+        EXPECT_EQ(reported(out->record_number), std::vector<int>{2});
+        // Accepted again: the alert clears and the device is reported back.
+        status = 200;
+        send_to_ipspeaker_device(d, "Fin de l'alerte", 0, 0, run_);
+        EXPECT_EQ(d->alert_raised, 0);
+        EXPECT_EQ(reported(d->record_number), (std::vector<int>{2, 1}));
+        EXPECT_EQ(BannerSetupANDGPIO(out, 0), 1);
+        EXPECT_EQ(reported(out->record_number), (std::vector<int>{2, 1}));
+    }
+}
+
+// A request libcurl will not send (an address or target it cannot read)
+// reached no device: it is no connection, and a contact module's outputs
+// are not reported set.
+TEST_F(IPSpeaker, ARequestThatCannotBeSentIsNoConnection) {
+    const devicehttp::Result r =
+        devicehttp::get("127.0.0.1", std::to_string(server.port()), "/readinputs? x", 500);
+    EXPECT_FALSE(r.connected);
+    EXPECT_FALSE(r.answered);
+    _hardware* d = speaker("AND IP OUT", server.port());
+    std::snprintf(d->ip_address, sizeof d->ip_address, "127.0.0.1 x");
+    d->port_handle = -1;
+    EXPECT_EQ(BannerSetupANDGPIO(d, 1), -1);
+    EXPECT_EQ(BannerMonitorAND(d), -1);
+    EXPECT_EQ(queued("sA").size(), 1u);  // the system alert, once
+    EXPECT_TRUE(server.targets().empty());
 }
 
 TEST(DeviceHttp, PasswordsAreMasked) {

@@ -1,6 +1,7 @@
 // The kiosk browser's services: page addresses and the browser's argument
 // vector (hostile addresses stay one argument, other schemes are refused),
-// the kiosk process, the current-address files, the player restart note,
+// the kiosk process, the players ended, the current-address files, the
+// player restart note,
 // the volume option, downloads from a loopback HTTP server and the media
 // player table.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "engine/state/node_state.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/http_server.h"
 #include "tests/support/recording_spawner.h"
 
@@ -111,6 +113,36 @@ TEST_F(KioskBrowser, KioskProgramAndItsProcess) {
     EXPECT_EQ(started().back(), (Args{"/usr/bin/pkill", "-KILL", "-U", std::to_string(getuid()),
                                       "-x", "electron-kiosk"}));
     EXPECT_EQ(BannerKioskProcessRemembered(), 0);
+}
+
+// The players are ended before another is started: the GStreamer player this
+// system starts runs as "gst-launch-1.0", and a running one gets the kill
+// tool. The tool is only recorded: when the code waits for the player to
+// go, the clock driver ends it as the tool would, then moves the engine's
+// clock to the wait's end; the waits for players of other tests running
+// beside (they are this user's too) end by their time-out the same way.
+TEST_F(KioskBrowser, ARunningGStreamerPlayerIsEnded) {
+    pid_t player = driverstest::start_named_player("gst-launch-1.0");
+    ASSERT_GT(player, 0);
+    const Args kill = {"/usr/bin/pkill", "-KILL", "-U", std::to_string(getuid()), "-x",
+                       "gst-launch-1.0"};
+    const auto asked = [&] {
+        for (const Args& a : started())
+            if (a == kill) return true;
+        return false;
+    };
+    {
+        testsupport::ClockDriver clock([&] {
+            if (player > 0 && asked()) {
+                driverstest::end_player(player);
+                player = 0;
+            }
+            return true;
+        });
+        BannerKillPlayerPrograms();
+    }
+    EXPECT_TRUE(asked()) << "the kill tool was never started for the player";
+    driverstest::end_player(player);
 }
 
 // The address of an electron-kiosk command line goes to both current-address

@@ -5,7 +5,8 @@
 // sign, once the fake sign has answered (a ClockDriver).
 //
 // Divisions: the fixture; HX; Prolite; a write on a closed port and the
-// line's pacing, every family; RCD and Daktronics; Sunrise.
+// line's pacing, every family; RCD and Daktronics; the longest alert on
+// each family; Sunrise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +99,21 @@ class SerialSigns : public driverstest::DriversTest {
         for (const std::string& name : alerts_named()) n += name == kSignAlert;
         return n;
     }
+    // A markup text as the HX sign given, a Prolite, a Sunrise and an RCD
+    // sign translate it (the RCD frame after its head, without a run).
+    std::vector<std::string> translations(_hardware* hx, const std::string& markup) {
+        _hardware* pro = add(devicetest::record("PROL TCII ", "ROOM101", "PRO"), 8);
+        _hardware* rcd = add(devicetest::record("RC8196    ", "ROOM101", "RCD"), 9);
+        _hardware* exl = add(devicetest::record("EXL-3000  ", "ROOM101", "EXL"), 10);
+        std::vector<std::string> out(4);
+        EXPECT_EQ(HXConvertText(hx, markup.c_str(), out[0], 6000), 1);
+        EXPECT_EQ(ProliteConvertText(pro, markup.c_str(), out[1], 6000), 1);
+        EXPECT_EQ(SunriseConvertText(exl, markup.c_str(), out[2], 6000), 1);
+        set_run("", 0);
+        EXPECT_EQ(CreeBuildFrame(rcd, markup.c_str(), out[3], 6000, 0, 0, run_), 1);
+        out[3] = out[3].size() > 7 ? out[3].substr(7) : "";
+        return out;
+    }
     static constexpr const char* kSignAlert = "SYSTEM ALERT SIGN             ";
     static constexpr const char* kClearAlert = "SYSTEM ALERT CLEAR            ";
     FakeSerialSign::Splitter hx_split = FakeSerialSign::ends_with_any({EOT});
@@ -177,7 +193,7 @@ TEST_F(SerialSigns, HXTranslationTable) {
         {ESC + "M$" + ESC + "d" + ESC + "t", "E\xFA" "E\xFA" "D", 1},
         {"A\x7F\xC4\rB", "A*AB", 1},  // a letter beyond ASCII as its nearest ASCII
         {ESC + "X" + ESC + "G" + "\x05LOGO\rZ" + ESC + "L12" + ESC + "Bx" + ESC + "xy" + "!",
-         "X: \x05LOGOZ!", 1},
+         "X: LOGOZ!", 1},
         {"AB" + ESC + "Q1CD", "AB", 1},
         {"AB" + ESC + "RCD", " ", 1},  // the reset leaves one blank
         {"AB" + ESC + "cCD", "ABCD", 0},
@@ -281,6 +297,44 @@ TEST_F(SerialSigns, HXSignThatStopsAnsweringIsFlaggedAtItsFirstPageAndClearedByI
     EXPECT_EQ(alerts_named(), (std::vector<std::string>{kSignAlert, kClearAlert}));
 }
 
+// A sign that takes the page but refuses the frame that runs it (JJJJ: a
+// checksum the line garbled) runs what it ran before: the alert is not
+// shown. So a run sequence, and each frame of a clear, is read as a page
+// is: refused or unanswered, in report mode 2 the sign is reported not
+// connected (its port closed for the reopen, which shows it everything
+// again) and the delivery fails; a clear that did not clear is no success.
+TEST_F(SerialSigns, HXRunSequenceOrClearTheSignRefusesIsNoDelivery) {
+    _hardware* d = sign(" HX", 0x1A);
+    const auto refusing = [](const char* body_start) {
+        return [body_start](const std::string& frame) {
+            return frame.find(std::string(STX) + body_start) != std::string::npos ? std::string("JJJJ")
+                                                                                  : EOT;
+        };
+    };
+    FakeSerialSign hx(pty.device(), hx_split, refusing("WFF"));
+    testsupport::ClockDriver clock([&] { return hx.idle(); });
+    set_run("0", 0);
+    size_t alerts = 0;
+    const struct {
+        const char* refused;
+        int flags;
+    } cases[] = {{"WFF", kDeliverMessage}, {"WFF", kDeliverSequence}, {"AA", kDeliverClear},
+                 {"WFF", kDeliverClear}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.refused) + " " + std::to_string(c.flags));
+        hx.answer_with(refusing(c.refused));
+        EXPECT_EQ(send_to_hx_device(d, "FIRE", 0, c.flags, 2, run_), -1);
+        EXPECT_LT(d->port_handle, 0);
+        EXPECT_EQ(sign_alerts(), ++alerts);
+        ASSERT_GE(BannerOpenPort(d, 1), 0);
+    }
+    // Taken, every frame: delivered.
+    hx.answer_with([](const std::string&) { return EOT; });
+    for (const int flags : {kDeliverMessage, kDeliverSequence, kDeliverClear})
+        EXPECT_EQ(send_to_hx_device(d, "FIRE", 0, flags, 2, run_), 0);
+    EXPECT_GE(d->port_handle, 0);
+}
+
 TEST_F(SerialSigns, HXClearResetRawAndConfigure) {
     _hardware* d = sign(" HX", 2);
     FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
@@ -311,22 +365,54 @@ TEST_F(SerialSigns, ControlBytesOfATextReachNoTranslatedFrame) {
     for (int c = 1; c < 0x20; ++c)
         if (c != 0x0D && c != 0x1B) noisy += char(c);
     noisy += "B\rC";
+    EXPECT_EQ(translations(sign(" HX", 1), noisy),
+              (std::vector<std::string>{"ABC", "ABC", "ABC", "AB\rC"}));
+}
+
+// A graphic of the text as the formatting writes it in markup: ESC G, the
+// pair's byte (1 or 2), the graphic's text and CR. These signs show the
+// graphic's text alone: neither the pair's byte (an SOH or STX inside a
+// frame) nor a letter beyond ASCII as its raw byte reaches a frame. The HX
+// sign on COM1 takes the page and shows the text.
+TEST_F(SerialSigns, AGraphicOfTheTextReachesEachFrameAsItsTextAlone) {
+    const std::string markup = "FIRE " + ESC + "G" + "\x01" + "EXIT \xC9" + "\r" + " NOW";
+    _hardware* hx = sign(" HX", 0x1A);
+    // The CR that ends the argument: the RCD sign's new line.
+    EXPECT_EQ(translations(hx, markup),
+              (std::vector<std::string>{"FIRE EXIT E NOW", "FIRE EXIT <EB> NOW", "FIRE EXIT E NOW",
+                                        "FIRE EXIT E\r NOW"}));
+
+    testsupport::SignProtocol protocol(testsupport::SignProtocol::Family::hx, 0x1A);
+    FakeSerialSign sign_end(pty.device(), protocol.splitter(), protocol.responder());
+    testsupport::ClockDriver clock([&] { return sign_end.idle(); });
+    set_run("0", 0);
+    EXPECT_EQ(send_to_hx_device(hx, markup.c_str(), 0, kDeliverMessage, 2, run_), 0);
+    EXPECT_TRUE(testsupport::eventually([&] { return protocol.shows("FIRE EXIT E NOW"); }));
+    EXPECT_TRUE(protocol.faults().empty()) << testing::PrintToString(protocol.faults());
+    EXPECT_GE(hx->port_handle, 0);
+}
+
+// A graphic of accented letters at the end of a long text: a Prolite sign
+// writes each such letter as a code of several bytes, so the argument's 19
+// letters can be five times as long as the room the frame keeps after its
+// text. Each family stops at its frame's limit, on a whole letter.
+TEST_F(SerialSigns, AnAccentedGraphicAtTheFramesEndStaysWithinTheFrame) {
+    const std::string markup = std::string(39, 'A') + ESC + "G" + "\x01" + std::string(18, '\xC9') + "\r";
     _hardware* hx = sign(" HX", 1);
     _hardware* pro = add(devicetest::record("PROL TCII ", "ROOM101", "PRO"), 8);
-    _hardware* rcd = add(devicetest::record("RC8196    ", "ROOM101", "RCD"), 9);
     _hardware* exl = add(devicetest::record("EXL-3000  ", "ROOM101", "EXL"), 10);
-    std::string out;
-    EXPECT_EQ(HXConvertText(hx, noisy.c_str(), out, 6000), 1);
-    EXPECT_EQ(out, "ABC");
-    out.clear();
-    EXPECT_EQ(ProliteConvertText(pro, noisy.c_str(), out, 6000), 1);
-    EXPECT_EQ(out, "ABC");
-    out.clear();
-    EXPECT_EQ(SunriseConvertText(exl, noisy.c_str(), out, 6000), 1);
-    EXPECT_EQ(out, "ABC");
-    set_run("", 0);
-    ASSERT_EQ(CreeBuildFrame(rcd, noisy.c_str(), out, 6000, 0, 0, run_), 1);
-    EXPECT_EQ(out.substr(7), "AB\rC");
+    const int size = 60;  // the loops' limit is 40: 39 letters leave room for one more
+    std::string frame;
+    HXConvertText(hx, markup.c_str(), frame, size);
+    EXPECT_EQ(frame, std::string(39, 'A') + "E");
+    frame.clear();
+    ProliteConvertText(pro, markup.c_str(), frame, size);
+    EXPECT_EQ(frame, std::string(39, 'A') + sign_extended_prolite(0xC9));
+    EXPECT_LE(frame.size(), size_t(size));
+    frame.clear();
+    SunriseConvertText(exl, markup.c_str(), frame, size);
+    EXPECT_EQ(frame.substr(frame.size() - 40), std::string(39, 'A') + "E");
+    EXPECT_LE(frame.size(), size_t(size));
 }
 
 // ---------------------------------------------------------------- Prolite
@@ -479,12 +565,40 @@ TEST_F(SerialSigns, ProliteSilenceAndErrorsCloseThePortInReportMode2) {
     EXPECT_EQ(send_to_prolite_device(d, "X", 0, 0, 2, run_), -1);  // closed: nothing
 }
 
-TEST_F(SerialSigns, ReactLineIsLoggedWithThePasswordMasked) {
+// A verifying sign answers every line it takes, the clock's too, whose
+// answer the driver does not read. When the sign then stops answering, the
+// next frame goes unanswered: the clock's answer left on the line is no
+// answer to it. The sign is flagged at once (port closed, alert raised),
+// not one frame later.
+TEST_F(SerialSigns, ProliteSignThatStopsAnsweringAfterItsClockIsFlaggedAtItsNextFrame) {
+    _hardware* d = sign("PROL TCII ", 5, true);
+    FakeSerialSign pro(pty.device(), line_split,
+                       [](const std::string&) { return std::string("<ID05>S\r\n"); });
+    testsupport::ClockDriver clock([&] { return pro.idle(); });
+    EXPECT_EQ(send_to_prolite_device(d, kClock.c_str(), 0, 0, 2, run_), 0);
+    ASSERT_TRUE(pro.wait_frames(1));
+    EXPECT_TRUE(testsupport::eventually([&] { return pro.idle(); }));  // its answer sent
+    EXPECT_TRUE(alerts_named().empty());
+
+    pro.answer_with(nullptr);
+    EXPECT_EQ(send_to_prolite_device(d, "FIRE", 0, kDeliverRaw, 2, run_), -1);
+    EXPECT_LT(d->port_handle, 0);
+    EXPECT_EQ(alerts_named(), std::vector<std::string>{kSignAlert});
+}
+
+// A React sign is sent nothing: its script line is logged, with the password
+// masked, and not run. So a message for it is no delivery: it answers not
+// sent and the sign's system alert tells the operators, as a Daktronics
+// sign's does; a run sequence alone asks nothing of it.
+TEST_F(SerialSigns, ReactLineIsLoggedWithThePasswordMaskedAndTheSignIsReportedShowingNothing) {
     _hardware* d = add(devicetest::record("PROL REACT", "ROOM101", "REACT1"), 9);
     std::strcpy(d->ip_address, "10.0.0.9");
     std::strcpy(d->user_name, "admin");
     std::strcpy(d->password, "s3cret");
-    EXPECT_EQ(send_to_prolite_device(d, "FIRE", 0, 0x04, 2, run_), 0);
+    EXPECT_EQ(send_to_prolite_device(d, "", 0, 0x08, 2, run_), 0);
+    EXPECT_TRUE(queued("sA").empty());
+    EXPECT_EQ(send_to_prolite_device(d, "FIRE", 0, 0x04, 2, run_), -1);
+    EXPECT_EQ(queued("sA").size(), 1u);
     EXPECT_TRUE(enginetest::logged(
         "send_to_prolite_device_react() /home/tollgar/bin/tgprolite.sh -command new   -deviceid "
         "'REACT1' -ip '10.0.0.9' -username 'admin' -password '********' -msg 'FIRE' "));
@@ -563,10 +677,8 @@ TEST_F(SerialSigns, TheNextFrameWaitsForTheLinesPacing) {
         }));
         const std::string first_frame = line;
         // How long the sign is held after its frame, on the fake clock.
-        const timespec now = platform::clock_realtime();
-        const int64_t held_ms = (int64_t(d->busy_sec) * 1000000 + d->busy_usec -
-                                 (int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000)) /
-                                1000;
+        const int64_t held_ms = (int64_t(d->busy_sec) * 1000000 + d->busy_usec) / 1000 -
+                                platform::clock_monotonic_ms();
         ASSERT_GT(held_ms, 1);
         std::atomic<bool> done{false};
         std::thread writer([&] {
@@ -845,16 +957,103 @@ TEST_F(SerialSigns, DaktronicsOnlyLogsAndRaisesItsSystemAlert) {
     EXPECT_EQ(queued("sA").size(), 1u);
 }
 
-// A slot's line keeps 511 characters: a longer text is cut, and the cut is
-// logged, for the Prolite and Sunrise signs that send their lines later.
-TEST_F(SerialSigns, ALongSlotTextIsCutWithALogLine) {
+// A slot's line keeps every text a display record carries; a longer one
+// (no record brings it) is cut, and the cut is logged, for the Prolite and
+// Sunrise signs that send their lines later.
+TEST_F(SerialSigns, ASlotTextLongerThanARecordIsCutWithALogLine) {
     _hardware* exl = sign("EXL-3000  ", 0);
     ASSERT_NE(exl->lines, nullptr);
-    const std::string text(600, 'x');
+    const std::string text(7000, 'x');
     send_to_sunrise_device(exl, text.c_str(), 1, 0x04, run_);
-    EXPECT_EQ(std::string(hardware_slot_line(exl, 1)), std::string(511, 'x'));
+    const int kept = exl->lines->size - 1;
+    EXPECT_GE(kept + 1, int(sizeof(_wtc::dwc_msg_buffer)));
+    EXPECT_EQ(std::string(hardware_slot_line(exl, 1)), std::string(size_t(kept), 'x'));
     EXPECT_TRUE(enginetest::logged("store_slot_line() LOBBY"));
-    EXPECT_TRUE(enginetest::logged("slot 1 text of 600 characters cut to 511"));
+    EXPECT_TRUE(enginetest::logged("slot 1 text of 7000 characters cut to " +
+                                   std::to_string(kept)));
+}
+
+// ---------------------------------------------------------------- long alerts
+
+// The longest alert a message holds (345 characters), accented letters
+// among them, each character in a colour and font of its own as the
+// message's attribute texts give them: the markup the server queues for it
+// (ESC C, ESC F and the letter, character by character) runs to some 2,400
+// bytes. Each serial sign is handed it as the node's display record, and
+// what the fake sign received (sign_protocols.h) shows it to its end.
+class LongAlerts : public SerialSigns {
+  protected:
+    static std::string alert() {
+        std::string text = "\xC9VACUATION B\xC2TIMENT C: ";
+        while (text.size() < 330) text += "QUITTEZ PAR L'\xC9SCALIER NORD. ";
+        text.resize(330);
+        return text + kEnd;
+    }
+    static std::string markup(const std::string& text) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            out += ESC + "C" + (i % 2 ? "G" : "R");
+            out += ESC + "F" + (i % 2 ? "5" : "3");
+            out += text[i];
+        }
+        return out;
+    }
+    // The alert as the sign shows it: each accented letter as `accented`
+    // gives it (the sign's code read as "?", or its nearest ASCII).
+    static std::string as_shown(const std::string& accented) {
+        std::string text = alert();
+        for (size_t at; (at = text.find_first_of("\xC9\xC2")) != std::string::npos;)
+            text.replace(at, 1, accented.empty() ? std::string(1, text[at] == '\xC9' ? 'E' : 'A')
+                                                 : accented);
+        return text;
+    }
+    // The alert handed to the sign of the kind (its code as the record
+    // carries it) into slot 0, run alone; a family that waits for its run
+    // sequence (Sunrise) is handed that record after it. What the sign shows.
+    std::string shown_on(const char* kind, testsupport::SignProtocol::Family family,
+                         bool sequence_after) {
+        _hardware* d = sign(kind, 2);
+        testsupport::SignProtocol protocol(family, 2);
+        FakeSerialSign fake(pty.device(), protocol.splitter(), protocol.responder());
+        testsupport::ClockDriver clock([&] { return fake.idle(); });
+        const std::string text = markup(alert());
+        EXPECT_GT(text.size(), 2000u);
+        devicetest::fill_display_record(d->record_number, kind, 0x04, 0, text.c_str(), "0");
+        banner_display_command();
+        display_batch_flush();
+        if (sequence_after) {
+            devicetest::fill_display_record(d->record_number, kind, 0x08, 0, "", "0");
+            banner_display_command();
+            display_batch_flush();
+        }
+        // The run sequence is the delivery's last frame.
+        EXPECT_TRUE(testsupport::eventually([&] { return !protocol.runs().empty(); }));
+        EXPECT_TRUE(protocol.faults().empty()) << testing::PrintToString(protocol.faults());
+        return protocol.text_shown();
+    }
+    static constexpr const char* kEnd = " [FIN ALERTE 7]";
+};
+
+TEST_F(LongAlerts, AProliteSignShowsTheLongestAlertToItsEnd) {
+    EXPECT_EQ(shown_on("PROL TCII ", testsupport::SignProtocol::Family::prolite, false),
+              as_shown("?"));
+}
+
+TEST_F(LongAlerts, ASunriseSignShowsTheLongestAlertToItsEnd) {
+    // Its page, then the attributes in force at its end.
+    const std::string shown =
+        shown_on("EXL-3000  ", testsupport::SignProtocol::Family::sunrise, true);
+    EXPECT_EQ(shown.substr(0, shown.find('^')), as_shown(""));
+}
+
+TEST_F(LongAlerts, AnHXSignShowsTheLongestAlertToItsEnd) {
+    EXPECT_EQ(shown_on(" HX       ", testsupport::SignProtocol::Family::hx, false),
+              as_shown(""));
+}
+
+TEST_F(LongAlerts, AnRcdSignShowsTheLongestAlertToItsEndOnItsPages) {
+    EXPECT_EQ(shown_on("RC8196    ", testsupport::SignProtocol::Family::rcd, false),
+              as_shown(""));
 }
 
 // ---------------------------------------------------------------- Sunrise
@@ -921,6 +1120,63 @@ TEST_F(SerialSigns, SunriseSlotTextsWaitForTheSequenceAndRotatePagesJoin) {
     EXPECT_EQ(exl.frames()[1].substr(5), "\rRECEIVE\r\x01^L65534^n^iGONE^^E^B\x1A");
     EXPECT_TRUE(enginetest::logged("SUNRISE Timeout"));
     EXPECT_LT(d->port_handle, 0);
+}
+
+// A burst on a Sunrise sign: twenty alerts of a message's whole 345
+// characters, accented letters among them, more than one program frame of
+// the sign takes. The program holds the pages that fit whole, in the order
+// of the run sequence (the newest first), and goes; the pages that do not
+// fit are left out, with a log line. Never no program at all (the sign
+// would go on showing what it showed before the burst), never a page cut.
+TEST_F(SerialSigns, SunriseBurstTooLongForOneProgramKeepsTheNewestPagesWhole) {
+    _hardware* d = sign("EXL-3000  ", 1, true);
+    FakeSerialSign exl(pty.device(), FakeSerialSign::ends_with_any({"\x1A", "EXIT\r"}),
+                       [](const std::string&) { return std::string("EXL>>>"); });
+    testsupport::ClockDriver clock([&] { return exl.idle(); });
+    const auto alert = [](int n) {
+        char mark[16];
+        std::snprintf(mark, sizeof mark, "[ALERT %02d] ", n);
+        std::string text = mark;
+        while (text.size() < 336) text += "GEHEN SIE \xDC" "BER DEN HOF ";  // U umlaut
+        text.resize(336);
+        std::snprintf(mark, sizeof mark, " [END %02d]", n);
+        return text + mark;
+    };
+    // The ASCII the sign shows of an alert (its letter beyond ASCII as the
+    // nearest ASCII letters).
+    const auto shown = [](std::string text) {
+        for (size_t at; (at = text.find('\xDC')) != std::string::npos;) text.replace(at, 1, "U");
+        return text;
+    };
+    std::string sequence;
+    for (int slot = 0; slot < 20; ++slot) {
+        const std::string text = ESC + "M!" + ESC + "F5" + alert(slot);
+        send_to_sunrise_device(d, text.c_str(), slot, 0x04, run_);
+        sequence.insert(sequence.begin(), char('0' + slot));  // the newest first
+    }
+    set_run(sequence.c_str(), 0);
+    send_to_sunrise_device(d, "", 0, 0x08, run_);
+    ASSERT_EQ(exl.frames().size(), 1u);  // answered: the whole frame came
+    const std::string frame = exl.frames()[0];
+    EXPECT_LE(frame.size(), 6000u);
+    const std::string head = "\rRECEIVE\r\x01^L65534";
+    ASSERT_EQ(frame.substr(5, head.size()), head);
+    std::vector<std::string> pages;
+    for (size_t at = frame.find("^n^i"); at != std::string::npos;) {
+        const size_t next = frame.find("^n^i", at + 4);
+        pages.push_back(frame.substr(at + 4, next == std::string::npos ? next : next - at - 4));
+        at = next;
+    }
+    ASSERT_GE(pages.size(), 10u);
+    EXPECT_LT(pages.size(), 20u);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Slot 19 first: each page the whole alert, then its attributes.
+        const std::string text = shown(alert(int(19 - i)));
+        EXPECT_EQ(pages[i].substr(0, text.size()), text);
+        EXPECT_EQ(pages[i].substr(text.size(), 3), "^QM");
+    }
+    EXPECT_GE(d->port_handle, 0);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
@@ -259,6 +261,32 @@ TEST_F(Smdr, TheEngineTakesQueuedRecordsOfTheNodesSmdrDevice) {
     banner_queue_input(int(WtcCommand::SM), device + 50, stray.c_str(), int(stray.size()));
     EXPECT_EQ(SMDRTakeQueuedRecords(), 0);
     EXPECT_EQ(queued("SM").size(), 0u);
+}
+
+// A queued record is handled once: when the queue will not let it go (a
+// failed delete, or any other step of the take that fails) it waits for a
+// later pass instead of being handled now and again on every pass after.
+TEST_F(Smdr, AQueuedRecordIsHandledOnceWhenTheQueueFails) {
+    _hard h = devicetest::record("SMDR IN   ", "ROOM101", kDevice);
+    string_copy_pad(h.directory, kDirectory, sizeof h.directory);
+    *db_hard_record() = h;
+    const int device = db_hard_add();
+    ASSERT_GT(device, 0);
+    bool a_pass_left_it = false;
+    for (int skip = 0; skip < 12; ++skip) {
+        const std::string r = rec("14:05:09", "0101", "0003", "PAGE");
+        banner_queue_input(int(WtcCommand::SM), device, r.c_str(), int(r.size()));
+        const int before = launched();
+        isam_sqlite_inject_error_on("_WTC", ISAM_ERR_IO, 1, skip);
+        const int first = SMDRTakeQueuedRecords();
+        isam_sqlite_inject_error_on("_WTC", 0, 0);
+        if (first == 0 && queued("SM").size() == 1) a_pass_left_it = true;
+        const int later = SMDRTakeQueuedRecords() + SMDRTakeQueuedRecords();
+        EXPECT_EQ(first + later, 1) << "skip " << skip;
+        EXPECT_LE(launched() - before, 1) << "skip " << skip;
+        EXPECT_EQ(queued("SM").size(), 0u) << "skip " << skip;
+    }
+    EXPECT_TRUE(a_pass_left_it);
 }
 
 }  // namespace

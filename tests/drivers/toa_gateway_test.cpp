@@ -79,6 +79,28 @@ TEST_F(ToaGateway, FilesAreRecordedFirstAndHandedOnWhenTheyChange) {
     EXPECT_EQ(TOAGatewayMonitorPass(state), 1);
 }
 
+// A changed file whose command tool could not be started was not handed on:
+// the pass does not count it, the gateway is not restarted for it, and the
+// next pass hands it on, once.
+TEST_F(ToaGateway, AChangeTheToolCouldNotTakeIsHandedOnAtTheNextPass) {
+    running = true;
+    EXPECT_EQ(TOAGatewayMonitorPass(state), 0);  // 001 to 005 recorded
+    gateway_file(2, "changed", 2000);
+    gateway_file(4, "changed", 2000);
+    spawner.set_failing(true);
+    EXPECT_EQ(TOAGatewayMonitorPass(state), 0);
+    EXPECT_EQ(stops, 0);
+    spawner.set_failing(false);
+    const size_t tried = handed().size();
+    EXPECT_EQ(TOAGatewayMonitorPass(state), 2);
+    const std::vector<std::string> all = handed();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + long(tried), all.end()),
+              (std::vector<std::string>{root.file("srv/toa/002.cfg"), root.file("srv/toa/004.cfg")}));
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(TOAGatewayMonitorPass(state), 0);  // handed on once
+    EXPECT_EQ(handed().size(), all.size());
+}
+
 TEST_F(ToaGateway, TheSkipFileOrAMissingFolderEndsTheMode) {
     root.write("srv/skip_toa_gw.txt", "");
     EXPECT_EQ(TOAGatewayMonitor(), 0);

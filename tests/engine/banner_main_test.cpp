@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/tables/system/syspa.h"
+#include "engine/bridge/gui_bridge.h"
 #include "engine/node/banner_thread.h"
 #include "engine/state/banner_config.h"
 #include "foundation/banner_events.h"
@@ -305,6 +307,74 @@ TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
     EXPECT_TRUE(logged("tgbanner version 05.00.32 (started on ROOM101)"));
     const std::string name = log_get_name();
     EXPECT_EQ(name.substr(name.size() - 25), "/log/tgbanner.ROOM101.log");
+}
+
+// The Sign Log says the workstation is connected only once the server has
+// taken the node (its sync packet): a server that answers its first packet
+// and then refuses the node, or closes without a sync, leaves the notice
+// alone on the screen, never "connected ... starting the node engine"
+// beside it.
+TEST_F(BannerMain, TheSignLogSaysConnectedOnlyOnceTheServerTookTheNode) {
+    static std::mutex lock;
+    static std::vector<std::string> sign_log, notices;
+    const auto seen = [](const std::vector<std::string>& lines, const std::string& text) {
+        std::lock_guard g(lock);
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(text) != std::string::npos;
+        });
+    };
+    log_set_sign_log_sink([](const char* line) {
+        std::lock_guard g(lock);
+        sign_log.push_back(line);
+    });
+    GuiBridge b{};
+    b.server_notice = [](const char* line) {
+        std::lock_guard g(lock);
+        notices.push_back(line);
+    };
+    gui_bridge_register(b);
+    const std::string connected = "tgbanner connected to the server";
+    struct Case {
+        const char* label;
+        std::string answer;  // in place of the sync packet; empty: the peer closes
+        const char* told;
+    };
+    const Case cases[] = {
+        {"refused", std::string("REFUSED UNKNOWNNODE=ROOM101 ") + '\0',
+         "The server does not know node ROOM101"},
+        {"no sync", "", "Cannot reach the server 127.0.0.1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            std::lock_guard g(lock);
+            sign_log.clear();
+            notices.clear();
+        }
+        ScriptedPeer peer;
+        peer.first_packet().read_message();
+        if (!c.answer.empty()) peer.send_packet(c.answer);
+        peer.close().start();
+        start(with_peer({"-p"}, peer));
+        ASSERT_TRUE(eventually([&] { return seen(notices, c.told) == 1; }));
+        ASSERT_TRUE(peer.join());
+        ASSERT_EQ(stop(), 1);
+        EXPECT_EQ(node_steps().node_loops, 0);
+        EXPECT_EQ(seen(sign_log, connected), 0);
+    }
+    // A server that takes the node: said once.
+    {
+        std::lock_guard g(lock);
+        sign_log.clear();
+    }
+    ScriptedPeer peer;
+    start_with_peer(peer, {"-p"});
+    ASSERT_TRUE(eventually([] { return node_steps().node_loops >= 1; }));
+    ASSERT_EQ(stop(), 1);
+    EXPECT_EQ(seen(sign_log, connected), 1);
+    std::lock_guard g(lock);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back(), "");  // the notice withdrawn: the server serves the node
 }
 
 TEST_F(BannerMain, DatabaseNodeRedisplaysUnlessSkipActive) {

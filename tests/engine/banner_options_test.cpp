@@ -141,6 +141,40 @@ TEST_F(BannerOptionsTest, DetectLcdPrintsTheAnsweringMakerAndEnds) {
     EXPECT_EQ(g_exit_code, 0);
 }
 
+// "-test_daily_ppt" hands the daily presentation to the command API: the
+// process ends with 0 only when the command API took it, with 1 when it
+// printed "Error" (no command API answered, or none in this build).
+TEST_F(BannerOptionsTest, TestDailyPptEndsWithOneWhenThePresentationWasNotSent) {
+    static std::vector<std::string> handed;
+    static int answer = 0;
+    struct Case {
+        int answer;  // the command API's: above 0 sent, 0 not taken, -1 none in this build
+        const char* printed;
+        int exit_code;
+    };
+    for (const Case& c : {Case{1, "OK\n", 0}, Case{0, "Error\n", 1}, Case{-1, "Error\n", 1}}) {
+        SCOPED_TRACE(c.answer);
+        handed.clear();
+        answer = c.answer;
+        DeviceDrivers d{};
+        d.client_api_daily = [](const char* pin, const char* folder, const char* message,
+                                const char* address) {
+            handed.push_back(std::string(pin) + "|" + folder + "|" + message + "|" + address);
+            return answer;
+        };
+        device_drivers_register(d);
+        g_exit_code = -1;
+        EXPECT_EQ(printed({"-test_daily_ppt", "1234", "MORNING BRIEF", "R\xC9UNION \xC9" "COLE",
+                           "127.0.0.1", "-p"}),
+                  c.printed);
+        EXPECT_EQ(handed,
+                  std::vector<std::string>{"1234|MORNING BRIEF|R\xC9UNION \xC9" "COLE|127.0.0.1"});
+        EXPECT_EQ(g_exit_code, c.exit_code);
+        EXPECT_EQ(options.purge, 0);  // nothing after it was read
+    }
+    enginetest::reset_device_drivers();
+}
+
 TEST_F(BannerOptionsTest, TestRouteAsksTheRulesForTenRoutes) {
     const std::string out = printed({"-test_route", "5551234"});
     // Without any ROUTE_LINE rule every route may dial.

@@ -27,6 +27,7 @@
 #include "engine/ports/contact_outputs.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/banner_config.h"
+#include "engine/state/engine_clock.h"
 #include "foundation/sockets.h"
 #include "tests/engine/banner_stop.h"
 #include "tests/engine/node_fixture.h"
@@ -128,7 +129,7 @@ TEST_F(BannerStop, EveryWaitOfTheBannerThreadEndsOnTheStop) {
         SCOPED_TRACE("a camera's answer");
         _hardware* camera = add(devicetest::record("CAMERA    ", "ROOM101", "CAM1"), 5);
         camera->connection_state = 1;
-        camera->connect_deadline = int32_t(platform::clock_time()) + 3600;
+        camera->connect_deadline = int32_t(banner_monotonic_seconds()) + 3600;
         camera->port_handle = silent_socket();
         g_device = camera;
         check([] { BannerMonitorCamera(g_device); });

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,16 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/contact_outputs.h"
 #include "engine/ports/device_ports.h"
+#include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
+#include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
 #include "tests/support/fake_tcp_unit.h"
+#include "tests/support/loopback_listen.h"
 
 using namespace devicetest;
 using enginetest::logged;
@@ -179,6 +183,35 @@ TEST_F(ContactOutputs, IbootRequestUsesDefaultLogInAndNeverLogsThePassword) {
     EXPECT_EQ(tgbanner_iboot_http(d, 0), -1);
 }
 
+// An iBoot reached over HTTP holds no port: each request that it answers
+// shows it connected and clear, each that fails disconnected and in trouble.
+TEST_F(ContactOutputs, PowerSwitchOverHttpIsConnectedWhileItAnswers) {
+    const auto states = [&] {
+        std::string s;
+        for (const _wtc& w : queued("us")) s += char('0' + w.dwc_flag);
+        return s;
+    };
+    const auto alerts = [&] {
+        std::string s;
+        for (const _wtc& w : queued("sA")) s += std::strstr(w.dwc_msg_buffer, "CLEAR") ? 'c' : 'a';
+        return s;
+    };
+    drivers().iboot = 1;
+    _hardware* d = networked("DR IBOOT  ", "IBOOT", 1, 80);
+    EXPECT_EQ(BannerOpenPort(d, 1), 1);
+    request(1, 1);  // switched: still connected, nothing new to report
+    EXPECT_EQ(states(), "1");
+    drivers().iboot = -1;
+    request(1, 0);  // the unit does not answer
+    EXPECT_EQ(states(), "12");
+    EXPECT_EQ(alerts(), "a");
+    drivers().iboot = 1;
+    request(1, 1);  // it answers again
+    EXPECT_EQ(states(), "121");
+    EXPECT_EQ(alerts(), "ac");
+    EXPECT_EQ(d->port_handle, -1);
+}
+
 TEST_F(ContactOutputs, IpioUnitIsGreetedAndItsOutputSetOverLoopback) {
     FakeTcpUnit unit(FakeTcpUnit::dataprobe(0x0100), false);
     // The unit's answers are read until it falls silent, on the engine's
@@ -213,6 +246,111 @@ TEST_F(ContactOutputs, IpioUnitIsGreetedAndItsOutputSetOverLoopback) {
     request(1, 1);
     ASSERT_TRUE(testsupport::eventually([&] { return unit.received().size() >= 3; }));
     EXPECT_EQ(unit.received()[2].substr(47), std::string({'\x05', '\x01'}));
+}
+
+// A unit's connect that is never answered ends after its time-out as time
+// passes, whatever the wall clock does meanwhile: set forward an hour (summer
+// time, an operator's correction) it does not end a connect just begun; set
+// back, it does not keep a silent unit out of trouble for the hour.
+TEST_F(ContactOutputs, AnUnansweredConnectEndsAfterItsTimeOutWhateverTheWallClockDoes) {
+    // The unit's port listens with a queue of one that a connection already
+    // fills: every connect's opening is dropped.
+    int port = 0;
+    const int listener = testsupport::loopback_listen(&port, 0);
+    const int filler = testsupport::loopback_connect(port);
+    const auto alerts = [&] {
+        std::string s;
+        for (const _wtc& w : queued("sA")) s += std::strstr(w.dwc_msg_buffer, "CLEAR") ? 'c' : 'a';
+        return s;
+    };
+    const int timeout = banner_config.socket_connect_timeout;
+    ASSERT_GT(timeout, 0);
+    _hardware* out = networked("DR IPIO8 O", "IPIO OUT", 1, port, "5");
+    EXPECT_EQ(BannerOpenPort(out, 1), -1);
+    ASSERT_EQ(out->connection_state, 1);
+    const time_t wall = platform::clock_time();
+    platform::clock_set_fake(wall + 3600);
+    EXPECT_EQ(BannerOpenPort(out, 1), -1);
+    EXPECT_EQ(out->connection_state, 1);
+    EXPECT_FALSE(logged("Connect timeout error on"));
+    EXPECT_EQ(alerts(), "");
+
+    platform::clock_set_fake(wall - 3600);
+    platform::clock_advance_ms((int64_t(timeout) + 1) * 1000);
+    EXPECT_EQ(BannerOpenPort(out, 1), -1);
+    EXPECT_EQ(out->connection_state, 0);
+    EXPECT_EQ(out->port_handle, -1);
+    EXPECT_TRUE(logged("Connect timeout error on"));
+    EXPECT_EQ(alerts(), "a");
+    ::close(filler);
+    ::close(listener);
+}
+
+// Two outputs of one board behind a terminal server share its connection,
+// which the first of them opened; a second board on another channel has its
+// own. The first board's channel drops: switching its second output fails on
+// the connection the frame went out on, and that connection is closed and
+// reported lost with the output, so that it is opened afresh instead of
+// every output of the board failing on it while the server shows the board
+// connected. The other board goes on as it was.
+TEST_F(ContactOutputs, AFailedSendClosesTheConnectionItWentOutOn) {
+    int port = 0, other_port = 0;
+    const int listener = testsupport::loopback_listen(&port);
+    const int other_listener = testsupport::loopback_listen(&other_port);
+    ASSERT_GE(listener, 0);
+    ASSERT_GE(other_listener, 0);
+    _hardware* first = networked("WIRED CC O", "DOOR RELAY ÉTAGE 1", 1, port, "1");
+    _hardware* second = networked("WIRED CC O", "STROBE HALL B", 2, port, "2");
+    _hardware* other = networked("WIRED CC O", "SIREN YARD", 3, other_port, "1");
+    ASSERT_GE(BannerOpenPort(first, 1), 0);
+    ASSERT_GE(BannerOpenPort(second, 1), 0);
+    ASSERT_GE(BannerOpenPort(other, 1), 0);
+    ASSERT_EQ(second->follower, 1);
+    const int channel = accept(listener, nullptr, nullptr);
+    const int other_channel = accept(other_listener, nullptr, nullptr);
+    ASSERT_GE(channel, 0);
+    ASSERT_GE(other_channel, 0);
+    fcntl(other_channel, F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(reported_states(), "1:1 2:1 3:1 ");
+
+    ::close(channel);  // the board's channel drops
+    request(2, 1);
+    EXPECT_EQ(first->port_handle, -1);
+    EXPECT_EQ(second->port_handle, -1);
+    EXPECT_EQ(reported_states(), "1:1 2:1 3:1 1:2 2:2 ");
+    // The other board is switched as before.
+    request(3, 1);
+    char sent[16] = {};
+    EXPECT_EQ(read(other_channel, sent, sizeof sent), 5);
+    EXPECT_EQ(std::string(sent, 3), "!IO");
+    EXPECT_GE(other->port_handle, 0);
+    EXPECT_EQ(reported_states(), "1:1 2:1 3:1 1:2 2:2 ");
+    ::close(other_channel);
+    ::close(listener);
+    ::close(other_listener);
+}
+
+// Another output of a unit whose connect is still under way waits for it:
+// each try of its open leaves no descriptor behind.
+TEST_F(ContactOutputs, AnOutputWaitingForItsUnitsConnectHoldsNoDescriptor) {
+    FakeTcpUnit unit(FakeTcpUnit::dataprobe(0x0100), false);
+    _hardware* one = networked("DR IPIO8 O", "IPIO ONE", 1, unit.port(), "5");
+    _hardware* two = networked("DR IPIO8 O", "IPIO TWO", 2, unit.port(), "6");
+    const auto descriptors = [] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n += e.exists();
+        return n;
+    };
+    EXPECT_EQ(BannerOpenPort(one, 1), -1);
+    ASSERT_EQ(one->connection_state, 1);
+    // The unit's end of that connection is a descriptor of this process too.
+    ASSERT_TRUE(testsupport::eventually([&] { return unit.connections() == 1; }));
+    const int before = descriptors();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        EXPECT_EQ(BannerOpenPort(two, 1), -1);
+        EXPECT_EQ(two->port_handle, -1);
+    }
+    EXPECT_EQ(descriptors(), before);
 }
 
 // The networked units' own commands come from the driver table: an Avigilon

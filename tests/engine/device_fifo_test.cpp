@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/system/syspa.h"
 #include "engine/hardware/device_list.h"
 #include "foundation/strings.h"
@@ -32,6 +34,21 @@ class DeviceFifo : public SlotsTest {
     // A fifo holding 59 down to `low`, records 1000 + position.
     static void fill(_hardware* d, int low) {
         for (int i = 59; i >= low; --i) wait(d, i, 1000 + i);
+    }
+    // This node the database node in the fifo mode, and a sign of the record
+    // number whose full fifo moved `pushed` entries (1000 up) to the disk.
+    _hardware* sign_with_disk_records(int number, int pushed) {
+        banner_config.use_fifo = 1;
+        string_copy_pad(db_syspa_record()->node_name, "ROOM101", 16);
+        system_forget_database_node();
+        EXPECT_EQ(system_is_database_node(), 1);
+        _hardware* d = sign("BETA-BRITE", number);
+        fill(d, 0);
+        for (int i = 0; i < pushed; ++i) {
+            show(d, 0, 10 + i, 100);
+            push_fifo(d, 0, 0, 0);
+        }
+        return d;
     }
 };
 
@@ -142,16 +159,7 @@ TEST_F(DeviceFifo, RemovalKeepsTheBlockAndTakesBackTheDiskRecords) {
 }
 
 TEST_F(DeviceFifo, ARestartWithTheFifoModeOnFindsTheDiskRecordsAgain) {
-    banner_config.use_fifo = 1;
-    string_copy_pad(db_syspa_record()->node_name, "ROOM101", 16);
-    system_forget_database_node();
-    ASSERT_EQ(system_is_database_node(), 1);
-    _hardware* d = sign("BETA-BRITE", 3);
-    fill(d, 0);
-    for (int i = 0; i < 2; ++i) {
-        show(d, 0, 10 + i, 100);
-        push_fifo(d, 0, 0, 0);
-    }
+    sign_with_disk_records(3, 2);
     _hardware* other = sign("BETA-BRITE", 4);
     fill(other, 0);
     show(other, 0, 20, 100);
@@ -165,6 +173,31 @@ TEST_F(DeviceFifo, ARestartWithTheFifoModeOnFindsTheDiskRecordsAgain) {
     fifo_remove_entry(again, 59);
     EXPECT_EQ(again->fifo[0].record, 1000);  // the oldest record comes back first
     EXPECT_EQ(again->disk_fifo_count, 1);
+    system_clear_database_node();
+}
+
+// The restart's count of a sign's records on disk meets a read the disk
+// fails: the records are still there, and each comes back to the sign as
+// its fifo makes room, the oldest first, however many the count missed.
+TEST_F(DeviceFifo, ARestartWhoseCountFailedToReadStillTakesTheDiskRecordsBack) {
+    sign_with_disk_records(3, 3);
+    ASSERT_EQ(disk().size(), 3u);
+
+    banner_free_hardware();
+    isam_sqlite_inject_error_on("FIFO", ISAM_ERR_IO, 1000);
+    _hardware* again = sign("BETA-BRITE", 3);
+    isam_sqlite_inject_error_on("FIFO", 0, 0);
+    fill(again, 0);
+    for (int back = 0; back < 3; ++back) fifo_remove_entry(again, 59);
+    EXPECT_EQ(again->fifo[0].record, 1002);
+    EXPECT_EQ(again->fifo[1].record, 1001);
+    EXPECT_EQ(again->fifo[2].record, 1000);
+    EXPECT_TRUE(disk().empty());
+    // With nothing more on disk a removal leaves the freed place empty.
+    fifo_remove_entry(again, 59);
+    EXPECT_EQ(again->fifo[0].record, 0);
+    EXPECT_EQ(again->fifo[1].record, 1002);
+    expect_block(again);
     system_clear_database_node();
 }
 

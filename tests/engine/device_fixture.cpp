@@ -198,6 +198,13 @@ _hardware* DeviceTest::active_sign(const char* kind, int address, int record_num
     return d;
 }
 
+std::string DeviceTest::reported_states() {
+    std::string s;
+    for (const _wtc& w : queued("us"))
+        s += std::to_string(w.dwc_hard_recno) + ":" + std::to_string(w.dwc_flag) + " ";
+    return s;
+}
+
 std::vector<_wtc> DeviceTest::queued(const char* code) {
     std::vector<_wtc> out;
     _wtc* w = db_wtc_record();

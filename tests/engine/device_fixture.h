@@ -50,6 +50,9 @@ class DeviceTest : public enginetest::EngineTest {
     _hardware* active_sign(const char* kind, int address, int record_number = 7);
     // The work-queue records of a command code, in table order.
     std::vector<_wtc> queued(const char* code);
+    // The connection states reported to the server ("us"), in order:
+    // "record:state " each (state 1 connected, 2 disconnected).
+    std::string reported_states();
     testsupport::PtyPair pty;
 };
 

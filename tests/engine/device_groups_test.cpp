@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "database/isam/isam.h"
+#include "database/tables/core/field_util.h"
+#include "database/isam/sqlite_engine.h"
+#include "engine/state/sign_text_run.h"
 #include "engine/state/engine_clock.h"
 #include "engine/paging/driver_files.h"
 #include "engine/state/server_message_fields.h"
@@ -236,6 +240,55 @@ TEST_F(GroupsAtStart, PrepareGroupsFillsEveryDevice) {
     EXPECT_EQ(banner_default_groups().all_signs, ListFindSignGroup("ALL SIGNS"));
     EXPECT_EQ(d->groups[0][0], ListFindSignGroup("LOBBY"));
     EXPECT_EQ(d->groups[1][0], ListFindSignGroup("WEST"));
+}
+
+// The sign table, then the list table, failed every read while the node
+// started: the devices' group lists and the default groups came out empty.
+// That is no "in no group": the next alert for the lobby reaches both lobby
+// signs and not the west wing's, and the next one for all signs reaches
+// all three (their groups and the default groups read again first).
+TEST_F(GroupsAtStart, GroupsNotReadAtStartAreReadBeforeTheNextAlert) {
+    banner_device_groups_reset();
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    ASSERT_GT(ListCreateSignGroup("LOBBY", "lobby"), 0);
+    ASSERT_GT(ListCreateSignGroup("WEST", "west"), 0);
+    member("LOBBY NORTH", "LOBBY");
+    member("LOBBY SOUTH", "LOBBY");
+    member("WEST WING", "WEST");
+    _hardware* north = device("VIRTL SIGN", "LOBBY NORTH");
+    _hardware* south = device("VIRTL SIGN", "LOBBY SOUTH");
+    _hardware* west = device("VIRTL SIGN", "WEST WING");
+    // The alert launched for the group: the devices whose slot it took and
+    // the number of them handed its text.
+    const auto launch = [&](const char* group, const std::string& text) {
+        launch_to_group("FIRE", text, group, north);
+        std::vector<std::string> took;
+        for (const _hardware* d : {north, south, west})
+            for (int n = 0; n < d->slot_count; ++n)
+                if (d->display_slots[n].record == db_bann_getcur())
+                    took.push_back(field_text(d->device_id, 31));
+        int handed = 0;
+        for (const std::string& c : devicetest::drivers().calls)
+            handed += c.find(text.substr(0, 20)) != std::string::npos;
+        EXPECT_EQ(handed, int(took.size())) << testing::PrintToString(devicetest::drivers().calls);
+        return took;
+    };
+    using names = std::vector<std::string>;
+    for (const char* table : {"SIGN", "LIST"}) {
+        SCOPED_TRACE(table);
+        for (_hardware* d : {north, south, west})
+            for (int n = 0; n < d->slot_count; ++n) d->display_slots[n] = _board{};
+        isam_sqlite_inject_error_on(table, ISAM_ERR_IO, 1000);
+        banner_prepare_groups();
+        isam_sqlite_inject_error_on(table, 0, 0);
+        ASSERT_EQ(north->groups[0][0], 0) << "the failed reads gave no groups";
+        EXPECT_EQ(launch("LOBBY", "EVACUATE THE LOBBY \xC0 L'EST, NOT BY THE LIFTS"),
+                  (names{"LOBBY NORTH", "LOBBY SOUTH"}));
+        EXPECT_EQ(launch("ALL SIGNS", "SHELTER IN PLACE: \xC9" "COLE CLOSED, DOORS LOCKED"),
+                  (names{"LOBBY NORTH", "LOBBY SOUTH", "WEST WING"}));
+    }
+    // Every family has had this formatting: none is handed it later.
+    sign_text_run_encode_all();
 }
 
 }  // namespace

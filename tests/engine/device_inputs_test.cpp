@@ -13,6 +13,7 @@
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
 #include "drivers/contacts/contact_boards.h"
+#include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/inputs/input_reader.h"
 #include "engine/node/input_polling.h"
@@ -20,6 +21,7 @@
 #include "engine/ports/device_ports.h"
 #include "engine/ports/sign_checks.h"
 #include "engine/state/device_drivers.h"
+#include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/fake_tcp_unit.h"
@@ -317,6 +319,42 @@ TEST_F(DeviceInputs, OneReadOfAnIpio8ModuleServesBothOfItsInputs) {
     two->port_handle = -1;
     EXPECT_EQ(BannerReadDigitalRelay(two, reply, 8, 0), -1);
     close(sv[0]);
+}
+
+// An I/O module whose read failed is closed and passed over for a minute,
+// then polled again: a door contact that closes after the module came back
+// reaches the server. (Its next connect was set in seconds since 1970 and
+// compared with seconds since 1980: the module was never polled again.)
+TEST_F(DeviceInputs, AModuleClosedAfterAFailedReadIsPolledAgainAfterItsMinute) {
+    platform::clock_set_fake(1'700'000'000);
+    _hard h = record("DR IPIO8 I", "ROOM101", "DOOR2");
+    put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), "2");
+    put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "127.0.0.1");
+    put(h.terminal_server_port, int(sizeof h.terminal_server_port), "9100");
+    _hardware* door = add(h, 41);
+    ASSERT_TRUE(door);
+    link_register_port_services();
+    node_loop_state.contact_polling = 1;
+    node_loop_state.contact_devices = 1;
+    // The module's read fails: it is closed, its next connect a minute on.
+    HardwareDisablePort(door, 1, 1);
+    // It answers again (its connection made afresh), the door closed.
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    door->port_handle = sv[0];
+    const char module[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(write(sv[1], module, 8), 8);
+    banner_poll_contacts();
+    EXPECT_TRUE(queued("WB").empty()) << "polled within its minute";
+    platform::clock_advance_ms(61'000);
+    banner_poll_contacts();
+    const auto blocks = queued("WB");
+    ASSERT_EQ(blocks.size(), 1u) << "never polled again";
+    EXPECT_EQ(blocks[0].dwc_record_num, 41);
+    EXPECT_EQ(static_cast<unsigned char>(blocks[0].dwc_msg_buffer[14]), 1);  // closed
+    node_loop_state = NodeLoopState{};
+    close(sv[1]);
+    platform::clock_use_real();
 }
 
 TEST_F(DeviceInputs, ANetworkReceiverThatClosesInTheMiddleOfAPacketIsAnErrorNotASpin) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "database/tables/system/syspa.h"
+#include "foundation/serial.h"
 #include "foundation/strings.h"
 
 #include "database/tables/devices/hard.h"
@@ -21,12 +23,18 @@
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_status.h"
 #include "engine/ports/device_ports.h"
+#include "engine/ports/sign_checks.h"
 #include "engine/state/banner_config.h"
+#include "engine/state/engine_clock.h"
 #include "foundation/company.h"
+#include "foundation/serial.h"
+#include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/eventually.h"
+#include "tests/support/loopback_listen.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -86,6 +94,14 @@ class Listener {
     std::string received() {
         if (thread_.joinable()) thread_.join();
         return received_;
+    }
+    // Accepts one connection and closes it at once, as a terminal server
+    // whose channel is taken drops the caller.
+    void drop() {
+        thread_ = std::thread([this] {
+            const int peer = accept(fd_, nullptr, nullptr);
+            if (peer >= 0) close(peer);
+        });
     }
 
   private:
@@ -272,6 +288,25 @@ TEST_F(DeviceOpen, TemporaryPortIsConfiguredAtItsCallersBaudRate) {
     close(handle);
 }
 
+// A temporary port of one command (its caller closes it) is the caller's
+// own: it never hands out the line of a listed device on the same port,
+// which would be left with a closed descriptor (or, once the number is used
+// again, another file's).
+TEST_F(DeviceOpen, TemporaryPortIsNeverTheLineOfAListedDevice) {
+    _hardware* lcd = serial_device("LG COM0   ", "LOBBY LCD", 3);
+    const int handle = BannerOpenPort(lcd, 1);
+    ASSERT_GE(handle, 0);
+    const int temporary = BannerOpenTemporaryPort(341, lcd->port_number, 9600, 0);
+    ASSERT_GE(temporary, 0);
+    EXPECT_NE(temporary, handle);
+    close(temporary);
+    ASSERT_EQ(lcd->port_handle, handle);
+    EXPECT_TRUE(descriptor_open(handle));
+    pty.device_read();
+    EXPECT_GE(SendDataToPort(lcd, lcd->port_handle, lcd->port_number, "ka 01 01\r", 9, 0), 0);
+    EXPECT_EQ(pty.device_read(), "ka 01 01\r");
+}
+
 TEST_F(DeviceOpen, ReadComTakesOneByteAtATime) {
     _hardware* d = serial_device("PROL TCII ", "READER", 1);
     ASSERT_GE(BannerOpenPort(d, 1), 0);
@@ -298,6 +333,62 @@ TEST_F(DeviceOpen, NetworkedSignBehindATerminalServerChannelGetsTheLineSettings)
     ASSERT_EQ(text.size(), 299u);
     EXPECT_STREQ(text.c_str(), "    BAUD=9600 DEVICETYPE=\" HX       \" PARITY=\"8,E,1\" ");
     EXPECT_EQ(reports(1), 1);
+}
+
+// A terminal-server channel that drops the connection before the line
+// settings reach it: the sign behind it would refuse every frame, so the
+// open fails, the sign is closed, reported disconnected and in trouble,
+// never shown connected. The connect completes on a later pass, as a slow
+// one does, after the drop has reached this end.
+TEST_F(DeviceOpen, TerminalServerChannelThatDropsTheLineSettingsLeavesTheSignClosed) {
+    Listener server(15500, 15999);
+    ASSERT_GE(server.port(), 15500);
+    _hardware* d = serial_device(" HX       ", "NET HX", 9);
+    string_copy_max(d->ip_address, "127.0.0.1", int(sizeof d->ip_address));
+    d->ip_port = server.port();
+    d->parity = 3;
+    server.drop();
+    d->port_handle = socket_connect_start("127.0.0.1", std::to_string(server.port()).c_str());
+    ASSERT_GE(d->port_handle, 0);
+    d->connection_state = 1;
+    d->connect_deadline = int32_t(banner_monotonic_seconds() + 30);
+    const int socket = d->port_handle;
+    ASSERT_TRUE(testsupport::eventually([socket] {
+        pollfd p{socket, POLLRDHUP, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }));
+    EXPECT_LT(BannerOpenPort(d, 1), 0);
+    server.received();
+    EXPECT_EQ(d->port_handle, -1);
+    EXPECT_EQ(reports(2), 1);
+    const std::vector<_wtc> alerts = queued("sA");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_STREQ(alerts[0].dwc_msg_buffer, "SYSTEM ALERT SIGN             ");
+}
+
+// Two signs behind one terminal-server port share its connection: closing
+// one of them (its line judged down, its record gone) leaves the other's
+// connection working, and the other is not reported disconnected.
+TEST_F(DeviceOpen, ClosingOneDeviceOfASharedConnectionLeavesTheOtherConnected) {
+    Listener server;
+    server.serve(std::strlen("STILL HERE"), "");
+    _hardware* hall = serial_device(" HX       ", "HALL", 21);
+    _hardware* lobby = serial_device(" HX       ", "LOBBY", 22);
+    for (_hardware* d : {hall, lobby}) {
+        string_copy_max(d->ip_address, "127.0.0.1", int(sizeof d->ip_address));
+        d->ip_port = server.port();
+    }
+    ASSERT_GE(BannerOpenPort(hall, 1), 0);
+    ASSERT_GE(BannerOpenPort(lobby, 1), 0);
+    HardwareDisablePort(lobby, 1, 1);
+    EXPECT_EQ(lobby->port_handle, -1);
+    ASSERT_GE(hall->port_handle, 0);
+    EXPECT_GE(SendDataToPort(hall, hall->port_handle, hall->port_number, "STILL HERE", 10, 0), 0);
+    EXPECT_EQ(server.received(), "STILL HERE");
+    EXPECT_TRUE(descriptor_open(hall->port_handle));
+    int hall_down = 0;
+    for (const _wtc& w : queued("us")) hall_down += w.dwc_hard_recno == 21 && w.dwc_flag == 2;
+    EXPECT_EQ(hall_down, 0);
 }
 
 TEST_F(DeviceOpen, RefusedConnectionLeavesTheDeviceClosed) {
@@ -332,6 +423,99 @@ TEST_F(DeviceOpen, XmlInputLogsInAndNeedsASuccessfulAnswer) {
     }
     EXPECT_TRUE(logged("BannerOpenPort() error for XML device XML IN "));
     EXPECT_TRUE(logged(" '<INFO>denied</INFO>'"));
+}
+
+// A unit that takes the connection but refuses its set-up (a log-in denied)
+// is closed: it is in trouble and reported disconnected, as a refused
+// connect is, never left shown as connected.
+TEST_F(DeviceOpen, NetworkedDeviceWhoseSetUpFailsIsReportedDisconnected) {
+    Listener server;
+    server.serve(std::strlen("<login>guard</login>"), "<INFO>denied</INFO>");
+    _hardware* d = serial_device("XML       ", "XML IN", 30);
+    string_copy_max(d->ip_address, "127.0.0.1", int(sizeof d->ip_address));
+    string_copy_max(d->user_name, "guard   ", int(sizeof d->user_name));
+    d->ip_port = server.port();
+    d->xml_type = 1;
+    d->reported_state = 1;  // shown connected, as after an earlier open
+    EXPECT_EQ(BannerOpenPort(d, 1), -1);
+    server.received();
+    EXPECT_EQ(d->port_handle, -1);
+    EXPECT_EQ(reports(1), 0);
+    EXPECT_EQ(reports(2), 1);
+    ASSERT_EQ(queued("sA").size(), 1u);
+    EXPECT_STREQ(queued("sA")[0].dwc_msg_buffer, "SYSTEM ALERT XML INPUT        ");
+}
+
+// A sign behind a terminal server that takes every connection while the
+// sign itself is unplugged: the connect goes through, the sign's check gets
+// no answer. The server is told the sign is disconnected and in trouble,
+// once, and at no open shown connected or out of trouble in between; once
+// the sign answers again it is shown connected and cleared. A second sign
+// on another channel is shown connected all along.
+TEST_F(DeviceOpen, AConnectionToASignThatDoesNotAnswerIsNeverShownConnected) {
+    int port = 0, other_port = 0;
+    const int channel = testsupport::loopback_listen(&port);
+    const int other_channel = testsupport::loopback_listen(&other_port);
+    ASSERT_GE(channel, 0);
+    ASSERT_GE(other_channel, 0);
+    const auto networked = [&](const char* id, int record_number, int tcp_port) {
+        _hardware* d = serial_device(" HX       ", id, record_number);
+        string_copy_max(d->ip_address, "127.0.0.1", int(sizeof d->ip_address));
+        d->ip_port = tcp_port;
+        d->verify = 1;
+        return d;
+    };
+    _hardware* lobby = networked("LOBBY ÉTAGE 2", 31, port);
+    _hardware* yard = networked("YARD", 32, other_port);
+    const auto seen = [&] {
+        std::string s = reported_states();
+        for (const _wtc& w : queued("sA"))
+            s += std::string(w.dwc_msg_buffer, 18) + "#" + std::to_string(w.dwc_record_num) + " ";
+        return s;
+    };
+    drivers().data_reply = 0;
+    ASSERT_GE(BannerOpenPort(yard, 1), 0);
+    drivers().data_reply = -1;  // the lobby sign is unplugged
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(BannerOpenPort(lobby, 1), -1);
+        EXPECT_EQ(lobby->port_handle, -1);
+        EXPECT_EQ(seen(), "32:1 31:2 SYSTEM ALERT SIGN #31 ");
+    }
+    drivers().data_reply = 0;  // plugged in again
+    EXPECT_GE(BannerOpenPort(lobby, 1), 0);
+    EXPECT_EQ(seen(), "32:1 31:2 31:1 SYSTEM ALERT SIGN #31 SYSTEM ALERT CLEAR#31 ");
+    EXPECT_GE(yard->port_handle, 0);
+    ::close(channel);
+    ::close(other_channel);
+}
+
+// Signs on the node's own serial lines, COM1 and COM3, both answer their
+// check at the open and are shown connected. The sign on COM3 is unplugged:
+// its next check gets no answer, and the server is told it is disconnected
+// (a sign never checks in as an input does, so it must not count as a
+// device that never answered). The sign on COM1 stays shown connected. A
+// sign whose line never opened is not reported lost.
+TEST_F(DeviceOpen, AnUnpluggedSignOnALocalLineIsReportedDisconnected) {
+    testsupport::PtyPair com3, com4;
+    configure("COM3_DEVICE " + com3.port_path() + "\nCOM4_DEVICE /nonexistent/tty\n");
+    _hardware* hall = serial_device(" HX       ", "HALL COM1", 41);
+    _hardware* lobby = serial_device(" HX       ", "LOBBY ÉTAGE COM3", 43);
+    _hardware* never = serial_device(" HX       ", "ANNEX COM4", 44);
+    lobby->port_number = 2;
+    never->port_number = 3;
+    for (_hardware* d : {hall, lobby, never}) d->verify = 1;
+    drivers().data_reply = 0;
+    ASSERT_GE(BannerOpenPort(hall, 1), 0);
+    ASSERT_GE(BannerOpenPort(lobby, 1), 0);
+    EXPECT_EQ(BannerOpenPort(never, 1), -1);
+    EXPECT_EQ(reported_states(), "41:1 43:1 ");
+
+    drivers().data_reply = -1;  // the lobby sign is unplugged
+    EXPECT_EQ(banner_sign_verify(lobby, 2), 0);
+    EXPECT_EQ(lobby->port_handle, -1);
+    EXPECT_GE(hall->port_handle, 0);
+    EXPECT_EQ(reported_states(), "41:1 43:1 43:2 ");
 }
 
 TEST_F(DeviceOpen, PowerSwitchOverHttpReportsItsState) {

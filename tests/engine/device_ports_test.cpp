@@ -45,8 +45,9 @@ TEST_F(DevicePacing, BusyTimeFollowsTheRateTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
         device_->speed = c.speed;
+        const int64_t now_us = platform::clock_monotonic_ms() * 1000;
         device_set_wait(device_, c.count, c.extra_ms);
-        const int64_t busy = int64_t(device_->busy_sec - 1700000000) * 1000000 + device_->busy_usec;
+        const int64_t busy = int64_t(device_->busy_sec) * 1000000 + device_->busy_usec - now_us;
         EXPECT_NEAR(double(busy), double(c.busy_us), 2.0);
     }
 }
@@ -64,6 +65,20 @@ TEST_F(DevicePacing, WaitSleepsTheTimeLeftOnTheClock) {
     waiter.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(device_wait(device_, 1), 0);  // no longer busy
+}
+
+// The pacing wait is a duration: a change of the wall clock (summer time
+// ending, an operator setting the time) neither ends it early, which would let
+// the next bytes overrun a slow sign, nor holds the device busy by the change.
+TEST_F(DevicePacing, AWallClockChangeNeitherEndsNorStretchesTheWait) {
+    device_->speed = 9600;
+    device_set_wait(device_, 96, -1);  // about 107.7 ms
+    platform::clock_set_fake(1700000000 + 3600);
+    EXPECT_EQ(device_wait(device_, 1), 1);
+    platform::clock_set_fake(1700000000 - 3600);
+    EXPECT_EQ(device_wait(device_, 1), 1);
+    platform::clock_advance_ms(110);
+    EXPECT_EQ(device_wait(device_, 1), 0);
 }
 
 TEST_F(DevicePacing, WaitIsCutAtTwentySeconds) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 
@@ -151,6 +153,94 @@ TEST_F(DeviceStatus, ALineDownAlertsOnceWhileTheDeviceIsInTrouble) {
         names.push_back(std::string(w.dwc_msg_buffer, 18) + "#" + std::to_string(w.dwc_record_num));
     EXPECT_EQ(names, (std::vector<std::string>{"SYSTEM ALERT SIGN #12", "SYSTEM ALERT CLEAR#12",
                                                "SYSTEM ALERT SIGN #12"}));
+}
+
+// A device in trouble that a sync loads again (the whole list after a lost
+// link, or its record changed) is still in trouble: the load tells the
+// server nothing, and the device's first answer or open clears it.
+TEST_F(DeviceStatus, ADeviceLoadedAgainInTroubleIsNotCleared) {
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const _wtc& w : queued("sA"))
+            out.push_back(std::string(w.dwc_msg_buffer, 18) + "#" + std::to_string(w.dwc_record_num));
+        return out;
+    };
+    _hardware* d = add(record(" HX       ", "ROOM101", "HALL"), 12);
+    EXPECT_EQ(HardwareReportLineDown(d), 1);
+    for (const int alarm : {2, 0}) {  // the server's record after the alert, or before it
+        SCOPED_TRACE(alarm);
+        _hard rec = record(" HX       ", "ROOM101", "HALL");
+        rec.device_alarm_status = static_cast<signed char>(alarm);
+        banner_free_hardware();
+        d = add(rec, 12);
+        EXPECT_EQ(names(), std::vector<std::string>{"SYSTEM ALERT SIGN #12"});
+    }
+    // Its line is still down: the server shows it so, whatever the record
+    // it was loaded from said; once it answers, cleared, once.
+    EXPECT_EQ(HardwareReportLineDown(d), 0);
+    HardwareClearSystemAlert(d);
+    HardwareClearSystemAlert(d);
+    EXPECT_EQ(names(), (std::vector<std::string>{"SYSTEM ALERT SIGN #12", "SYSTEM ALERT CLEAR#12"}));
+}
+
+// A report, an alert or a clear that the work queue refused (its file failed
+// the write) never reached the server: the server must not be left showing a
+// sign connected that was unplugged, nor a sign in good standing whose line
+// is down, nor one in trouble that answers again. Each is sent at its next
+// occasion once the queue takes writes again; a second sign on another port
+// reports its own state all along.
+TEST_F(DeviceStatus, WhatTheQueueRefusedIsSentAtTheNextOccasion) {
+    const auto sent = [&](const char* code) {
+        std::vector<std::string> out;
+        for (const _wtc& w : queued(code))
+            out.push_back(std::string(code) == "us"
+                              ? std::to_string(w.dwc_hard_recno) + ":" + std::to_string(w.dwc_flag)
+                              : std::string(w.dwc_msg_buffer, 18) + "#" +
+                                    std::to_string(w.dwc_record_num));
+        return out;
+    };
+    const auto refusing = [](auto act) {
+        isam_sqlite_inject_error_on("_WTC", ISAM_ERR_IO, 1000);
+        act();
+        isam_sqlite_inject_error_on("_WTC", 0, 0);
+    };
+    _hardware* lobby = add(record(" HX       ", "ROOM101", "LOBBY SIGN ÉTAGE 1"), 12);
+    _hardware* hall = add(record(" HX       ", "ROOM101", "HALL SIGN"), 13);
+    lobby->ip_address[0] = hall->ip_address[0] = '\0';
+    lobby->port_number = 1;
+    hall->port_number = 2;
+    lobby->last_checkin = hall->last_checkin = 1;  // both answered before
+    EXPECT_EQ(HardwareUpdateDeviceStatus(lobby, 5), 1);
+    EXPECT_EQ(HardwareUpdateDeviceStatus(hall, 5), 1);
+
+    // The lobby sign is unplugged while the queue refuses every write.
+    refusing([&] {
+        EXPECT_EQ(HardwareUpdateDeviceStatus(lobby, 2), 0);
+        EXPECT_EQ(HardwareReportLineDown(lobby), 0);
+    });
+    EXPECT_EQ(sent("us"), (std::vector<std::string>{"12:1", "13:1"}));
+    EXPECT_TRUE(sent("sA").empty());
+    // Still down at the next try: now the server hears it, the hall sign
+    // untouched.
+    EXPECT_EQ(HardwareUpdateDeviceStatus(lobby, 2), 1);
+    EXPECT_EQ(HardwareReportLineDown(lobby), 1);
+    EXPECT_EQ(HardwareUpdateDeviceStatus(hall, 5), 0);
+    EXPECT_EQ(sent("us"), (std::vector<std::string>{"12:1", "13:1", "12:2"}));
+    EXPECT_EQ(sent("sA"), std::vector<std::string>{"SYSTEM ALERT SIGN #12"});
+
+    // Plugged in again while the queue refuses: neither the connection nor
+    // the clear reached the server, and the next answer sends both.
+    refusing([&] {
+        EXPECT_EQ(HardwareUpdateDeviceStatus(lobby, 5), 0);
+        HardwareClearSystemAlert(lobby);
+    });
+    EXPECT_EQ(sent("sA"), std::vector<std::string>{"SYSTEM ALERT SIGN #12"});
+    EXPECT_EQ(HardwareUpdateDeviceStatus(lobby, 5), 1);
+    HardwareClearSystemAlert(lobby);
+    HardwareClearSystemAlert(lobby);
+    EXPECT_EQ(sent("us"), (std::vector<std::string>{"12:1", "13:1", "12:2", "12:1"}));
+    EXPECT_EQ(sent("sA"),
+              (std::vector<std::string>{"SYSTEM ALERT SIGN #12", "SYSTEM ALERT CLEAR#12"}));
 }
 
 // Contact kinds raise no flag: only the interval (60 minutes) limits them.

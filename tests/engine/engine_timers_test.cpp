@@ -9,6 +9,8 @@
 #include "engine/state/engine_clock.h"
 #include "engine/ports/start_services.h"
 #include "engine/state/server_message_fields.h"
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "foundation/datetime.h"
 #include "tests/engine/server_engine_fixture.h"
 
@@ -100,6 +102,23 @@ TEST_F(EngineTimersTest, NextDueFindsTheFirstEventOfKindAndPhase) {
     _event* e = db_event_record();
     EXPECT_EQ(e->dev_type[0], 'B');
     EXPECT_EQ(e->dev_blank[0], 'S');
+}
+
+TEST_F(EngineTimersTest, NextDueOfAnUnreadTableIsDueAtOnce) {
+    at_time_of_day(9 * 3600);
+    file_message("EVACUATE");
+    const long t = banner_current_time();
+    // The alert's stop is due in half a minute.
+    const std::string stop = " " + std::to_string(t + 30);
+    banner_event_add(4, "S", "B", "", stop.c_str(), 0, 0, "", nullptr, 0);
+    // A read the table refused (a locked table) is no "nothing due": the
+    // stop is looked for again at once, not five minutes on.
+    isam_sqlite_inject_error_on("EVNT", ISAM_ERR_IO, 1);
+    EXPECT_EQ(banner_process_next_due(4, 2), t);
+    isam_sqlite_inject_error_on("EVNT", 0, 0);
+    EXPECT_EQ(banner_process_next_due(4, 2), t + 30);
+    // Nothing of the kind in a table read whole: five minutes on.
+    EXPECT_EQ(banner_process_next_due(1, 1), t + 300);
 }
 
 // The event records as the server's message processing reads them back: each

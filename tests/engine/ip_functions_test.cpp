@@ -122,6 +122,11 @@ TEST_F(IpFunctions, ServerAddressAndServerName) {
     EXPECT_STREQ(BannerConfigureWinrshHost(out, int(sizeof out)), "10.0.0.5");
     configure("WINRSH_SERVER name\t10.0.0.6\n");
     EXPECT_STREQ(BannerConfigureWinrshHost(out, int(sizeof out)), "10.0.0.6");
+    // A value of one word is the server's name, whatever the system record says.
+    configure("WINRSH_SERVER tg-server.example\n");
+    EXPECT_STREQ(BannerConfigureWinrshHost(out, int(sizeof out)), "tg-server.example");
+    configure("WINRSH_SERVER name 10.0.0.5\t10.0.0.7 \n");
+    EXPECT_STREQ(BannerConfigureWinrshHost(out, int(sizeof out)), "10.0.0.7");
 
     configure("SERVER  tg.example \n");
     EXPECT_EQ(BannerClientServerName(out, int(sizeof out)), 2);

@@ -19,6 +19,7 @@
 #include "engine/messaging/device_groups.h"
 #include "engine/messaging/display_checks.h"
 #include "engine/paging/page_texts.h"
+#include "engine/sign/engine_services.h"
 #include "engine/sign/node_delivery.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/device_drivers.h"
@@ -113,6 +114,43 @@ TEST_F(MessageDisplayTest, DoneDeviceIsSkippedUntilTheNextLaunch) {
     EXPECT_EQ(devicetest::drivers().calls.size(), sent);  // done: skipped
     display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_GT(devicetest::drivers().calls.size(), sent);
+}
+
+// A file-transfer device's node refused the district's first notice (it was
+// not connected): the district's next notice is transferred once the node is
+// back, instead of being passed over as a group handled already. A notice
+// for the same group after one the node took is not transferred again.
+bool g_transfer_node_up = false;
+
+TEST_F(MessageDisplayTest, ATransferTheNodeRefusedIsMadeByTheGroupsNextNotice) {
+    ASSERT_GT(ListCreateSignGroup("DISTRICT NOTICES", "district"), 0);
+    member("SFTP1", "DISTRICT NOTICES");
+    device("SCHLM SFTP", "SFTP1");
+    banner_prepare_groups();
+    EngineServices services = engine_services();
+    services.send_to_banner_node = [](_hardware*, const char* text, int, int) {
+        if (!g_transfer_node_up) return -1;
+        devicetest::drivers().calls.push_back(std::string("node ") + text);
+        return 0;
+    };
+    engine_services_divert(services);
+    const auto notice = [](const char* name, const std::string& text) {
+        file_message(name, [](_bann& b) { b.dbn_display_flag = 1; });
+        sign_text_set(sign_text_buffers().plain, text.c_str());
+        devicetest::drivers().calls.clear();
+        int shown = 0;
+        display_message(1, nullptr, -1, 0, 0, "DISTRICT NOTICES", 0, 0, 0, 0, 0, &shown, "", 0, 0,
+                        0, 0);
+        return devicetest::calls_of("node");
+    };
+    const std::string snow = "SNOW DAY: \xC9" "COLES FERM\xC9" "ES, BUSES DO NOT RUN";
+    const std::string update = "SNOW DAY UPDATE: CAF\xC9TERIA OPEN FOR STAFF FROM 10:00";
+    g_transfer_node_up = false;
+    EXPECT_TRUE(notice("SNOW DAY", snow).empty());
+    g_transfer_node_up = true;
+    EXPECT_EQ(notice("SNOW UPDATE", update), std::vector<std::string>{update});
+    EXPECT_TRUE(notice("SNOW UPDATE 2", update).empty());
+    g_transfer_node_up = false;
 }
 
 TEST_F(MessageDisplayTest, FifoArgumentAndFlashOption) {
@@ -242,6 +280,9 @@ TEST_F(MessageDisplayTest, EachFamilyGetsTheBufferOfItsOwnProtocol) {
     for (const Case& c : cases) {
         const std::string id = "SIGN" + std::to_string(++n);
         _hardware* d = device(c.kind, id.c_str());
+        // Its node's client is up: a node away is handed nothing.
+        d->client_connected = 1;
+        d->client_pid = 42;
         file_message(("MSG" + id).c_str(), [](_bann& m) { m.dbn_display_flag = 1; });
         sign_text_set(adaptive_sign_buffer(), "\x01Z00\x02" "A ALPHA\x04");
         sign_text_set(betabrite_sign_buffer(), "\x01Z00\x02" "A BETA\x04");
@@ -298,18 +339,7 @@ TEST_F(MessageDisplayTest, OnlyTheFamilyHandedTheTextEncodesIt) {
     char name[31];
     string_copy_pad(name, "ALL SIGNS", sizeof name);
     const auto launch = [&](const char* text, _hardware* first) {
-        file_message(text, [text](_bann& b) {
-            b.dbn_display_flag = 1;
-            put(b.dbn_text, 69, text);
-        });
-        sign_format_input_from_record();
-        init_text_buffers(first);
-        format_message();
-        terminate_text_buffers();
-        devicetest::drivers().calls.clear();
-        int shown = 0;
-        display_message(1, nullptr, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
-        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(launch_to_group(text, text, name, first), 1);
     };
     const auto slot_of = [](const _hardware* d) {
         for (int n = 0; n < d->slot_count; ++n)

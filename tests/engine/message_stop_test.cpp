@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/devices/input.h"
 #include "engine/state/engine_clock.h"
 #include "engine/ports/acu_text.h"
+#include "engine/ports/device_ports.h"
 #include "engine/messaging/message_display.h"
 #include "engine/sign/device_fifo.h"
 #include "engine/sign/message_slots.h"
@@ -29,6 +32,7 @@
 #include "foundation/strings.h"
 #include "messages/web_state.h"
 #include "tests/engine/server_engine_fixture.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/recording_spawner.h"
 
 namespace {
@@ -177,6 +181,46 @@ TEST_F(MessageStopTest, AcuLineTooLongIsNotSent) {
     std::memset(&message_group_lists(), 0, sizeof(MessageGroupLists));
     EXPECT_TRUE(devicetest::calls_of("node").empty());
     EXPECT_TRUE(enginetest::logged("send_to_acu_device() ACU1 line too long, not sent"));
+}
+
+// An ACU on this node's own line that takes nothing (every write stalls)
+// is closed and opened again up to five times; none of those opens shows
+// the unit working, so it stays in trouble (one alert, no clear) though its
+// port ends open. Once a line is written whole, the unit is out of it.
+TEST_F(MessageStopTest, AcuWhoseWritesStallStaysInTroubleThroughItsReopens) {
+    std::memcpy(db_syspa_record()->ccu_name, "CCU1", 5);
+    _hardware* acu = device("ACU", "ACU1");
+    ASSERT_GE(BannerOpenPort(acu, 1), 0);
+    file_message("GAS LEAK WEST WING", [](_bann& b) { put(b.dbn_label, 31, "-KEEP"); });
+    const auto alerts = [this] {
+        std::vector<std::string> out;
+        for (const _wtc& w : queued("sA"))
+            out.push_back(field_text(w.dwc_msg_buffer, 30) + " " + std::to_string(w.dwc_record_num));
+        return out;
+    };
+    const std::string raised = "SYSTEM ALERT ACU OR CCU " + std::to_string(acu->record_number);
+    const std::string cleared = "SYSTEM ALERT CLEAR " + std::to_string(acu->record_number);
+    {
+        // The unit's end takes nothing: whatever a flush or a reopen dropped
+        // is filled again before each wait, so every write times out.
+        testsupport::ClockDriver clock([this] {
+            pty.fill_from_port_side();
+            return true;
+        }, INT64_MAX, testsupport::ClockDriver::Pauses::whole);
+        pty.fill_from_port_side();
+        send_to_acu_device(acu, "", 0, 4);
+    }
+    EXPECT_GE(acu->port_handle, 0);
+    EXPECT_EQ(alerts(), std::vector<std::string>{raised});
+
+    // The line moves again: the next line goes whole and clears the trouble.
+    pty.device_read();
+    send_to_acu_device(acu, "", 0, 4);
+    const std::string got = pty.device_read();
+    EXPECT_EQ(got.rfind("\\USEROPERATION=LAUNCH\\DIRECTORY=ALERTS\\MESSAGENAME=GAS LEAK WEST WING\\", 0), 0u)
+        << got.substr(0, 80);
+    EXPECT_EQ(got.back(), '~');
+    EXPECT_EQ(alerts(), (std::vector<std::string>{raised, cleared}));
 }
 
 TEST_F(MessageStopTest, DirectoryStateFiles) {
@@ -333,6 +377,84 @@ TEST_F(MessageStopTest, TheFifoGivesBackTheHighestPriorityThenTheNewest) {
     // ZERO counts as 1, as LOW does, and is the newer.
     EXPECT_EQ(names[d->display_slots[3].record], "ZERO");
     EXPECT_EQ(d->display_slots[4].record, 0);
+}
+
+// An alert handed twice to a sign's fifo (a user's alternate route synced
+// again) leaves it whole when it stops: no entry of it is left to come back
+// onto the sign when the alert shown there stops in turn.
+TEST_F(MessageStopTest, AStoppedAlertHandedTwiceToTheFifoDoesNotComeBack) {
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    banner_load_default_groups();
+    _hardware* desk = device("VIRTL SIGN", "DESK2");
+    desk->slot_count = 1;
+    const auto launch = [&](const char* name, int fifo, int times) {
+        const long r = file_message(name, [&](_bann& b) {
+            b.dbn_display_flag = 1;
+            put(b.dbn_text, 70, (std::string(name) + " \xC0 L'\xC9TAGE 3, SORTIE NORD").c_str());
+        });
+        for (int i = 0; i < times; ++i) {
+            int shown = 0;
+            display_message(1, desk, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, fifo, 0, 0);
+        }
+        return r;
+    };
+    const long flood = launch("FLOOD", 0, 1);
+    const long fire = launch("FIRE", 1, 2);
+    ASSERT_EQ(desk->display_slots[0].record, flood);
+    ASSERT_EQ(desk->fifo[59].record, fire);
+    ASSERT_EQ(desk->fifo[58].record, fire);
+    stop_message(fire, nullptr, -1, -1, 0, 1, 0);
+    for (int i = 59; i >= 0 && desk->fifo[i].record; --i)
+        EXPECT_NE(desk->fifo[i].record, fire) << "fifo entry " << i;
+    devicetest::drivers().calls.clear();
+    stop_message(flood, nullptr, -1, -1, 0, 1, 0);
+    EXPECT_EQ(desk->display_slots[0].record, 0);
+    for (const std::string& c : devicetest::drivers().calls)
+        EXPECT_EQ(c.find("FIRE"), std::string::npos) << c;
+}
+
+// A stop whose message record cannot be read (the table failed the read)
+// clears the signs that showed that message, and only them: the message
+// that was current before (FLOOD, still running on every sign) is neither
+// ended nor deleted in its place, whether the stop ends or removes.
+TEST_F(MessageStopTest, AStopWhoseRecordCannotBeReadLeavesTheOtherAlertRunning) {
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    banner_load_default_groups();
+    _hardware* east = device("VIRTL SIGN", "EAST WING");
+    _hardware* west = device("VIRTL SIGN", "WEST WING");
+    struct Case {
+        int remove, update;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "remove " << c.remove << " update " << c.update);
+        long fire = 0, flood = 0;
+        for (const char* name : {"FIRE", "FLOOD"}) {
+            const long r = file_message(name, [&](_bann& b) {
+                b.dbn_display_flag = 1;
+                std::memcpy(b.dbn_status, "ACTIVE     ", 12);
+                put(b.dbn_text, 70, (std::string(name) + " IN THE CAF\xC9, LEAVE BY STAIR B").c_str());
+            });
+            (fire ? flood : fire) = r;
+            int shown = 0;
+            display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+            ASSERT_EQ(shown, 1) << name;
+        }
+        ASSERT_EQ(db_bann_getcur(), int(flood));
+        isam_sqlite_inject_error_on("BANN", ISAM_ERR_IO, 1);
+        stop_message(fire, nullptr, -1, -1, c.remove, c.update, 0);
+        isam_sqlite_inject_error_on("BANN", 0, 0);
+        for (_hardware* d : {east, west}) {
+            std::set<long> held;
+            for (int n = 0; n < d->slot_count; ++n) held.insert(d->display_slots[n].record);
+            EXPECT_EQ(held.count(fire), 0u) << d->device_id;
+            EXPECT_EQ(held.count(flood), 1u) << d->device_id;
+        }
+        ASSERT_GT(db_bann_setcur(int(flood)), 0) << "the running alert was deleted";
+        EXPECT_EQ(std::string(db_bann_record()->dbn_status, 11), "ACTIVE     ");
+        EXPECT_EQ(bann_field(&_bann::dbn_stop_time), 0);
+        stop_message(flood, nullptr, -1, -1, 1, 0, 0);
+        if (db_bann_setcur(int(fire)) > 0) stop_message(fire, nullptr, -1, -1, 1, 0, 0);
+    }
 }
 
 }  // namespace

@@ -83,6 +83,33 @@ TEST_F(MonitorCommand, UnknownRecordsUncheckedKindsAndTheEndOfACycle) {
     EXPECT_EQ(std::string(answers[1].dwc_pid, 10), "      4321");
 }
 
+// A projector is checked by a connect that is closed again at once: one
+// that answers is connected for the server, every check, and one that stops
+// answering is disconnected once.
+TEST_F(MonitorCommand, ProjectorThatAnswersItsCheckStaysConnected) {
+    std::string port;
+    {
+        FakeTcpUnit projector(FakeTcpUnit::http(""), true);
+        _hard h = record("EPSON PROJ", "ROOM101", "PROJ");
+        put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "127.0.0.1");
+        port = projector.port_text();
+        put(h.terminal_server_port, int(sizeof h.terminal_server_port), port.c_str());
+        _hardware* d = add(h, 9);
+        ASSERT_NE(d, nullptr);
+        for (int check = 0; check < 3; ++check) EXPECT_EQ(request(9), 1);
+        EXPECT_EQ(d->port_handle, -1);
+    }
+    std::string states;
+    for (const _wtc& w : queued("us")) states += char('0' + w.dwc_flag);
+    EXPECT_EQ(states, "1");
+    // Gone (nothing listens on its port any more).
+    for (int check = 0; check < 2; ++check) EXPECT_EQ(request(9), 1);
+    states.clear();
+    for (const _wtc& w : queued("us")) states += char('0' + w.dwc_flag);
+    EXPECT_EQ(states, "12");
+    EXPECT_EQ(reports(), std::vector<int>({1, 2}));
+}
+
 TEST_F(MonitorCommand, PendingContactDeviceWhoseOpeningFailsEndsThePass) {
     _hard h = record("DR IPIO8 I", "ROOM101", "IPIO IN");
     put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "127.0.0.1");

@@ -530,8 +530,8 @@ TEST_F(PageDelivery, AMobilePlayersPushPageOfATextAlertCarriesItsText) {
 // On the server, where the engine can look for the SNPP daemon, an "SN"
 // request is queued only while a daemon runs to take it: without one the
 // push file still holds the page, nothing is left in the queue that nothing
-// would ever take (a route-4 page neither), and that is logged once; with
-// the daemon the request goes to it and wakes it.
+// would ever take (a route-4 page neither, whose delivery answers not sent),
+// and that is logged once; with the daemon the request goes to it and wakes it.
 TEST_F(PageDelivery, OnTheServerAnSnppRequestIsQueuedOnlyWhileADaemonRunsToTakeIt) {
     struct Lookups {
         Lookups() { SystemProcessLookupsEnable(1); }
@@ -548,7 +548,8 @@ TEST_F(PageDelivery, OnTheServerAnSnppRequestIsQueuedOnlyWhileADaemonRunsToTakeI
         device("MMPCMOBILE", 0, "PHONE1", [](_hard& h) { put(h.epage, sizeof h.epage, "carol"); });
     _hardware* paged = device("BETA-BRITE", 4, "PAGED1");
     send_to_banner_node(mobile, "EVACUATE NOW", -1, 4);
-    send_to_banner_node(paged, "HELLO", -1, 4);
+    // The sign's page went nowhere: its delivery answers not sent.
+    EXPECT_EQ(send_to_banner_node(paged, "HELLO", -1, 4), -1);
     EXPECT_EQ(push_file("carol").substr(0, 13), "EVACUATE NOW^");
     EXPECT_TRUE(queued("SN").empty());
     EXPECT_EQ(enginetest::count_logged("No SNPP daemon"), 1);

@@ -56,7 +56,11 @@ void NodeTest::SetUp() {
     b.virtual_sign_display = record_display;
     b.sign_set_title = [](const char* text) { desktop().titles.emplace_back(text ? text : ""); };
     b.virtual_pager_show = [] { ++desktop().pager_shown; };
-    b.virtual_pager_page = [](const char* page) { desktop().pages.push_back(page); };
+    b.virtual_pager_page = [](const char* page) {
+        if (!desktop().pager_takes) return 0;
+        desktop().pages.push_back(page);
+        return 1;
+    };
     b.show_chosen_sign = [] { ++desktop().chosen_sign_shown; };
     b.sign_log_alert = [](const char* line) { desktop().alert_lines.emplace_back(line); };
     gui_bridge_register(b);

@@ -29,6 +29,7 @@ struct Desktop {
     std::vector<std::string> titles;
     int pager_shown = 0;
     std::vector<std::string> pages;  // the lines the virtual pager was given
+    bool pager_takes = true;         // false: a page's send gives up (a stop)
     int chosen_sign_shown = 0;
     std::vector<std::string> alert_lines;  // Sign Log lines in the alert colours
     long text_colour = -1, background = -1;

@@ -1,7 +1,8 @@
 // The node loop against a scripted server: what each pass asks for and in
 // which order, when it makes another pass, how it ends on a failed link, the
-// sound spacing on the fake clock, the camera viewers whose time is up, and
-// the node's sync request and lost-connection display.
+// sound spacing on the fake clock, a record held for the next pass across a
+// reconnect, the camera viewers whose time is up, and the node's sync
+// request and lost-connection display.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -105,6 +106,21 @@ class NodeLoop : public nodetest::NodeTest {
         EXPECT_EQ(FIELD(w.dwc_windows_pid), "      4343");
         EXPECT_EQ(string_compare_n_trimmed(w.dwc_node_name, "ROOM101", 16), 0);
     }
+    // Links to the peer and calls the node loop until the peer has closed
+    // the link (at most four calls).
+    void calls_until_closed(ScriptedPeer& peer) {
+        link(peer);
+        for (int call = 0; call < 4 && !tio_link_failed(); ++call) check_banner_node_commands();
+        EXPECT_TRUE(tio_link_failed());
+        EXPECT_TRUE(peer.join());
+        talvik_client_disconnect();
+    }
+    // The pager listed one page, which holds the text.
+    static void expect_one_page(const char* text) {
+        ASSERT_EQ(desktop().pages.size(), 1u);
+        EXPECT_NE(desktop().pages[0].find(text), std::string::npos) << desktop().pages[0];
+    }
+    static constexpr const char* kGasLeak = "Gas leak: leave building C by the north exits";
     static void expect_idle_find(const testsupport::PeerRequest& r) {
         expect_find(r, KCMD_FINDV, "BB");
     }
@@ -283,6 +299,80 @@ TEST_F(NodeLoop, AVirtualPageEndsTheCallAtOnce) {
     EXPECT_EQ(desktop().pager_shown, 1);
     EXPECT_TRUE(logged("VIRTUAL PAGE OK PIN=1234"));
     EXPECT_TRUE(logged("(Call the office)"));
+}
+
+// A record a page call's look-up reached is held for the next pass; the
+// server counts it as delivered once the node's next request arrives. When
+// the link fails before that pass, the node connects again under new process
+// ids, and the held record, stamped with the old ones, is still this node's
+// own: it is carried out at the first pass. Whether or not the confirmation
+// reached the server (it hands the record out again when it did not), the
+// page is shown once.
+TEST_F(NodeLoop, ARecordHeldWhenTheLinkFailedIsShownOnceAfterTheReconnect) {
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed ? "confirmed before the link failed" : "handed out again");
+        desktop().pages.clear();
+        _wtc held{};
+        {
+            ScriptedPeer first;
+            first.handshake();
+            link(first);
+            held = command("VP");
+            fill(held.dwc_return_node, "VIRTL PAGE");
+            fill(held.dwc_data, "1234");
+            fill(held.dwc_dtsec, " 1797260645");  // the queue's stamp
+            string_copy_max(held.dwc_msg_buffer, kGasLeak, 6000);
+            ASSERT_TRUE(node_loop_defer_record(confirmed ? 7 : 8, held));
+            talvik_client_disconnect();
+            EXPECT_TRUE(first.join());
+        }
+        ScriptedPeer second;
+        second.handshake({.pid = 5252, .wpid = 5353}).answer(echo());
+        if (!confirmed)
+            second.answer(PeerAnswer{.result = 1, .currency = 8, .edit = [held](PeerRecords& r) {
+                                         r.wtc = held;
+                                         wtc_format_pid(r.wtc.dwc_pid, int(sizeof r.wtc.dwc_pid),
+                                                        5252);
+                                         wtc_format_pid(r.wtc.dwc_windows_pid,
+                                                        int(sizeof r.wtc.dwc_windows_pid), 5353);
+                                     }});
+        second.answer(reply("BK")).read_message().close();
+        // The held page, the server's records, the failed find.
+        calls_until_closed(second);
+        expect_one_page(kGasLeak);
+    }
+}
+
+// A page the pager did not take (its send gave up: the node's banner thread
+// was stopping) is not carried out: the server, which had no confirmation of
+// it, hands it out again once the node is connected anew, and the pager
+// lists it then, once.
+TEST_F(NodeLoop, APageThePagerDidNotTakeIsShownWhenTheServerHandsItOutAgain) {
+    const auto page = [] {
+        return PeerAnswer{.result = 1, .currency = 9, .edit = [](PeerRecords& r) {
+                              fill(r.wtc.dwc_rec_type, "VP");
+                              fill(r.wtc.dwc_return_node, "VIRTL PAGE");
+                              fill(r.wtc.dwc_data, "1234");
+                              fill(r.wtc.dwc_dtsec, " 1797260645");  // the queue's stamp
+                              string_copy_max(r.wtc.dwc_msg_buffer, kGasLeak, 6000);
+                          }};
+    };
+    desktop().pager_takes = false;
+    {
+        ScriptedPeer first;
+        first.handshake().answer(echo()).answer(page());
+        one_call(first, "before the stop");
+        talvik_client_disconnect();
+    }
+    EXPECT_TRUE(desktop().pages.empty());
+    EXPECT_TRUE(logged("VIRTUAL PAGE NOT SHOWN PIN=1234"));
+    desktop().pager_takes = true;
+    ScriptedPeer second;
+    second.handshake().answer(echo()).answer(page()).answer(reply("BK")).read_message().close();
+    // The page handed out again, a keep-alive, the failed find.
+    calls_until_closed(second);
+    expect_one_page(kGasLeak);
+    EXPECT_FALSE(logged("already carried out"));
 }
 
 // ---- camera viewers ----

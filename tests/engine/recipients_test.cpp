@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "database/tables/messages/command_list.h"
 #include "database/tables/people/staff_lookups.h"
@@ -60,14 +62,15 @@ class RecipientsTest : public servertest::ServerEngineTest {
         bytes[411] = options[2];
         ASSERT_GT(db_distr_add(), 0);
     }
-    static void entry(const char* list, const char* pin) {
+    // A person entry of the list: 1 includes, 2 excludes the person.
+    static void entry(const char* list, const char* pin, int state = 1) {
         _dist* d = db_dist_record();
         std::memset(d, 0, sizeof *d);
         std::memcpy(d->res_id, "ABC", 4);
         put(d->dds_kind, 3, "PE");
         put(d->dds_list, 31, list);
         put(d->dds_person_pin, 11, pin);
-        d->dds_state = 1;
+        d->dds_state = std::uint8_t(state);
         ASSERT_GT(db_distr_add(), 0);
     }
 };
@@ -130,6 +133,39 @@ TEST_F(RecipientsTest, ListUserInItsOwnListAndExplicitPeople) {
     EXPECT_EQ(recipient_record_seen(a, 8), 1);
     EXPECT_TRUE(enginetest::logged("SKIP LST as same pin as original PIN=L2"));
     EXPECT_TRUE(enginetest::logged("SKIP LST deactivated user in a LST PIN=D9"));
+}
+
+// An excluding entry keeps a logical member of the list from receiving the
+// message, whatever the length of the PIN and however many people the list
+// excludes: a short PIN, one of a full ten characters, and a list that
+// excludes more people than a line of excluded PINs holds.
+TEST_F(RecipientsTest, ExcludedPeopleOfALogicalListAreLeftOut) {
+    struct row {
+        const char* name;
+        int people;    // logical members besides the list user
+        int excluded;  // the first ones of them excluded
+        int width;     // PIN width
+    };
+    for (const row& c : {row{"SHORT", 3, 1, 4}, row{"TEN", 3, 2, 10}, row{"MANY", 70, 64, 6}}) {
+        SCOPED_TRACE(c.name);
+        banner_send_to_all_recipients(0, "", "", 0, 0, 0, -1);
+        const std::string org = std::string("ORG ") + c.name, list = std::string("L ") + c.name;
+        const std::string list_pin = std::string("L") + c.name;
+        definition(list.c_str(), 3, org.c_str());
+        person(list_pin.c_str(), "LST", org.c_str(), list.c_str());
+        std::vector<int> records;
+        for (int i = 0; i < c.people; ++i) {
+            std::string pin = std::string(1, c.name[0]) + std::to_string(i);
+            pin.insert(1, size_t(c.width) - pin.size(), '0');
+            records.push_back(person(pin.c_str(), "USR", org.c_str()));
+            if (i < c.excluded) entry(list.c_str(), pin.c_str(), 2);
+        }
+        file_message(list.c_str(), [&](_bann& b) { put(b.dbn_pin, 11, list_pin.c_str()); });
+        banner_send_to_all_recipients(1, "", list_pin.c_str(), 0, 0, 0, -1);
+        EXPECT_EQ(recipient_state().count, c.people - c.excluded);
+        for (int i = 0; i < c.people; ++i)
+            EXPECT_EQ(recipient_record_seen(records[size_t(i)], 8), i < c.excluded ? 0 : 1) << i;
+    }
 }
 
 // With tracking on, each skipped person of the list's own entries gets a

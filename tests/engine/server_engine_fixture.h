@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/signs.h"
@@ -18,6 +19,8 @@
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/small_tables.h"
 #include "database/tables/system/syspa.h"
+#include "engine/messaging/message_display.h"
+#include "engine/sign/sign_format.h"
 #include "messages/lists.h"
 #include "messages/message_zones.h"
 #include "platform/clock.h"
@@ -99,6 +102,26 @@ class ServerEngineTest : public devicetest::DeviceTest {
         EXPECT_GT(r, 0);
         EXPECT_GT(db_bann_setcur(r), 0);
         return r;
+    }
+    // Launches a message of that name and first text line to the sign group
+    // as the server does: filed (display flag set), its sign texts formatted
+    // from the record (the run starting at `first`), the drivers' calls
+    // emptied, then displayed on every device the group addresses. Whether
+    // a device took it into a slot.
+    static int launch_to_group(const char* name, const std::string& text, const char* group,
+                               const _hardware* first) {
+        file_message(name, [&](_bann& b) {
+            b.dbn_display_flag = 1;
+            devicetest::put(b.dbn_text, 69, text.c_str());
+        });
+        sign_format_input_from_record();
+        init_text_buffers(first);
+        format_message();
+        terminate_text_buffers();
+        devicetest::drivers().calls.clear();
+        int shown = 0;
+        display_message(1, nullptr, -1, 0, 0, group, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+        return shown;
     }
 };
 

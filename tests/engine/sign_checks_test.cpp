@@ -196,6 +196,33 @@ TEST_F(SignChecks, LateOrGarbledAnswerClosesThePort) {
     EXPECT_TRUE(queued("SE").empty());  // only the walk tells the banner process
 }
 
+// The wait for a sign's answer is a duration: a wall clock set back an hour
+// while it runs (summer time ending, an operator's correction) does not hold
+// the node on a silent sign for that hour; it is judged silent after the
+// check's time-out as before.
+TEST_F(SignChecks, ASilentSignIsJudgedAfterTheTimeOutThoughTheWallClockWentBack) {
+    _hardware* d = open_sign();
+    const time_t wall = platform::clock_time();
+    std::atomic<int> result{-1000};
+    std::thread t([&] { result = banner_sign_verify(d, 2); });
+    ASSERT_TRUE(testsupport::eventually([] { return platform::clock_watch_count() > 0; }));
+    platform::clock_set_fake(wall - 3600);
+    // The check's time-out passes while it pauses between its reads.
+    platform::clock_advance_ms((int64_t(banner_sign_verify_timeout()) + 1) * 1000);
+    testsupport::eventually([&] { return result != -1000; });
+    const int judged = result;
+    // A wait still running is let go, so the thread ends either way.
+    platform::clock_set_fake(wall + 7200);
+    while (result == -1000) {
+        testsupport::eventually([&] { return platform::clock_watch_count() > 0 || result != -1000; });
+        platform::clock_advance_ms(101);
+    }
+    t.join();
+    EXPECT_EQ(judged, 0);
+    EXPECT_EQ(d->port_handle, -1);
+    EXPECT_TRUE(logged("board_verify() read ERROR timeout ("));
+}
+
 TEST_F(SignChecks, SilentSignIsReportedOncePerOutage) {
     _hardware* d = open_sign();
     for (int round = 0; round < 2; ++round) {

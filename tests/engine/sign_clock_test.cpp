@@ -13,6 +13,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/list.h"
 #include "drivers/signs/alpha_sign.h"
+#include "drivers/signs/phoenix_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/device_info_screen.h"
 #include "engine/sign/sign_clock.h"
@@ -106,6 +107,51 @@ TEST_F(SignClock, HourOffsetsRoundToWholeHours) {
     for (const auto& c : cases) {
         d->hour_offset = int(c.offset);
         EXPECT_EQ(time_frame(d, c.time), SOH + "Z01" + STX + "E " + c.shown + EOT) << c.offset;
+    }
+}
+
+// A sign whose hour offset moves its time past midnight shows the weekday
+// and date of its own time: the day before or after the server's, across a
+// month's and a year's end; an offset that stays within the day keeps them.
+// The device's own date texts stay the server's.
+TEST_F(SignClock, AnOffsetPastMidnightMovesTheSignsDayAndDate) {
+    const struct {
+        const char* today;  // YYYYMMDD, the server's
+        long offset, time;
+        const char *shown, *weekday, *date;  // the sign's time, day frame, MMDDYY
+    } cases[] = {
+        {"20261214", -3600, 1800, "2330", "E&1", "E;121326"},   // Monday 00:30: Sunday
+        {"20261214", 3600, 84600, "0030", "E&3", "E;121526"},   // Monday 23:30: Tuesday
+        {"20261214", -5400, 43200, "1000", "E&2", "E;121426"},  // within the day
+        {"20261231", 7200, 82800, "0100", "E&6", "E;010127"},   // Thursday: Friday, a new year
+        {"20270301", -18000, 3600, "2000", "E&1", "E;022827"},  // Monday: Sunday, February
+        {"20261214", 86400, 1800, "0030", "E&2", "E;121426"},   // no offset
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(string(c.today) + " " + std::to_string(c.offset));
+        _hardware* d = sign("ALPHA4080C");
+        std::strcpy(d->date_yymmdd, c.today + 2);
+        std::strcpy(d->date_yyyymmdd, c.today);
+        d->hour_offset = int(c.offset);
+        devicetest::drivers().calls.clear();
+        set_board_time(d, c.time);
+        const auto frames = calls_of("banb");
+        ASSERT_EQ(frames.size(), 4u);
+        EXPECT_EQ(frames[0], SOH + "Z01" + STX + c.weekday + EOT);
+        EXPECT_EQ(frames[2], SOH + "Z01" + STX + "E " + c.shown + EOT);
+        EXPECT_EQ(frames[3], SOH + "Z01" + STX + c.date + EOT);
+        EXPECT_STREQ(d->date_yyyymmdd, c.today);
+        // The markup clock of a text sign carries the same date.
+        _hardware* text = sign(" HX       ", 8);
+        std::strcpy(text->date_yymmdd, c.today + 2);
+        std::strcpy(text->date_yyyymmdd, c.today);
+        text->hour_offset = int(c.offset);
+        devicetest::drivers().calls.clear();
+        set_board_time(text, c.time);
+        const string yyyymmdd = "20" + string(c.date + 6, 2) + string(c.date + 2, 4);
+        ASSERT_EQ(calls_of("node").size(), 1u);
+        EXPECT_EQ(calls_of("node")[0].substr(calls_of("node")[0].size() - 8), yyyymmdd);
+        banner_free_hardware();
     }
 }
 
@@ -239,6 +285,25 @@ TEST_F(DeviceInfo, VisualGroupScreenShowsTwelveNames) {
                   .find("\x1c"
                         "8,G02"),
               string::npos);
+}
+
+// A group's name with a letter beyond ASCII (the records' Windows-1252): the
+// Alpha and BetaBrite screens write it in their codes, the Phoenix screens
+// as the nearest ASCII letter, never as the byte itself.
+TEST_F(DeviceInfo, AGroupNameBeyondAsciiIsWrittenInEachSignsCodes) {
+    _hardware* d = sign();
+    d->groups[0][0] = group("\xC9TAGE 2");
+    EXPECT_EQ(BannerDeviceInfoScreen(d, 0), 0);
+    sign_text_run_encode_all();
+    for (const string& text : {string(adaptive_sign_buffer()), string(betabrite_sign_buffer())}) {
+        SCOPED_TRACE(text);
+        for (unsigned char c : text) EXPECT_LT(c, 0x80);
+    }
+    EXPECT_NE(string(adaptive_sign_buffer()).find("\x1c" "3\x08" "0TAGE 2"), string::npos);
+    EXPECT_NE(string(betabrite_sign_buffer()).find("\x1c" "8\x08" "0TAGE 2"), string::npos);
+    // Phoenix pairs: amber (no background), then the letter.
+    for (const string& text : {string(phoenix_sign_text()), string(phoenix5010_sign_text())})
+        EXPECT_NE(text.find("\x03" "E\x03" "T\x03" "A\x03" "G\x03" "E"), string::npos) << text;
 }
 
 // A family the engine knows nothing of, registered as the only row, gets the

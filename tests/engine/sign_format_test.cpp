@@ -2,6 +2,7 @@
 // out by hand from the code tables, and the rules of the text walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "drivers/signs/phoenix_sign.h"
 #include "drivers/signs/virtual_sign.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/ports/device_ports.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/sign_text_run.h"
@@ -21,6 +23,8 @@
 #include "foundation/datetime.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/support/fake_alpha_sign.h"
+#include "tests/support/fake_serial_sign.h"
 
 namespace {
 
@@ -94,6 +98,19 @@ class SignFormat : public devicetest::DeviceTest {
         return {adaptive_sign_text(),   betabrite_sign_text(), phoenix_sign_text(),
                 phoenix5010_sign_text(), ticker_display_text(), color_cell_sign_text(),
                 sign_text_buffers().markup, sign_text_buffers().plain};
+    }
+    // What an Alpha sign on this node's line (address 07) reads of the
+    // Adaptive text written to it: its frame, empty when none ended in time.
+    string alpha_reads(const char* text) {
+        _hard rec = devicetest::record("ALPHA BIG ", "ROOM101", "LOBBY");
+        std::memcpy(rec.atch_dev_adr, "07", 3);
+        _hardware* d = add(rec, 3);
+        EXPECT_GE(BannerOpenPort(d, 1), 0);
+        testsupport::FakeAlphaSign alpha(pty);
+        const size_t before = alpha.frames().size();
+        send_to_banb_device(d, text, 0, kDeliverMessage);
+        if (!alpha.wait_frames(before + 1, 60000)) return "";
+        return alpha.frames()[before].text;
     }
     static std::vector<string> snapshot() {
         const Texts t = b();
@@ -319,6 +336,61 @@ TEST_F(SignFormat, PreparedBuffersKeepTheirHeadsAndStayBounded) {
               "AA");
 }
 
+// Whether every code of an Alpha or BetaBrite text is whole before its EOT:
+// a colour (FS and a digit, or FS "Z" and six hex digits), an attribute (GS
+// and two digits), a font (SUB and a letter), a letter beyond ASCII (BS and
+// its code).
+bool whole_codes(const string& frame) {
+    const size_t end = std::min(frame.find('\x04'), frame.size());
+    for (size_t i = 0; i < end; ++i) {
+        size_t takes = 0;
+        if (frame[i] == '\x1c') takes = i + 1 < end && frame[i + 1] == 'Z' ? 7 : 1;
+        if (frame[i] == '\x1d') takes = 2;
+        if (frame[i] == '\x1a' || frame[i] == '\x08') takes = 1;
+        if (i + takes >= end) return false;
+        i += takes;
+    }
+    return true;
+}
+
+// The longest alert with a colour, a font and a mode of its own on every
+// letter (colours the signs take as RGB codes, fonts of two codes each),
+// letters beyond ASCII among them: more than an Alpha frame holds. Its
+// text stops at the last whole letter or code that leaves room for the
+// frame's end, so the sign reads one whole frame of it, codes and all.
+TEST_F(SignFormat, AnAlertLongerThanItsFrameStillEndsTheFrame) {
+    message();
+    string text, colours, fonts, modes;
+    for (int i = 0; i < 345; ++i) {
+        text += i % 7 == 0 ? '\xC9' : char('A' + i % 26);
+        colours += i % 2 ? 'E' : 'H';
+        fonts += i % 2 ? 'F' : 'M';
+        modes += i % 2 ? 'C' : 'D';  // roll up, roll down
+    }
+    input(text.c_str(), colours.c_str(), fonts.c_str(), modes.c_str());
+    run(nullptr, 0);
+    const Texts t = b();
+    for (const string frame : {string(t.adaptive), string(t.betabrite)}) {
+        SCOPED_TRACE(testsupport::spelled_out(frame));
+        ASSERT_FALSE(frame.empty());
+        EXPECT_EQ(frame.back(), '\x04');
+        EXPECT_EQ(frame.find('\x04'), frame.size() - 1);
+        EXPECT_TRUE(whole_codes(frame));
+    }
+    // The Adaptive codes are the longer: its text stops only near the end of
+    // the frame's room; the BetaBrite text fits whole.
+    EXPECT_GT(string(t.adaptive).size(), size_t(SIGN_TEXT_SIZE) * 9 / 10);
+    const string last = "ZFFFFFF\x1b fG\x04";  // white, roll down, the last letter
+    EXPECT_EQ(string(t.betabrite).substr(string(t.betabrite).size() - last.size()), last);
+
+    // On the line.
+    const string frame = alpha_reads(t.adaptive);
+    ASSERT_FALSE(frame.empty()) << "the frame never ended";
+    EXPECT_EQ(frame.substr(0, 6), "Z07\x02" "AA") << testsupport::spelled_out(frame);
+    EXPECT_EQ("\x01" + frame + "\x04", string(t.adaptive).replace(2, 2, "07"));
+    EXPECT_TRUE(whole_codes(frame + "\x04"));
+}
+
 TEST_F(SignFormat, Speeds) {
     const struct {
         int speed;
@@ -367,6 +439,61 @@ TEST_F(SignFormat, SignatureShowsTheLauncherBehindTheMark) {
                         "CGPat Lee!"),
               string::npos);
     EXPECT_STREQ(b().ticker, "0X: Pat Lee!");
+}
+
+// A launcher's name with letters beyond ASCII (the records' Windows-1252),
+// and a reference the formatting has no codes for, which shows as its own
+// text: each family writes such a letter as it writes one of the message's
+// text, in its own code or as the nearest ASCII letters, never as a byte of
+// 0x80 and above. The Alpha sign on COM1 holds the name in its codes.
+TEST_F(SignFormat, LettersBeyondAsciiOfAVariablesOwnTextReachEverySignInItsCodes) {
+    SignFormatHooks hooks;
+    hooks.person_name = [](char* name, int size) {
+        std::snprintf(name, size_t(size), "JOS\xC9 M\xDCLLER");
+    };
+    // "#R\xC9UNION": a reference of the suite's own, without codes.
+    hooks.variable_at = [](const char* text, int at, char* kind, int kind_size) {
+        if (std::strncmp(text + at, "#R\xC9UNION", 8) == 0) {
+            std::snprintf(kind, size_t(kind_size), "#text");
+            return 8;
+        }
+        if (std::strncmp(text + at, "#signature", 10) == 0) {
+            std::snprintf(kind, size_t(kind_size), "#signature");
+            return 10;
+        }
+        return 0;
+    };
+    sign_format_hooks_register(hooks);
+    message();
+    input("#signature #R\xC9UNION", std::string(19, 'G').c_str(), std::string(19, '3').c_str());
+    run(nullptr, 0);
+    const Texts t = b();
+    const auto beyond_ascii = [](const string& text) {
+        for (unsigned char c : text)
+            if (c >= 0x80) return true;
+        return false;
+    };
+    // The Alpha and BetaBrite codes of E acute and U umlaut.
+    const string name = bytes("JOS\x08" "0 M\x08" ":LLER");
+    EXPECT_NE(string(t.adaptive).find(name + " #R\x08" "0UNION"), string::npos)
+        << testsupport::spelled_out(t.adaptive);
+    EXPECT_NE(string(t.betabrite).find(name + " #R\x08" "0UNION"), string::npos)
+        << testsupport::spelled_out(t.betabrite);
+    EXPECT_NE(string(t.color_cell).find("# #REUNION"), string::npos)
+        << testsupport::spelled_out(t.color_cell);
+    for (const char* text : {t.adaptive, t.betabrite, t.color_cell}) {
+        SCOPED_TRACE(testsupport::spelled_out(text));
+        EXPECT_FALSE(beyond_ascii(text));
+    }
+    // Phoenix pairs: the attribute byte, then the letter (a blank goes as 0x3A).
+    const string reunion = bytes("\x02#\x02R\x02" "E\x02U\x02N\x02I\x02O\x02N");
+    EXPECT_NE(string(t.phoenix).find(reunion), string::npos) << testsupport::spelled_out(t.phoenix);
+
+    // On the line: the Alpha sign reads the name in its own codes.
+    const string frame = alpha_reads(t.adaptive);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_NE(frame.find(name), string::npos) << testsupport::spelled_out(frame);
+    EXPECT_FALSE(beyond_ascii(frame)) << testsupport::spelled_out(frame);
 }
 
 // The neutral items the families' encoders are handed, as one line: a

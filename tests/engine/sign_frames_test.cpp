@@ -168,6 +168,19 @@ TEST_F(SignFrames, FirstClearOfABetaBrite) {
     EXPECT_EQ(calls_of("banb")[0], SOH + "Z05" + STX + "AANo messages." + EOT + kRunSequenceA);
 }
 
+// A default message whose line holds letters beyond ASCII (the records'
+// Windows-1252): the sign gets them in its own codes, as a message's text,
+// never the raw bytes (the sign's 7-bit line would show other letters).
+TEST_F(SignFrames, ADefaultMessageBeyondAsciiGoesInTheSignsCodes) {
+    _hardware* d = sign("BETA-BRITE", 5);
+    SignClear clear{kClearDefaultMessage};
+    clear.default_line = "SALLE DE R\xC9UNION LIBRE";
+    betabrite_sign_clear(d, clear);
+    ASSERT_EQ(calls_of("banb").size(), 1u);
+    EXPECT_EQ(calls_of("banb")[0],
+              SOH + "Z05" + STX + "AASALLE DE R\x08" "0UNION LIBRE" + EOT + kRunSequenceA);
+}
+
 TEST_F(SignFrames, PictureFilesOnlyInTheAdaptiveBuffer) {
     // ALPHA4080C: 20 slots, picture files, 16 rows of 120 dots; keypad unlocked.
     banner_keypad_unlock = 1;

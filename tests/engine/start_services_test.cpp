@@ -25,6 +25,7 @@
 #include "foundation/system.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/support/disk_faults.h"
 
 namespace {
 
@@ -121,6 +122,44 @@ TEST_F(StartServices, QueuedCallsAreFreedAgainAndMissingMessagesLogged) {
     EXPECT_TRUE(
         logged("BannerResetPhoneCalls() error finding record for call to pin=PIN7 phone=5551234"));
     EXPECT_EQ(enginetest::count_logged("BannerResetPhoneCalls() error"), 1);
+}
+
+// The database node restarts on a full disk: the queued calls it cannot free
+// again are not counted as freed, and a stale dial request it cannot delete
+// ends the walk over them, which would otherwise find that request first
+// again and again and never let the restart show the running messages.
+class StartServicesOnAFullDisk : public StartServices {
+  protected:
+    void SetUp() override {
+        testsupport::DiskFaults::install();  // before the tables' connection opens
+        StartServices::SetUp();
+    }
+    void TearDown() override {
+        testsupport::DiskFaults::set_full(false);
+        StartServices::TearDown();
+    }
+};
+
+TEST_F(StartServicesOnAFullDisk, WhatTheTableRefusesIsNotCountedDone) {
+    const int current = message("FIRE IN HALL B – ÉVACUATION", true, 10, 0);
+    queue("DS", "BB", "VA", current);
+    queue("DC", "BB", "VA", current);
+    queue("VS", "BB", "VA", 0);
+    ASSERT_GT(db_bann_setcur(current), 0);
+    testsupport::DiskFaults::set_full(true);
+    EXPECT_EQ(BannerResetPhoneCalls(), 0);
+    EXPECT_EQ(banner_remove_old_dial_record(), 0);
+    testsupport::DiskFaults::set_full(false);
+    for (const char* code : {"DS", "DC", "VS"}) {
+        ASSERT_EQ(queued(code).size(), 1u) << code;
+        EXPECT_EQ(queued(code)[0].dwc_flag, 0) << code;
+    }
+    // With room again both go through.
+    EXPECT_EQ(BannerResetPhoneCalls(), 3);
+    ASSERT_GT(db_bann_setcur(current), 0);
+    EXPECT_EQ(banner_remove_old_dial_record(), 2);
+    EXPECT_TRUE(queued("DS").empty());
+    EXPECT_TRUE(queued("DC").empty());
 }
 
 // Every message still running is taken up again, which clears the dial

@@ -20,6 +20,7 @@
 #include "engine/paging/driver_files.h"
 #include "engine/sign/delivery_support.h"
 #include "engine/state/message_numbers.h"
+#include "engine/state/node_state.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
@@ -115,10 +116,49 @@ TEST_F(TextMacros, ClockRemovalAndNumberMacros) {
     }
 }
 
-TEST_F(TextMacros, MessageNumberIsTakenOnceAndKept) {
+TEST_F(TextMacros, MessageNumberIsTakenOnceAndKeptWithTheMessage) {
+    // Two alerts filed without a number, each paged before any sign shows it.
+    const auto file = [](const char* name) {
+        _bann* b = db_bann_record();
+        std::memset(b, 0, sizeof *b);
+        std::memcpy(b->res_id, "ABC", 4);
+        string_copy_pad(b->dbn_name, name, int(sizeof b->dbn_name));
+        string_copy_max(b->dbn_text, "FIRE IN HALL B", 70);
+        const int r = db_bann_add();
+        EXPECT_GT(r, 0);
+        EXPECT_GT(db_bann_setcur(r), 0);
+        return r;
+    };
+    const int fire = file("FIRE");
+    // A numeric pager's page empties the message's lines in the buffer for
+    // its own text: that is no change of the message.
+    string_copy_max(db_bann_record()->dbn_text, "", 70);
     EXPECT_EQ(expand("No #msgnum.ABC"), "No 1.ABC");
     // The message keeps the number it was given.
     EXPECT_EQ(expand("#msgnum"), "1");
+    // The next recipient's text, made from the record read again, and the
+    // message's sign text show that number; the record holds it.
+    std::memset(db_bann_record(), 0, sizeof(_bann));
+    ASSERT_GT(db_bann_setcur(fire), 0);
+    EXPECT_EQ(std::string(db_bann_record()->dbn_number, 6), "     1");
+    EXPECT_STREQ(db_bann_record()->dbn_text, "FIRE IN HALL B");
+    EXPECT_EQ(expand("\xC9vacuez le b\xE2timent, alerte #msgnum"),
+              "\xC9vacuez le b\xE2timent, alerte 1");
+    char sign_number[12] = "";
+    ASSERT_EQ(message_number_assign(sign_number, false), 0);
+    EXPECT_STREQ(sign_number, "1");
+    // Another alert takes the next number.
+    file("LOCKDOWN");
+    EXPECT_EQ(expand("#msgnum!"), "2!");
+    // The fire alert's stop frees the number it showed.
+    ASSERT_GT(db_bann_setcur(fire), 0);
+    banner_message_reuse = 0;
+    banner_release_message_number();
+    platform::clock_set_fake(kNow + 1);
+    file("SHELTER");
+    EXPECT_EQ(expand("#msgnum"), "1");
+    banner_message_reuse = 1440;
+    // A number the record holds is given as it is.
     std::memcpy(db_bann_record()->dbn_number, "    42", 7);
     EXPECT_EQ(expand("#msgnum!"), "42!");
 }

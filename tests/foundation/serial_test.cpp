@@ -113,6 +113,48 @@ TEST_F(SerialPort, OpensConfiguresAndFindsItsPort) {
     EXPECT_EQ(commport_set_handshake(-1), 0);
 }
 
+// A driver that cannot do a setting leaves it as it was and still reports
+// success: a port is judged by what its line holds afterwards. A pseudo
+// terminal keeps no character size or parity (its bytes pass as they are),
+// so only its speed and stop bits count; the pty above took 7 bits, even
+// parity as a line that took them.
+TEST(SerialMode, WhatTheLineDidNotTakeIsNamed) {
+    termios asked{};
+    ASSERT_TRUE(serial_apply_mode(L"baud=19200 parity=M data=7 stop=2", &asked, nullptr));
+    const auto slow = [](termios& t) {
+        cfsetospeed(&t, B9600);
+        cfsetispeed(&t, B9600);
+    };
+    const auto eight_none = [](termios& t) {
+        t.c_cflag = (t.c_cflag & ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR)) | CS8;
+    };
+    const struct {
+        const char* what;
+        void (*change)(termios&);
+        bool framing;
+        const char* missing;
+    } cases[] = {
+        {"all taken", [](termios&) {}, true, ""},
+        {"speed left as it was", slow, true, "baud"},
+        {"mark parity made even", [](termios& t) { t.c_cflag &= ~tcflag_t(CMSPAR | PARODD); }, true,
+         "parity"},
+        {"eight bits, no parity, on a line", eight_none, true, "data parity"},
+        {"eight bits, no parity, on a pseudo terminal", eight_none, false, ""},
+        {"one stop bit", [](termios& t) { t.c_cflag &= ~tcflag_t(CSTOPB); }, false, "stop"},
+        {"still editing lines", [](termios& t) { t.c_lflag |= ICANON | ECHO; }, false, "binary"},
+        {"nothing taken", [](termios& t) {
+             t.c_cflag = (t.c_cflag & ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)) | CS8;
+             cfsetospeed(&t, B9600);
+         }, true, "baud data parity stop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        termios got = asked;
+        c.change(got);
+        EXPECT_EQ(serial_mode_not_taken(asked, got, c.framing), c.missing);
+    }
+}
+
 TEST_F(SerialPort, RefusesUnsupportedBusyAndNonSerialPorts) {
     char name[16] = "";
     EXPECT_EQ(commport_open(8, name), -1);

@@ -1,18 +1,25 @@
 // The system services: files and flag files, the hosted-server look-up, host
 // names, hot keys, the node file, the registry read, the scrambler entry and
 // the task list.
-#include "foundation/sockets.h"
+//
+// Divisions, in order: the helpers (a file waited for, a file-size limit that
+// stands in for a full disk); flag files and file helpers; the node file; hot
+// keys; the task list, Base64, registry, scrambler hook and host names; the
+// hosted-server look-up against a loopback server.
 #include "foundation/system.h"
+#include "foundation/sockets.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +34,7 @@
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "tests/support/eventually.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_root.h"
 
@@ -34,6 +42,7 @@ extern char** environ;
 
 namespace {
 
+using testsupport::FileSizeLimit;
 using testsupport::HttpReply;
 using testsupport::HttpServer;
 using testsupport::TempRoot;
@@ -106,6 +115,47 @@ TEST(SystemFiles, SizeWriteAndRead) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(SystemWriteFile("x", 1, "/etc/tollgar/no/such/dir/f", 0), -ENOENT);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Error 2 accessing"), std::string::npos);
+}
+
+// A write the disk refuses part way (here the process's file-size limit, as
+// a full disk would) is reported as a failure, never as the bytes that went,
+// and a replace that fails keeps the file as it was: the programs that read
+// these state files see the old text whole or the new one, never half of it.
+TEST(SystemFiles, AWriteTheDiskRefusesIsAFailureAndTheOldFileStays) {
+    TempRoot root;
+    std::filesystem::create_directories(root.file("home/tollgar/public_html"));
+    const char* const file = "/home/tollgar/public_html/state.txt";
+    const std::string before = "Alerte \xC9vacuation 1\n";  // Windows-1252 text
+    ASSERT_EQ(SystemWriteFile(before.c_str(), -1, file, 0), int(before.size()));
+    chmod(root.file("home/tollgar/public_html/state.txt").c_str(), 0640);
+    std::string after;
+    for (int i = 0; i < 200; ++i) after += "Feu au b\xE2timent C, \xE9vacuez par l'escalier nord. ";
+
+    int replaced = 0, appended = 0;
+    {
+        FileSizeLimit full_disk(64);
+        replaced = SystemWriteFile(after.c_str(), -1, file, 0);
+        appended = SystemWriteFile(after.c_str(), -1, file, 1);
+    }
+
+    EXPECT_EQ(replaced, -EFBIG);
+    EXPECT_EQ(appended, -EFBIG);
+    // The replace left the old text whole (the append's own part is the
+    // disk's, reported above); the file kept its mode, and no work file stays.
+    EXPECT_EQ(root.read("home/tollgar/public_html/state.txt").substr(0, before.size()), before);
+    struct stat st {};
+    ASSERT_EQ(stat(root.file("home/tollgar/public_html/state.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root.file("home/tollgar/public_html")))
+        files += e.path().filename() != "state.txt" ? 1 : 0;
+    EXPECT_EQ(files, 0);
+
+    // A replace that succeeds gives the new text whole, with the file's own mode.
+    ASSERT_EQ(SystemWriteFile(after.c_str(), -1, file, 0), int(after.size()));
+    EXPECT_EQ(root.read("home/tollgar/public_html/state.txt"), after);
+    ASSERT_EQ(stat(root.file("home/tollgar/public_html/state.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 // The permission step gives a written file the mode asked for (the web pages
@@ -311,6 +361,36 @@ TEST(SystemHotKeys, AddRewritesFileWithUsedEntriesOnly) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find(
                   "SystemSetupHotKey() PostMessage() warning no windows handle"),
               std::string::npos);
+}
+
+// The hot-key file is the monitor program's list of the keys that send an
+// alert: a rewrite the disk refuses part way leaves the list as it was, never
+// its first line alone.
+TEST(SystemHotKeys, ARewriteTheDiskRefusesKeepsTheWholeList) {
+    TempRoot root;
+    std::filesystem::create_directories(root.file("home/tollgar"));
+    SystemSetupHotKey(5, 0, "", nullptr, nullptr, "", "", 0, nullptr);
+    const char* const devices[] = {"LOBBY-EAST", "GYM-NORTH", "OFFICE-B12"};
+    for (int i = 0; i < 3; ++i) {
+        char dir[31] = "EMERGENCY", msg[31] = "LOCKDOWN";
+        SystemSetupHotKey(0, 31 + i, devices[i], dir, msg, "Key=L;\xC9vacuation", "4321", 0,
+                          nullptr);
+    }
+    const std::string before = root.read("home/tollgar/hotkey.csv");
+    ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 3);
+
+    char dir[31] = "EMERGENCY", msg[31] = "SHELTER";
+    {
+        FileSizeLimit full_disk(before.size() / 2);
+        SystemSetupHotKey(0, 34, "CAFETERIA", dir, msg, "Key=S", "4321", 0, nullptr);
+    }
+    EXPECT_EQ(root.read("home/tollgar/hotkey.csv"), before);
+
+    // With room again the next rewrite lists every key.
+    SystemSetupHotKey(3, 34, "", nullptr, nullptr, "", "", 0, nullptr);
+    SystemSetupHotKey(0, 34, "CAFETERIA", dir, msg, "Key=S", "4321", 0, nullptr);
+    EXPECT_EQ(root.read("home/tollgar/hotkey.csv"),
+              before + "34,CAFETERIA,EMERGENCY,SHELTER,4321,Key=S\n");
 }
 
 TEST(SystemHotKeys, LoadListsEntriesAndRunPassesArgumentsAsGiven) {

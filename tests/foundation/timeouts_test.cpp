@@ -38,6 +38,25 @@ TEST_F(TimeoutsTest, ZeroDurationExpiresFromTheNextSecond) {
     EXPECT_EQ(TimeoutHasExpired(), 1);
 }
 
+// A time-out is a duration: the wall clock set forward an hour (summer time,
+// an operator's correction) does not end a device's exchange at once, nor set
+// back does it hold the node on a silent device for the hour.
+TEST_F(TimeoutsTest, AWallClockChangeMovesNoTimeOut) {
+    TimeoutSetTimeout(5);
+    const int slot = TimeoutAllocateTimer();
+    TimeoutStartTimer(slot, 5);
+    platform::clock_set_fake(1700000000 + 3600);
+    EXPECT_EQ(TimeoutHasExpired(), 0);
+    EXPECT_EQ(TimeoutTimerExpired(slot), 0);
+    platform::clock_set_fake(1700000000 - 3600);
+    platform::clock_advance_ms(5999);
+    EXPECT_EQ(TimeoutHasExpired(), 0);
+    EXPECT_EQ(TimeoutTimerExpired(slot), 0);
+    platform::clock_advance_ms(1);
+    EXPECT_EQ(TimeoutHasExpired(), 1);
+    EXPECT_EQ(TimeoutTimerExpired(slot), 1);
+}
+
 TEST_F(TimeoutsTest, ManyChecksKeepAnswering) {
     TimeoutSetTimeout(1);
     for (int i = 0; i < 150; ++i) EXPECT_EQ(TimeoutCheckTimeout(-1), 0);

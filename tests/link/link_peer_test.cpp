@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "database/link/binary_request.h"
 #include "database/link/client_sock.h"
 #include "database/link/handshake.h"
 #include "database/link/packet.h"
@@ -499,6 +500,60 @@ TEST_F(LinkFault, BinaryReplyWithADamagedLengthIsAFailureNotAnEmptyResult) {
     EXPECT_EQ(std::string(reply, 8), "unchangd");
     talvik_compression = 2;
     expect_recovers();
+}
+
+// A binary reply's result is "%ld" and its NUL: a result packet that holds
+// no number (empty, words, a number with more behind it) is no "done" for
+// the request sent whole in the binary mode (an input's block added to the
+// work queue), and the text link goes on failed, as after any bad packet.
+TEST_F(LinkFault, ABinaryResultThatIsNoNumberIsAFailureNotADone) {
+    const struct {
+        const char* name;
+        std::string result;
+    } cases[] = {
+        {"empty packet", ""},
+        {"only the NUL", std::string(1, '\0')},
+        {"words", std::string("ERROR 3") + '\0'},
+        {"a number with more behind it", std::string("12abc") + '\0'},
+        {"a sign alone", std::string("-") + '\0'},
+        {"a blank first", std::string(" 5") + '\0'},
+        {"a byte behind the NUL", std::string("5") + '\0' + 'x'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer;
+        peer.handshake({.pid = 4242}).read_message().read_message().read_message();
+        peer.send_packet(c.result);
+        peer.start();
+        connect(peer);
+        client_handshake();
+        unsigned char block[64] = {};  // an input block: zero bytes first
+        std::memcpy(block + 8, "DOOR 12 FORCED", 14);
+        EXPECT_EQ(tio_request_binary(0, 12, 12, block, 0, int(sizeof block), nullptr), -1);
+        EXPECT_EQ(tio_link_failed(), 1);
+        EXPECT_EQ(talvik_current_head->transfer_mode, 2);  // the text mode again
+        ASSERT_TRUE(peer.join());
+        expect_recovers();
+        talvik_client_disconnect();
+        db_wtc_close();
+    }
+    // The writer's own results are taken, the negative one too.
+    for (const char* result : {"0", "17", "-1"}) {
+        SCOPED_TRACE(result);
+        ScriptedPeer peer;
+        peer.handshake({.pid = 4242}).read_message().read_message().read_message();
+        peer.send_packet(std::string(result) + '\0');
+        peer.start();
+        connect(peer);
+        client_handshake();
+        unsigned char block[64] = {};
+        EXPECT_EQ(tio_request_binary(0, 12, 12, block, 0, int(sizeof block), nullptr),
+                  std::atoi(result));
+        EXPECT_EQ(tio_link_failed(), 0);
+        ASSERT_TRUE(peer.join());
+        talvik_client_disconnect();
+        db_wtc_close();
+    }
 }
 
 // A reply with the right replay index that answers another request (one of

@@ -1,7 +1,9 @@
 // The 256-bit-block Rijndael against its published answers, and the text
-// scrambler built on it: round trips, padding, and refused texts and keys.
+// scrambler built on it: round trips, padding, and refused texts and keys;
+// the node-message entry point over it.
 #include "database/link/scrambler.h"
 #include "database/link/rijndael.h"
+#include "foundation/system.h"
 
 #include <gtest/gtest.h>
 
@@ -362,3 +364,40 @@ TEST(Scrambler, EmptyOrMissingKeyIsRefused) {
 }
 
 }  // namespace
+
+// The node message of an encrypted sign goes scrambled in the record's
+// message buffer. A scramble longer than that buffer would reach the node
+// cut, where it can never be restored: the node would only say that an
+// alert came that it cannot read. So the scramble is refused whole (the
+// sender then logs and fails the delivery), and one that is given back
+// restores to the alert word for word.
+TEST(Scrambler, NodeMessageThatDoesNotFitItsBufferIsRefusedNotCut) {
+    scrambler_register_system();
+    const std::string sentence =
+        "\xC9vacuation imm\xE9" "diate du b\xE2timent C : fum\xE9" "e au 2\xE8me \xE9tage, "
+        "\xE9vitez l'ascenseur, rejoignez le point de rassemblement \xAB Parking Est \xBB. ";
+    std::string alert;
+    while (alert.size() < 600) alert += sentence;
+    constexpr int kBuffer = 700;  // room for 699 characters, as the record's buffer has for 5999
+
+    std::vector<char> text(kBuffer, '\0');
+    std::memcpy(text.data(), alert.data(), alert.size());
+    const int scrambled = SystemScrambleMessage(1, text.data(), kBuffer);
+    EXPECT_EQ(scrambled, -1) << "a scramble of " << std::strlen(text.data()) << " characters";
+    if (scrambled == 0) {
+        // What the node would do with what was sent.
+        EXPECT_EQ(SystemScrambleMessage(2, text.data(), kBuffer), 0) << "cut: not restorable";
+        EXPECT_EQ(std::string(text.data()), alert);
+    } else {
+        EXPECT_EQ(std::string(text.data()), alert);  // the caller's text untouched
+    }
+
+    // With room enough the same alert goes and comes back whole.
+    std::vector<char> roomy(4 * kBuffer, '\0');
+    std::memcpy(roomy.data(), alert.data(), alert.size());
+    ASSERT_EQ(SystemScrambleMessage(1, roomy.data(), int(roomy.size())), 0);
+    EXPECT_GT(std::strlen(roomy.data()), size_t(kBuffer - 1));
+    ASSERT_EQ(SystemScrambleMessage(2, roomy.data(), int(roomy.size())), 0);
+    EXPECT_EQ(std::string(roomy.data()), alert);
+    SystemSetScrambler(nullptr);
+}

@@ -110,6 +110,30 @@ TEST_F(DialScheduleTest, WeeklyWindowOnTheWeekdayOfTheTime) {
     for (const auto& c : cases) EXPECT_EQ(allows(c.time), c.want) << c.time - kTuesday;
 }
 
+// A window from 22:00 to 06:00 (its end before its start) runs over
+// midnight: Tuesday's allows Tuesday night and the small hours of Wednesday,
+// and nothing outside them. Taken as one day's 22:00 to 06:00 it allowed no
+// call at all.
+TEST_F(DialScheduleTest, AWindowOverMidnightAllowsTheNight) {
+    add_date("d", message_, "D", 3 * kDay + 22 * kHour, 9 * kDay + 6 * kHour, kTuesdayOnly);
+    struct {
+        long time;
+        int want;
+    } cases[] = {
+        {kTuesday + 22 * kHour, 1},
+        {kTuesday + 23 * kHour + 1800, 1},
+        {kWednesday, 1},
+        {kWednesday + 3 * kHour, 1},
+        {kWednesday + 6 * kHour, 1},
+        {kWednesday + 6 * kHour + 1, 0},
+        {kTuesday + 21 * kHour, 0},
+        {kTuesday + 3 * kHour, 0},     // Monday's night: no flag
+        {kWednesday + 23 * kHour, 0},  // Wednesday's night: no flag
+        {kTuesday + 7 * kDay + 23 * kHour, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(allows(c.time), c.want) << c.time - kTuesday;
+}
+
 TEST_F(DialScheduleTest, WeekdayFlagOfAnotherDayThanToday) {
     // Today is Tuesday; the window applies on Wednesday ('N' counts as set).
     weekly(message_, kWednesdayOnly);
@@ -152,6 +176,14 @@ TEST(DialWindow, NextWindowOnAWeekday) {
         EXPECT_EQ(std::atol(start), c.want_day + 8 * kHour);
         EXPECT_EQ(std::atol(end), c.want_day + 17 * kHour);
         EXPECT_EQ(std::string(start).size(), 11u);
+    }
+    // 22:00 to 06:00 ends on the next day; today's has not ended at 23:00.
+    const std::string night = std::to_string(22 * kHour), morning = std::to_string(6 * kHour);
+    for (const long time : {kTuesday + 3 * kHour, kTuesday + 23 * kHour}) {
+        ASSERT_EQ(BannerScheduleWeekdayWindow(time, start, end, night.c_str(), morning.c_str(), 2),
+                  0);
+        EXPECT_EQ(std::atol(start), kTuesday + 22 * kHour);
+        EXPECT_EQ(std::atol(end), kWednesday + 6 * kHour);
     }
     std::string before = start;
     EXPECT_EQ(BannerScheduleWeekdayWindow(at, start, end, from.c_str(), to.c_str(), 7), -1);

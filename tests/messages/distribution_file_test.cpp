@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
 #include "foundation/company.h"
@@ -110,6 +112,57 @@ TEST_F(MemberFileTest, ABuilderWritesItsOwnTemporaryFile) {
     EXPECT_EQ(mode, std::filesystem::perms(0644));
     std::filesystem::remove(in_the_way);
     EXPECT_EQ(files_beside(path_of("SALES TEAM")), 1);
+}
+
+// A list whose file cannot be written is not reported rebuilt: with a file
+// in the place of the members' folder no name in it can be made, and the
+// rebuild answers -1 for a list that has members.
+TEST_F(MemberFileTest, AFileThatCannotBeWrittenIsNoRebuiltList) {
+    add_header({"SALES TEAM", 2, "ACME", "SALES"});
+    const std::string folder = dbtest::root().file("home/tollgar/record/Users");
+    std::filesystem::rename(folder, folder + ".away");
+    dbtest::root().write("home/tollgar/record/Users", "");
+    listtest::fill(db_dist_record()->dds_list, "SALES TEAM");
+    const long answer = distribution_build_file_list(nullptr, 0);
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder + ".away", folder);
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(build("SALES TEAM"), lines({"P2", "P1", "P4"}));  // written again once it can be
+}
+
+// A read of the list that fails (its header, a user's entry, the walk of its
+// users or of its entries) leaves no list behind and answers -1: taken for
+// "no entry" it put an excluded person on the list, and taken for the end
+// of the walk it left the users after it out. Each round fails one more
+// read of the table; whatever failed, a list that is there is the whole
+// list.
+TEST_F(MemberFileTest, AListARefusedReadCutShortIsNoRebuiltList) {
+    add_header({"SALES TEAM", 2, "ACME", "SALES"});
+    add_person("SALES TEAM", "P5", DIST_STATE_INCLUDED);
+    add_person("SALES TEAM", "P1", DIST_STATE_EXCLUDED);
+    const std::string whole = lines({"P2", "P4", "P5"});
+    ASSERT_EQ(build("SALES TEAM"), whole);
+    for (const char* table : {"DIST", "STAF"}) {
+        bool failed = false;
+        for (int skip = 0; skip < 60; ++skip) {
+            SCOPED_TRACE(table);
+            SCOPED_TRACE(skip);
+            ASSERT_EQ(build("SALES TEAM"), whole);
+            listtest::fill(db_dist_record()->dds_list, "SALES TEAM");
+            isam_sqlite_inject_error_on(table, ISAM_ERR_IO, 1, skip);
+            const long answer = distribution_build_file_list(nullptr, 0);
+            const bool pending = isam_sqlite_injection_pending();
+            isam_sqlite_inject_error(0, 0);
+            if (pending) break;
+            if (answer == 0) {
+                EXPECT_EQ(content("SALES TEAM"), whole);
+            } else {
+                failed = true;
+                EXPECT_EQ(content("SALES TEAM"), "-");
+            }
+        }
+        EXPECT_TRUE(failed) << table;
+    }
 }
 
 TEST_F(MemberFileTest, SortKindsPickTheirRun) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/system/syspa.h"
 #include "messages/distribution_optin.h"
 #include "tests/messages/lists_fixture.h"
@@ -97,6 +99,30 @@ TEST_F(DistributionTest, PersonEntriesDecideLast) {
     EXPECT_STREQ(text, "A2        ,");
 }
 
+// Wherever a call on the distribution table fails during a membership test,
+// at each call in turn (a read, the choice of a key that the table layer
+// repeats), a user outside the list is never answered a member: a list
+// that everyone belongs to, first in the table, never stands in for the
+// list asked about.
+TEST_F(DistributionTest, AFailedCallNeverMakesAMember) {
+    add_header({"AAA EVERYONE", 0});
+    add_header({"K2", 2, "ACME", "SALES"});
+    add_person("K2", "A2", DIST_STATE_EXCLUDED);
+    for (const char* pin : {"A3", "B1", "A2", "GHOST"}) {
+        SCOPED_TRACE(pin);
+        int calls = 0;
+        for (int skip = 0; skip < 200; ++skip, ++calls) {
+            isam_sqlite_inject_error_on("DIST", ISAM_ERR_IO, 1, skip);
+            const int answer = DistributionIsMember(pin, "K2");
+            const bool consumed = isam_sqlite_injection_pending() == 0;
+            isam_sqlite_inject_error_on("DIST", 0, 0);
+            EXPECT_EQ(answer, DIST_NOT_MEMBER) << "at call " << skip;
+            if (!consumed) break;
+        }
+        EXPECT_GT(calls, 2);
+    }
+}
+
 TEST_F(DistributionTest, ViewByOrgWaivesTheClassForListUsers) {
     add_header({"K4", 4, "ACME", "", "CL1"});
     EXPECT_EQ(DistributionIsMember("L1", "K4"), DIST_NOT_MEMBER);
@@ -150,6 +176,76 @@ TEST_F(DistributionTest, OptingInAndOut) {
     EXPECT_TRUE(logged("Opt OUT of SYS OPT IN WEATHER"));
     EXPECT_EQ(DistributionCountMembers("SYS OPT IN WEATHER"), 0);
     EXPECT_EQ(DistributionIsMember("A1", "SYS OPT IN WEATHER"), DIST_NOT_MEMBER);
+}
+
+// An opt-out leaves an excluding entry: the user is out of the list already,
+// and deleting the entry would let the list's criteria (here A1's
+// organisation) take the user in again, to be paged by it.
+TEST_F(DistributionTest, AnOptOutKeepsTheEntryThatExcludesTheUser) {
+    add_header({"SYS OPT IN ACME", 3, "ACME"});
+    ASSERT_EQ(DistributionIsMember("A1", "SYS OPT IN ACME"), DIST_MEMBER);
+    ASSERT_GT(add_person("SYS OPT IN ACME", "A1", DIST_STATE_EXCLUDED), 0);
+    ASSERT_EQ(DistributionIsMember("A1", "SYS OPT IN ACME"), DIST_NOT_MEMBER);
+    DistributionPersonAdditionalPeopleUpdate("SYS OPT IN ACME", "A1", 0);
+    EXPECT_EQ(DistributionPersonState("A1", "SYS OPT IN ACME"), DIST_STATE_EXCLUDED);
+    EXPECT_EQ(DistributionIsMember("A1", "SYS OPT IN ACME"), DIST_NOT_MEMBER);
+}
+
+// A read of the user's entry that fails changes nothing: taken for "no
+// entry", an opt-in added a second including entry beside the first (every
+// page of the list twice). Each round lets one more table call through.
+TEST_F(DistributionTest, AnOptInWhoseReadFailedAddsNoSecondEntry) {
+    add_header({"SYS OPT IN WEATHER", 8});
+    DistributionPersonAdditionalPeopleUpdate("SYS OPT IN WEATHER", "A1", 1);
+    ASSERT_EQ(DistributionCountMembers("SYS OPT IN WEATHER"), 1);
+    bool failed = false;
+    for (int skip = 0; skip < 20; ++skip) {
+        isam_sqlite_inject_error_on("DIST", ISAM_ERR_IO, 1, skip);
+        DistributionPersonAdditionalPeopleUpdate("SYS OPT IN WEATHER", "A1", 1);
+        const bool pending = isam_sqlite_injection_pending();
+        isam_sqlite_inject_error(0, 0);
+        EXPECT_EQ(DistributionCountMembers("SYS OPT IN WEATHER"), 1) << skip;
+        failed = failed || logged("DistributionPersonAdditionalPeopleUpdate() read error");
+        if (pending) break;
+    }
+    EXPECT_TRUE(failed);
+}
+
+// A read of the list that fails never makes a user a member: the entry not
+// read may be the one that excludes the user (A1 is of the list's
+// organisation but excluded by an entry), and a restricting list not read
+// admits nobody. Each round fails one more read of the table.
+TEST_F(DistributionTest, AFailedReadMakesNobodyAMember) {
+    add_header({"ACME ONLY", 3, "ACME"});
+    ASSERT_GT(add_person("ACME ONLY", "A1", DIST_STATE_EXCLUDED), 0);
+    ASSERT_EQ(DistributionIsMember("A1", "ACME ONLY"), DIST_NOT_MEMBER);
+    ASSERT_EQ(DistributionRestrictionAdmits("A1", "ACME ONLY"), 0);
+    ASSERT_EQ(DistributionRestrictionAdmits("A2", "ACME ONLY"), 1);
+    ASSERT_EQ(DistributionRestrictionAdmits("B1", "NO SUCH LIST"), 1);
+    for (const char* table : {"DIST", "STAF"}) {
+        for (int skip = 0; skip < 20; ++skip) {
+            SCOPED_TRACE(table);
+            SCOPED_TRACE(skip);
+            isam_sqlite_inject_error_on(table, ISAM_ERR_IO, 1, skip);
+            const int member = DistributionIsMember("A1", "ACME ONLY");
+            const bool pending = isam_sqlite_injection_pending();
+            isam_sqlite_inject_error(0, 0);
+            EXPECT_EQ(member, DIST_NOT_MEMBER);
+            if (pending) break;
+        }
+        for (int skip = 0; skip < 20; ++skip) {
+            SCOPED_TRACE(table);
+            SCOPED_TRACE(skip);
+            isam_sqlite_inject_error_on(table, ISAM_ERR_IO, 1, skip);
+            const int excluded = DistributionRestrictionAdmits("A1", "ACME ONLY");
+            const int outside = DistributionRestrictionAdmits("B1", "ACME ONLY");
+            const bool pending = isam_sqlite_injection_pending();
+            isam_sqlite_inject_error(0, 0);
+            EXPECT_EQ(excluded, 0);
+            EXPECT_EQ(outside, 0);
+            if (pending) break;
+        }
+    }
 }
 
 TEST_F(DistributionTest, ClassListsEntriesAndTheSystemList) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
 #include "messages/instance_archive.h"
 #include "messages/voice_files.h"
@@ -141,6 +142,33 @@ TEST_F(InstanceArchiveTest, DirectoryMadeOnlyWhenTheMessagesOwnExists) {
     EXPECT_FALSE(listtest::logged("auto creating directory"));
     ASSERT_EQ(archive_rows().size(), 1u);
     EXPECT_EQ(archive_rows()[0].directory, "ARCH TWO");
+}
+
+// A look for the archive directory that fails is no absent directory: the
+// archive never makes a second directory of the name beside the one there.
+// Each round archives one more instance and fails one more read of the list
+// table.
+TEST_F(InstanceArchiveTest, AFailedLookMakesNoSecondArchiveDirectory) {
+    add_list({LIST_ARCHIVE_DIRECTORY, "ARCH ONE"});
+    auto directories = [] {
+        int n = 0;
+        for (int r = db_list_start_raw(); r > 0; r = db_list_next_raw()) {
+            const _list* l = db_list_record();
+            n += l->dls_kind == LIST_ARCHIVE_DIRECTORY && text(l->dls_name) == "ARCH ONE";
+        }
+        return n;
+    };
+    ASSERT_EQ(directories(), 1);
+    for (int skip = 0; skip < 30; ++skip) {
+        SCOPED_TRACE(skip);
+        instance("NOTACTIVE", "ARCH ONE");
+        isam_sqlite_inject_error_on("LIST", ISAM_ERR_IO, 1, skip);
+        BannerArchiveZXrecords(0, 1);
+        const bool pending = isam_sqlite_injection_pending();
+        isam_sqlite_inject_error(0, 0);
+        EXPECT_EQ(directories(), 1);
+        if (pending) break;
+    }
 }
 
 TEST_F(InstanceArchiveTest, DroppedInstanceLosesItsRecordingsArchivedKeepsThem) {

@@ -699,6 +699,31 @@ TEST_F(RespondTest, LabelRepliesAnswerEachInstanceOnce) {
     }
 }
 
+// An instance that an earlier answer of the walk closed (a list message
+// closes its member) is passed over: the instances after it with the label
+// are answered all the same.
+TEST_F(RespondTest, LabelRepliesGoOnPastAnInstanceTheWalkClosed) {
+    const int list = instance(300, 0, 'N');
+    const int member = instance(200, 0, 'N');
+    const int last = instance(100, 0, 'N');
+    for (int r : {list, member, last}) {
+        db_bann_setcur(r);
+        fill(db_bann_record()->dbn_label2, "BLDG L");
+        db_bann_write();
+    }
+    db_bann_setcur(list);
+    db_bann_record()->dbn_opt_1762 = 2;
+    db_bann_record()->dbn_list_record = 1;
+    db_bann_write();
+    WriteListStreamNumberData("T", list, member);
+    const int updates = queued("BU");
+    EXPECT_EQ(BannerReplyToLabel(1, "BLDG L", "", "R9"), 1);
+    EXPECT_EQ(queued("BU") - updates, 2);  // the list and the last instance
+    db_bann_setcur(last);
+    EXPECT_EQ(db_bann_record()->dbn_flag_letter[0], 'S');
+    EXPECT_EQ(text(db_bann_record()->dbn_pin_1283), "R9");
+}
+
 TEST_F(RespondTest, TerminateLabelReadsTheVariable) {
     define("#alarm", "#text");
     const int target = instance(100, 0, 'N');

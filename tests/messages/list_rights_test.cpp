@@ -231,6 +231,75 @@ TEST_F(ListRightsTest, TheStaffFilterHidesUsersOfARefusedList) {
     EXPECT_EQ(std::string(list), std::string("INNER") + std::string(25, ' '));
 }
 
+// A rights test whose tables cannot be read refuses: wherever a read of the
+// list, distribution or staff table fails during it, at each read in turn,
+// the object is not usable (a restricted one stays closed, an open one is
+// refused too) and the refusal is logged; with every read answered, the
+// answers are the usual ones.
+TEST_F(ListRightsTest, ATestWhoseTablesCannotBeReadRefuses) {
+    add_list({LIST_DIRECTORY, "MEMBERS ONLY", "DIR", "INNER"});
+    add_list({LIST_DIRECTORY, "NOT ME", "DIR", "EXCLUDING"});
+    add_list({LIST_DIRECTORY, "SALES ONLY", "DIR", "OUTER"});
+    add_list({LIST_SIGN_GROUP, "HIGH", "MGR"});
+    const struct {
+        int kind;
+        const char* name;
+        int answer;  // with every read answered
+    } cases[] = {
+        {LIST_DIRECTORY, "MEMBERS ONLY", 1},
+        {LIST_DIRECTORY, "NOT ME", 0},
+        {LIST_DIRECTORY, "SALES ONLY", 0},
+        {LIST_SIGN_GROUP, "HIGH", 0},
+        {2048, "EXCLUDING", 0},
+        {2048, "INNER", 1},
+    };
+    ListSetRightsUser("RIGHTS", "CL1");
+    for (const char* table : {"LIST", "DIST", "STAF"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(table) + ": " + c.name);
+            listtest::each_failed_read(
+                table, [&] { return ListUserMayUse(c.kind, c.name, ""); },
+                [&](bool met, int answer) {
+                    if (!met) {
+                        EXPECT_EQ(answer, c.answer);
+                        return;
+                    }
+                    EXPECT_EQ(answer, 0) << "a failed read let the rights test through";
+                    EXPECT_TRUE(listtest::logged("could not be read")) << "no refusal logged";
+                    listtest::log_lines().clear();
+                });
+            EXPECT_EQ(list_filter_off, 0);
+        }
+}
+
+// The message filter with a rights user set: a restricted message stays
+// hidden when the distribution list that restricts it cannot be read, so a
+// launch that finds it by name finds nothing; with the reads answered a
+// member finds it.
+TEST_F(ListRightsTest, AMessageWhoseRestrictionCannotBeReadStaysHidden) {
+    add_message({"DRILLS", "LF", "NOT FOR RIGHTS"});
+    listtest::fill(db_bann_record()->dbn_restrict_list, "EXCLUDING");
+    db_bann_write();
+    add_message({"DRILLS", "LF", "FOR MEMBERS"});
+    listtest::fill(db_bann_record()->dbn_restrict_list, "INNER");
+    db_bann_write();
+    messages_register_table_services();
+    ListSetRightsUser("RIGHTS", "CL1");
+    int met = listtest::each_failed_read(
+        "DIST", [] { return BannerFindMessage("DRILLS", "LF", "NOT FOR RIGHTS"); },
+        [](bool, int found) { EXPECT_EQ(found, 0) << "a failed read showed a restricted message"; });
+    EXPECT_GT(met, 0);
+    met = listtest::each_failed_read(
+        "DIST", [] { return BannerFindMessage("DRILLS", "LF", "FOR MEMBERS"); },
+        [](bool failed, int found) {
+            if (failed)
+                EXPECT_EQ(found, 0);
+            else
+                EXPECT_GT(found, 0);
+        });
+    EXPECT_GT(met, 0);
+}
+
 TEST_F(ListRightsTest, RegistrationKeepsTheOtherEntries) {
     table_services s{};
     s.stream_delete_records = [](int n) { return n * 2; };

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
 #include "database/tables/messages/stream.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/staff.h"
@@ -43,6 +46,30 @@ inline bool logged(const std::string& text) {
     for (const std::string& l : log_lines())
         if (l.find(text) != std::string::npos) return true;
     return false;
+}
+
+// Runs `act` with one engine call on the table (its 4-letter name, "DIST")
+// failing as the disk fails it, at each of the table's calls in turn, and
+// then once with none failing: check(met, result) sees each run, `met` true
+// when a read of a record failed during it (as the table layer counts them;
+// a failed choice of key that the layer repeats is no failed read). The
+// number of runs that met one.
+template <class Act, class Check>
+int each_failed_read(const char* table, Act act, Check check) {
+    int met_count = 0;
+    for (int skip = 0; skip < 500; ++skip) {
+        isam_sqlite_inject_error_on(table, ISAM_ERR_IO, 1, skip);
+        const long failed_before = db_read_failures();
+        const auto result = act();
+        const bool consumed = isam_sqlite_injection_pending() == 0;
+        const bool met = db_read_failures() != failed_before;
+        isam_sqlite_inject_error_on(table, 0, 0);
+        check(met, result);
+        if (!consumed) return met_count;
+        if (met) ++met_count;
+    }
+    ADD_FAILURE() << "a read of " << table << " still failed after 500 calls";
+    return met_count;
 }
 
 struct list_seed {

@@ -258,6 +258,23 @@ TEST_F(ListsTest, DirectoryForUserAndUsableListsFollowTheRestrictingList) {
     string_copy_pad(acting_user.pin, "1001", sizeof acting_user.pin);
     EXPECT_GT(ListFindDirectoryForUser("CLOSED", "CL2"), 0);
 
+    // A restricting list whose header cannot be read refuses the directory,
+    // at each read of the distribution table in turn, to the member too.
+    const int met = listtest::each_failed_read(
+        "DIST", [] { return ListFindDirectoryForUser("CLOSED", "CL2"); },
+        [](bool failed, int found) {
+            if (failed)
+                EXPECT_EQ(found, 0) << "a failed read opened a restricted directory";
+            else
+                EXPECT_GT(found, 0);
+        });
+    EXPECT_GT(met, 0);
+    std::memset(&acting_user, 0, sizeof acting_user);
+    listtest::each_failed_read(
+        "DIST", [] { return ListFindDirectoryForUser("CLOSED", "CL2"); },
+        [](bool, int found) { EXPECT_EQ(found, 0) << "a failed read opened a restricted directory"; });
+    string_copy_pad(acting_user.pin, "1001", sizeof acting_user.pin);
+
     // ListFindUsable: the first list of the kind from the name on that the
     // acting user may use.
     add_list({LIST_GROUP, "G1", "DIR", "INNER CIRCLE"});

@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "foundation/company.h"
 #include "messages/notes_tracking.h"
 #include "tests/messages/message_flow_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -83,6 +85,28 @@ TEST_F(QrvTrackingTest, StartWritesRegisteredLines) {
     EXPECT_EQ(db_voice_record()->dvc_record_kind, 2);
     EXPECT_EQ(text(db_voice_record()->dvc_owner_pin), "R1");
     EXPECT_EQ(read_file(path), line("R1") + line("R2"));
+}
+
+// A line the disk refuses is reported not written, and nothing of it stays:
+// half a line in the file read as a recipient whose fields were cut short,
+// and the next recipient's line ran on from it. The line after a refusal is
+// written whole.
+TEST_F(QrvTrackingTest, ALineTheDiskRefusesIsNotTracked) {
+    const std::string path = track({"R1"});
+    db_bann_setcur(message_);
+    BannerQRVStartTracking(1);
+    const std::string rooted = flowtest::rooted(path.c_str());
+    const long size = long(std::filesystem::file_size(rooted));
+    fill(db_bann_record()->dbn_pin, "R2");
+    {
+        testsupport::FileSizeLimit full(rlim_t(size + 20));
+        EXPECT_EQ(BannerQRVWriteTrackingLine(1, '0'), 0);
+    }
+    EXPECT_EQ(read_file(path), line("R1"));
+    fill(db_bann_record()->dbn_pin, "R3");
+    EXPECT_EQ(BannerQRVWriteTrackingLine(1, '0'), 1);
+    BannerQRVStopTracking();
+    EXPECT_EQ(read_file(path), line("R1") + line("R3"));
 }
 
 // Fields 1 to 4 are rewritten in place, 17 characters, by program and code.

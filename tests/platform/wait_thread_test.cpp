@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -327,6 +328,58 @@ TEST(Wait, AWaitThatBeganWithoutAHookAsksTheOneSetAfter) {
     EXPECT_EQ(w.ended_ms - w.started_ms, 5000);
     EXPECT_EQ(h.calls, 1);
     event_close(w.event);
+}
+
+// A test that swaps a hook of big steps for one of small ones (a road test
+// that lets half a minute pass, then counts the seconds a sign takes) must
+// never see a big step land after the swap: the swap returns only once the
+// step the old hook allowed is made. Here the wait's last look at its items
+// stands still while the swap is asked for.
+int64_t big_step(void*, const int*, int) {
+    return 10'000;
+}
+int64_t small_step(void*, const int*, int) {
+    return 500;
+}
+
+TEST(Wait, AStepTheReplacedHookAllowedIsMadeBeforeTheSwapReturns) {
+    FakeClock fake;
+    clock_set_wait_hook(&big_step, nullptr);
+    const int64_t t0 = clock_monotonic_ms();
+    struct Look {
+        std::atomic<bool> entered{false}, released{false};
+    } look;
+    std::thread waiter([&] {
+        const int none[] = {-1};
+        clock_wait_hook_advance(
+            none, 0, t0 + 60'000,
+            [](void* p) {
+                auto* l = static_cast<Look*>(p);
+                l->entered = true;
+                while (!l->released) sched_yield();
+                return true;
+            },
+            &look);
+    });
+    ASSERT_TRUE(testsupport::eventually([&] { return look.entered.load(); }));
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> swapped{false};
+    std::atomic<int64_t> clock_at_swap{-1};
+    std::thread swapper([&] {
+        tid = gettid();
+        clock_set_wait_hook(&small_step, nullptr);
+        clock_at_swap = clock_monotonic_ms();
+        swapped = true;
+    });
+    // The swap has returned, or waits for the hook's lock.
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return swapped.load() || (tid != 0 && testsupport::thread_state(tid) == 'S');
+    }));
+    look.released = true;
+    waiter.join();
+    swapper.join();
+    EXPECT_EQ(clock_at_swap.load() - t0, 10'000) << "the old hook's step came after the swap";
+    clock_set_wait_hook(nullptr, nullptr);
 }
 
 // ---- threads ----

@@ -363,4 +363,39 @@ TEST_F(BrowserSignRoad, ALaunchedAlertOpensItsPageInTheSignsBrowser) {
     EXPECT_NE(html.find("<DIV id='big-text'>FIRE IN HALL B</DIV>"), std::string::npos) << html;
 }
 
+// A browser sign whose page the server cannot write (a file stands where
+// the pages' folder belongs) shows nothing: its browser is never sent a
+// message page, `tgserver devices` shows it in trouble, and a launch whose
+// only sign it is reports it in trouble and fails instead of counting it as
+// showing the alert.
+TEST_F(BrowserSignRoad, ASignWhosePageCannotBeWrittenIsInTroubleNotShown) {
+    testsupport::RecordingSpawner spawner;
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BROWSSIGNF", "--set",
+          "dhc_deviceid=HALLSCREEN"});
+    root.write("home/tollgar/public_html/browser_signs", "not a folder");
+    serve_and_sync({"--listen", "0.0.0.0"});
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "EVAC", "--text",
+          "\xC3\x89VACUEZ LE HALL B"});
+    // The first launch: the page is written (and fails) as the engine shows
+    // the alert, so its answer already knows the sign is in trouble.
+    const servertest::ToolResult fire =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(fire.status, 1) << fire.out << fire.err << server_.log();
+    EXPECT_NE(fire.out.find("shown on 0 devices"), std::string::npos) << fire.out;
+    EXPECT_NE(fire.out.find("in trouble: 2 Trouble"), std::string::npos) << fire.out;
+    ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "HALLSCREEN") == 2; }))
+        << server_.log() << roadtest::joined(enginetest::log_lines());
+    const servertest::ToolResult evac =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "EVAC"});
+    EXPECT_EQ(evac.status, 1) << evac.out << evac.err;
+    EXPECT_NE(evac.out.find("shown on 0 devices"), std::string::npos) << evac.out;
+    EXPECT_NE(evac.out.find("in trouble: 2 Trouble"), std::string::npos) << evac.out;
+    settle();
+    for (const testsupport::SpawnRecord& r : spawner.starts())
+        for (const std::string& a : r.argv)
+            EXPECT_EQ(a.find("BROWSER_SIGN_"), std::string::npos) << a;
+}
+
 }  // namespace

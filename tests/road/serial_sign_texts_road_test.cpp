@@ -56,53 +56,6 @@ std::string long_text() {
     return text + "FIN.!";
 }
 
-// What a page shows of its text, a letter of the sign's own (its code for
-// a letter beyond ASCII) as "?": the family's codes left out (the RCD's
-// command bytes from 0x80 on; the Alpha's control bytes, 0x08 with the
-// letter after it a letter of its own; the Prolite's "<..>" commands, "<E.>"
-// a letter of its own; the HX's codes from 0xFA on with the letter after
-// them). A Sunrise page writes its letters in ASCII; its codes ("^...")
-// stand before and after the text.
-std::string shown_text(Family family, const std::string& page) {
-    std::string out;
-    for (size_t i = 0; i < page.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(page[i]);
-        switch (family) {
-            case Family::rcd:
-                if (c >= 0x80) continue;
-                break;
-            case Family::alpha:
-                if (c == 0x08) {
-                    out += '?';
-                    ++i;
-                    continue;
-                }
-                if (c < 0x20) continue;
-                break;
-            case Family::prolite:
-                if (c == '<') {
-                    const size_t end = page.find('>', i);
-                    if (end != std::string::npos && end - i <= 6) {
-                        if (end - i == 3 && page[i + 1] == 'E') out += '?';
-                        i = end;
-                        continue;
-                    }
-                }
-                break;
-            case Family::hx:
-                if (c >= 0xFA) {
-                    ++i;
-                    continue;
-                }
-                break;
-            case Family::sunrise:
-                break;
-        }
-        out += char(c);
-    }
-    return out;
-}
-
 struct SignOnLine {
     const char* name;
     const char* kind;
@@ -157,18 +110,8 @@ class SerialSignTexts : public roadtest::SignRoad {
             if (!l->idle()) return false;
         return true;
     }
-    // What the sign shows: the texts of the pages its last run sequence
-    // names, in that order (a Prolite sign's chain of pages followed).
-    std::string shows(const SignOnLine& s) {
-        const SignProtocol& p = *signs_[s.name];
-        const std::map<char, std::string> pages = p.pages();
-        std::string text;
-        for (const char page : p.pages_shown()) {
-            const auto it = pages.find(page);
-            if (it != pages.end()) text += shown_text(s.family, it->second);
-        }
-        return text;
-    }
+    // What the sign shows (SignProtocol::text_shown).
+    std::string shows(const SignOnLine& s) { return signs_[s.name]->text_shown(); }
     std::string story() {
         std::string out;
         for (const SignOnLine& s : kLines) {

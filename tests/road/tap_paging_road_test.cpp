@@ -8,7 +8,8 @@
 // still logged on, so that one log-on carries both, and neither page is sent
 // twice, also when the terminal's acknowledgement comes in two pieces. Pages
 // that fail because the terminal's line dropped during the call go, once
-// each, when it returns.
+// each, when it returns. Pages for a second terminal that the look-ups of
+// one pass reach each reach that terminal once, none lost.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,6 +68,25 @@ class TapPagingRoad : public roadtest::SignRoad {
         args.insert(args.end(), {"--text", text, "--set", "dwc_data=" + pin, "--set",
                                  "dwc_guon_table=1234", "--set", "dwc_pid_or_pin=301"});
         return args;
+    }
+
+    // TX1 and TX2 on COM1 (the line) and COM3, both ports named in the
+    // node's configuration: TX1 on COM1 and TX2 on COM3, or the other way.
+    void add_two_transmitters(testsupport::PtyPair& com3, bool tx1_on_com1) {
+        enginetest::write_config("COM1_DEVICE " + line.port_path() + "\nCOM3_DEVICE " +
+                                 com3.port_path() + "\n");
+        tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
+              tx1_on_com1 ? "dhc_comm_port=00" : "dhc_comm_port=02", "--set",
+              "dhc_deviceid=TX1"});
+        tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
+              tx1_on_com1 ? "dhc_comm_port=02" : "dhc_comm_port=00", "--set",
+              "dhc_deviceid=TX2"});
+    }
+    // The page texts of the blocks a terminal took, in order.
+    static std::vector<std::string> texts(const FakeTapTerminal& t) {
+        std::vector<std::string> out;
+        for (const std::string& b : t.blocks()) out.push_back(b.substr(6, b.find('\x03') - 7));
+        return out;
     }
 
     void two_pages_on_one_logon(FakeTapTerminal::Answer acknowledgement);
@@ -237,6 +257,50 @@ TEST_F(TapPagingRoad, AnotherRecordReachedDuringAPageCallIsCarriedOutNext) {
     EXPECT_FALSE(enginetest::logged("reached during a page call was not kept"));
 }
 
+// Two terminals: TX1 on COM1, whose first two pages go unanswered, and TX2
+// on COM3, in one burst of pages queued before the node starts: ONE and TWO
+// for TX1, A for TX2, THREE for TX1, B and C for TX2. The call of ONE takes
+// TWO over; both fail and are kept, and the next-page look-up reaches A,
+// which the node keeps for its next pass; the call of A reaches THREE, kept
+// likewise. THREE's command first sends TX1's kept pages again, each in a
+// call of its own: the first of those calls reaches B, and from then on the
+// node holds B. A later call must not take C from the server while B is
+// held, or C, counted as delivered, is lost. Each terminal gets each of its
+// pages once, in order.
+TEST_F(TapPagingRoad, PagesReachedWhileAnotherRecordIsHeldAreNotLost) {
+    testsupport::PtyPair com3;
+    FakeTapTerminal tx1(line), tx2(com3);
+    tx1.script(std::vector<FakeTapTerminal::Answer>(12, FakeTapTerminal::Answer::none));
+    tx1.answer_by_default(FakeTapTerminal::Answer::ack_cr);
+    tx2.answer_by_default(FakeTapTerminal::Answer::ack_cr);
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockDriver clock([&] { return tx1.idle() && tx2.idle(); },
+                                   roadtest::kNodeClockStepMs);
+    add_two_transmitters(com3, true);
+    const std::string a = "EVACUATE HALL A - USE THE STAIRS", b = "EVACUATE HALL B - USE EXIT 4",
+                      c = "HALL C: SHELTER IN PLACE";
+    page_to("TX1", "ONE", "PIN1");
+    page_to("TX1", "TWO", "PIN2");
+    page_to("TX2", a, "PIN3");
+    page_to("TX1", "THREE", "PIN4");
+    page_to("TX2", b, "PIN5");
+    page_to("TX2", c, "PIN6");
+    serve_and_sync();
+
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return enginetest::logged("PAGE OK           PIN=PIN4") && tx2.logoffs() >= 2;
+    })) << node_log();
+    settle([&] { return tx1.idle() && tx2.idle(); });
+    EXPECT_TRUE(queue_empty()) << queue();
+    EXPECT_EQ(texts(tx2), (std::vector<std::string>{a, b, c})) << node_log();
+    const std::vector<std::string> on_tx1 = texts(tx1);
+    ASSERT_EQ(on_tx1.size(), 15u) << testing::PrintToString(on_tx1);
+    EXPECT_EQ(std::vector<std::string>(on_tx1.end() - 3, on_tx1.end()),
+              (std::vector<std::string>{"ONE", "TWO", "THREE"}));
+    EXPECT_TRUE(tx1.faults().empty()) << testing::PrintToString(tx1.faults());
+    EXPECT_TRUE(tx2.faults().empty()) << testing::PrintToString(tx2.faults());
+}
+
 }  // namespace
 
 namespace {
@@ -250,12 +314,7 @@ namespace {
 // is no transmitter: device_commands_test.)
 TEST_F(TapPagingRoad, APageThroughSendReachesTheTransmitterOnItsOwnPort) {
     testsupport::PtyPair com3;
-    enginetest::write_config("COM1_DEVICE " + line.port_path() + "\nCOM3_DEVICE " +
-                             com3.port_path() + "\n");
-    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
-          "dhc_comm_port=02", "--set", "dhc_deviceid=TX1"});
-    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
-          "dhc_comm_port=00", "--set", "dhc_deviceid=TX2"});
+    add_two_transmitters(com3, false);
     FakeTapTerminal on_com3(com3), on_com1(line);
     on_com3.answer_by_default(FakeTapTerminal::Answer::ack_cr);
     on_com1.answer_by_default(FakeTapTerminal::Answer::ack_cr);
@@ -272,11 +331,6 @@ TEST_F(TapPagingRoad, APageThroughSendReachesTheTransmitterOnItsOwnPort) {
         << testing::PrintToString(on_com3.blocks()) << "\nnode:\n"
         << node_log();
     settle(idle);
-    const auto texts = [](const FakeTapTerminal& t) {
-        std::vector<std::string> out;
-        for (const std::string& b : t.blocks()) out.push_back(b.substr(6, b.find('\x03') - 7));
-        return out;
-    };
     EXPECT_EQ(texts(on_com3), std::vector<std::string>{east});
     EXPECT_EQ(texts(on_com1), std::vector<std::string>{west});
     EXPECT_FALSE(enginetest::logged("NO TRANSMITTER FOUND"));

@@ -127,6 +127,78 @@ TEST_F(DeviceCommands, DeviceAddSetsTheRecordFieldsByTheirKeys) {
     EXPECT_NE(again.err.find("already taken"), std::string::npos) << again.err;
 }
 
+// The id device add gives is one no device has, also when a device removed
+// left the node's count below the numbers of the devices after it.
+TEST_F(DeviceCommands, TheIdDeviceAddGivesIsFreeAfterARemoval) {
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL PAGE"});
+    ok({"device", "remove", "--db", db_, "--device", "ROOM1_VIRTL_SIGN_1"});
+    EXPECT_EQ(ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL PAGE"}),
+              "device 3 (ROOM1_VIRTL_PAGE_3) added to node ROOM1\n");
+    EXPECT_EQ(ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"}),
+              "device 4 (ROOM1_VIRTL_SIGN_3) added to node ROOM1\n");
+    EXPECT_EQ(devices("ROOM1").size(), 3u);
+}
+
+// A page's PIN travels in the records' character set, as its text does: an
+// accented PIN of 30 characters fills the record's field whole.
+TEST_F(DeviceCommands, APagesAccentedPinTravelsInTheRecordsCharacterSet) {
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL PAGE"});
+    const std::string pin = "Zoé-Müller-Ødegård-Français-42";  // 30 characters
+    EXPECT_EQ(
+        ok({"page", "--db", db_, "--node", "ROOM1", "--text", "Appelez l'école", "--pin", pin}),
+        "page 1 queued for node ROOM1\n");
+    const auto queued = queue();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(std::string(queued[0].rec.dwc_data, 30),
+              "Zo\xE9-M\xFCller-\xD8"
+              "deg\xE5rd-Fran\xE7"
+              "ais-42");
+    EXPECT_STREQ(queued[0].rec.dwc_msg_buffer,
+                 "Appelez l'\xE9"
+                 "cole");
+}
+
+// A device id with accented letters (kept in the records' Windows-1252, as
+// every --set value) is printed, found and removed as the operator wrote it
+// in UTF-8: device add, send --device, device remove and the refusal of the
+// same id again all name it whole, and the id a command prints is the one
+// the next takes.
+TEST_F(DeviceCommands, AnAccentedDeviceIdIsShownAndFoundAsTheOperatorWroteIt) {
+    const std::string id = "SALLE_ÉTÉ_CAFÉ_ÀÇÜ_Ø_30_CHARS";  // 30 characters, 37 bytes
+    EXPECT_EQ(ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE", "--set",
+                  "dhc_deviceid=" + id}),
+              "device 1 (" + id + ") added to node ROOM1\n");
+    ASSERT_EQ(devices("ROOM1").size(), 1u);
+    EXPECT_EQ(server_trim(devices("ROOM1")[0].rec.deviceid, 31),
+              "SALLE_\xC9T\xC9_CAF\xC9_\xC0\xC7\xDC_\xD8_30_CHARS");
+    EXPECT_NE(ok({"devices", "--db", db_, "--node", "ROOM1"}).find(" " + id + " "),
+              std::string::npos);
+
+    const auto twin = run_tool({"device", "add", "--db", db_, "--node", "ROOM2", "--kind",
+                                "VIRTL SIGN", "--set", "dhc_deviceid=" + id});
+    EXPECT_EQ(twin.status, 2);
+    EXPECT_NE(twin.err.find("device id '" + id + "' is empty or already taken"), std::string::npos)
+        << twin.err;
+    EXPECT_TRUE(devices("ROOM2").empty());
+
+    const auto sent =
+        run_tool({"send", "--db", db_, "--code", "VB", "--device", id, "--text", "0Évacuez"});
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_EQ(sent.out, "VB 1 queued for node ROOM1\n");
+    const auto queued = queue();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].rec.dwc_record_num, 1);
+
+    const auto removed = run_tool({"device", "remove", "--db", db_, "--device", id});
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(removed.out, "device 1 (" + id + ") removed from node ROOM1\n");
+    EXPECT_TRUE(devices("ROOM1").empty());
+    const auto again = run_tool({"device", "remove", "--db", db_, "--device", id});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("unknown device '" + id + "'"), std::string::npos) << again.err;
+}
+
 // A kind code the kinds table once carried and no longer does ("TEST SIGN ",
 // a spare sign row that gave its devices another family's frames): a file
 // that holds a device of it still opens, lists the device by its stored

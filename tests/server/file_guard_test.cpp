@@ -21,9 +21,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -607,6 +609,77 @@ TEST_F(HeldCopyOfTheLog, ATornReadOfTheServeTokenIsNotTakenForAnEarlierCopy) {
               std::string::npos)
         << observer.guard.verdict().what;
     sqlite3_close(conn);
+}
+
+}  // namespace
+
+namespace {
+
+std::string bytes_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+using GuardOfAFileCopiedOver = servertest::InstalledDatabase;
+
+// The guard starts while a reader of an older state (an operator's command
+// reading the node list) holds its serve token out of the file, so that it
+// tries the token's copy again and again; another installation's database is
+// copied over the file in place meanwhile, and the reader ends. The guard
+// copies nothing of the old database's log into the copy: its bytes stay as
+// copied, and the guard finds it overwritten.
+TEST_F(GuardOfAFileCopiedOver, ItsTokenIsNeverCopiedIntoTheCopy) {
+    const std::string other = root_.file("other.db");
+    for (const Strings& args : {Strings{"init", "--db", other},
+                                Strings{"node", "add", "--db", other, "OTHER1"}}) {
+        const auto r = servertest::run_tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const std::string copied = bytes_of(other);
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(reader);
+
+    const int notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    FileGuard guard;
+    std::string error;
+    ASSERT_TRUE(guard.start(db_, -1, notify_fd, &error)) << error;
+    // The guard's token committed (into the log, which the reader keeps out
+    // of the file).
+    sqlite3* look = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &look, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const bool token_written = testsupport::eventually([&] {
+        sqlite3_stmt* st = nullptr;
+        bool there = false;
+        if (sqlite3_prepare_v2(look, "SELECT count(*) FROM tg_serve_token", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            there = sqlite3_column_int(st, 0) > 0;
+        sqlite3_finalize(st);
+        return there;
+    });
+    sqlite3_close(look);
+    ASSERT_TRUE(token_written);
+
+    {
+        std::ofstream over(db_, std::ios::binary | std::ios::trunc);
+        over << copied;
+    }
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return guard.verdict().finding != FileGuard::Finding::none; }));
+    EXPECT_EQ(guard.verdict().finding, FileGuard::Finding::copied_over) << guard.verdict().what;
+    EXPECT_TRUE(bytes_of(db_) == copied);
+    guard.stop();
+    close(notify_fd);
 }
 
 }  // namespace

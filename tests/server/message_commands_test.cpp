@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "messages/lists.h"
 #include "messages/message_requests.h"
 #include "platform/clock.h"
+#include "server/launch_report.h"
 #include "server/message_commands.h"
 #include "server/store.h"
 #include "tests/server/server_harness.h"
@@ -26,27 +29,9 @@
 
 namespace {
 
+using servertest::rows_holding;
 using servertest::run_tool;
 using Strings = std::vector<std::string>;
-
-// Rows of a library table (t_<key>) whose record holds the text.
-int rows_holding(const std::string& db, const char* table, const std::string& text) {
-    sqlite3* h = nullptr;
-    int n = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 5000);
-        const std::string sql = std::string("SELECT count(*) FROM t_") + table +
-                                " WHERE instr(rec, CAST(?1 AS BLOB)) > 0";
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return n;
-}
 
 // Removes a sign group through the library's own list table (its indexes are
 // the table engine's), as an installation without it would be.
@@ -225,6 +210,76 @@ TEST_F(MessageCommands, ALaunchGivesAMobilePlayerItsTextAndLeavesNothingQueued) 
     EXPECT_EQ(queued(), 0);
     EXPECT_NE(server.log().find("No SNPP daemon (tgsnpp.0) runs"), std::string::npos)
         << server.log();
+}
+
+// What a launch says of a device whose system alert the engine queued for
+// itself and has not recorded yet: the display that failed on it (a browser
+// sign whose page could not be written) raised the alert and answered the
+// launch before the engine's loop recorded it in the device's alarm status.
+// The newest alert queued for a device decides, over its recorded status;
+// a clear takes it out of trouble. Each case a mobile player (the server
+// reaches it itself, so it is shown unless in trouble) and an instance of
+// its own.
+TEST_F(MessageCommands, ALaunchCountsADevicesAlertTheEngineHasNotRecordedYet) {
+    ok({"init", "--db", db_});
+    ok({"node", "add", "--db", db_, "DESK1"});
+    const std::string alert = "SYSTEM ALERT SIGN", clear = "SYSTEM ALERT CLEAR";
+    const struct Case {
+        const char* id;
+        int recorded;  // the device's alarm status
+        Strings queued;  // the alerts queued about it, oldest first
+        const char* state;
+    } cases[] = {
+        {"QUIET", 0, {}, "shown"},
+        {"RAISED", 0, {alert}, "in trouble: 2 Trouble (raised, not recorded yet)"},
+        {"RECORDED", 2, {}, "in trouble: 2 Trouble"},
+        {"CLEARING", 2, {clear}, "shown"},
+        {"OVER", 0, {alert, clear}, "shown"},
+        {"AGAIN", 2, {clear, alert}, "in trouble: 2 Trouble (raised, not recorded yet)"},
+    };
+    std::vector<long> instances;
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        long instance = 100;
+        for (const Case& c : cases) {
+            ServerDevice d;
+            ASSERT_TRUE(store.add_device("DESK1", "MMPCMOBILE", &d, &error,
+                                         [&](_hard& h, std::string*) {
+                                             std::snprintf(h.deviceid, sizeof h.deviceid, "%-30s",
+                                                           c.id);
+                                             h.device_alarm_status = static_cast<signed char>(
+                                                 c.recorded);
+                                             return true;
+                                         }))
+                << error;
+            for (const std::string& name : c.queued) {
+                _wtc w{};
+                std::memcpy(w.dwc_rec_type, "sA", 2);
+                std::memcpy(w.dwc_msg_destin, "BB", 2);
+                w.dwc_record_num = int32_t(d.recno);
+                std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "%-30s", name.c_str());
+                ASSERT_GT(store.queue(w), 0);
+            }
+            ASSERT_TRUE(store.note_reached(++instance, {d.recno}));
+            instances.push_back(instance);
+        }
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].id);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int rc = launch_report(db_, "ALERTS/FIRE", instances[i], "ALL SIGNS");
+        const std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        const bool shown = std::string(cases[i].state) == "shown";
+        EXPECT_EQ(rc, shown ? 0 : 1) << out;
+        EXPECT_NE(out.find(shown ? "shown on 1 device" : "shown on 0 devices"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find(std::string(cases[i].id) + " "), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string(" ") + cases[i].state + "\n"), std::string::npos) << out;
+    }
 }
 
 // A browser sign's page names the server by its own address when the

@@ -24,6 +24,10 @@ struct ToolResult {
 // the status is -1 and err says so.
 ToolResult run_tool(const std::vector<std::string>& args);
 
+// The rows of a library table (t_<key>) of the database whose record holds
+// the text anywhere; -1 when the file or table cannot be read.
+int rows_holding(const std::string& db, const char* table, const std::string& text);
+
 // Whether a server loop has taken every byte its clients sent, has nothing
 // on its way to them, and sleeps in its wait: what it has not answered (a
 // held poll, an answer that waits for a commit) it holds until a record, a

@@ -11,7 +11,8 @@
 // that wait for a removal's commit and those that do not, the log's copies
 // beside an operator's alert, slow readers; a node's adds; the engine's
 // syncs (EngineSyncLoop, TakenSyncLoop, FullDiskClaimLoop) and a sync that
-// cannot be queued.
+// cannot be queued; reads that fail: a sync's device list, a node's visual
+// groups, a delivery, the node list, the system parameters a "pS" carries.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,7 +35,11 @@
 
 #include <sqlite3.h>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/isam/sqlite_text_key.h"
+#include "database/records/sign_record.h"
+#include "foundation/strings.h"
 #include "platform/clock.h"
 #include "server/engine_child.h"
 #include "server/server.h"
@@ -186,6 +192,9 @@ long queue_record(const std::string& db, const char* code, const char* node, con
     return recno;
 }
 
+// The text of a field of the record a reply carries (below).
+std::string field_of(const std::string& reply, const std::string& name);
+
 class ServerLoop : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -217,6 +226,16 @@ class ServerLoop : public ::testing::Test {
         platform::clock_use_real();
     }
     void start(int identify_s = 10, int max_clients = 20000) {
+        const long looks = stats_.file_looks;
+        launch(identify_s, max_clients);
+        ASSERT_TRUE(testsupport::eventually([&] { return port_.load() > 0; }));
+        // The server is up once its file watcher has taken its first look:
+        // a test that then takes every descriptor of the process leaves the
+        // server's start-up (and the sanitizers' own checks there) none short.
+        ASSERT_TRUE(testsupport::eventually([&] { return stats_.file_looks > looks; }));
+    }
+    // The server's thread, started; ended_ is set when server_run returns.
+    void launch(int identify_s = 10, int max_clients = 20000) {
         settings_.db_path = db_;
         settings_.write_hook = &hook_;
         settings_.port = 0;
@@ -226,16 +245,12 @@ class ServerLoop : public ::testing::Test {
         settings_.listening_port = &port_;
         settings_.stats = &stats_;
         stop_fd_ = eventfd(0, EFD_CLOEXEC);
-        const long looks = stats_.file_looks;
+        ended_ = false;
         thread_ = std::thread([this] {
             loop_tid_ = pid_t(gettid());
             result_ = server_run(settings_, stop_fd_);
+            ended_ = true;
         });
-        ASSERT_TRUE(testsupport::eventually([&] { return port_.load() > 0; }));
-        // The server is up once its file watcher has taken its first look:
-        // a test that then takes every descriptor of the process leaves the
-        // server's start-up (and the sanitizers' own checks there) none short.
-        ASSERT_TRUE(testsupport::eventually([&] { return stats_.file_looks > looks; }));
     }
     void stop() {
         if (!thread_.joinable()) return;
@@ -244,6 +259,13 @@ class ServerLoop : public ::testing::Test {
         thread_.join();
         close(stop_fd_);
         EXPECT_EQ(result_, 0);
+    }
+    // DESK1 gets a second device, a pager, beside its sign.
+    void add_pager_to_desk1() {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        ASSERT_TRUE(store.add_device("DESK1", "VIRTL PAGE", nullptr, &error)) << error;
     }
     // A new server on the same file, as after a restart.
     void restart() {
@@ -272,6 +294,17 @@ class ServerLoop : public ::testing::Test {
             return -1;
         if (read_packet(fd).find("SYNC") == std::string::npos) return -1;
         return fd;
+    }
+    // A field of the "pS" queued for DESK1 that answers a held poll of its
+    // client fd.
+    std::string parameter_given(int fd, const char* field) {
+        const long holds = stats_.polls_held;
+        EXPECT_TRUE(send_all(fd, find_request(true)));
+        EXPECT_TRUE(held(holds + 1));
+        EXPECT_GT(queue_record(db_, "pS", "DESK1", "998", ""), 0);
+        const std::string reply = read_packet(fd);
+        EXPECT_EQ(rec_type_of(reply), "pS") << reply;
+        return field_of(reply, field);
     }
     // Waits until the server has held n polls so far (the server's own count).
     bool held(long n) {
@@ -302,7 +335,8 @@ class ServerLoop : public ::testing::Test {
     std::atomic<int> port_{0};
     std::atomic<pid_t> loop_tid_{0};  // the thread the server's loop runs on
     int stop_fd_ = -1;
-    int result_ = -1;
+    std::atomic<int> result_{-1};
+    std::atomic<bool> ended_{false};
     long fd_limit_ = 0;
     std::thread thread_;
     std::vector<int> fds_;
@@ -1039,7 +1073,6 @@ TEST_F(ServerLoop, AnIdleServerDoesNotLookAtTheFile) {
     EXPECT_GT(stats_.file_looks, looks);
 }
 
-
 // A node's whole sync, with the engine answering it: the node's sync request
 // and the engine's "HS" answer for it.
 std::string sync_request() {
@@ -1441,6 +1474,325 @@ TEST_F(ServerLoop, ASyncThatCannotBeQueuedForTheEngineIsAnsweredByTheServerAndNo
         << log;
     EXPECT_EQ(log.find("cannot rollback"), std::string::npos) << log;
     close(engine.notify_fd);
+}
+
+// The server answers a node's sync itself (no engine runs): the node's
+// devices from the hardware table, then the closing record, from which the
+// node rebuilds its device list (a device left out of it is taken off the
+// node). A read of the table that fails (the disk failed: the table engine
+// answers an I/O error), at each of the sync's calls on the table in turn,
+// answers nothing yet: no list cut short goes out closed as if whole. The
+// node's next poll reads the table again and gets its two devices, the
+// closing record, and then the alert queued for it.
+TEST_F(ServerLoop, ASyncIsNeverAnsweredWithADeviceListAFailedReadCutShort) {
+    add_pager_to_desk1();
+    start();
+    bool whole = false;
+    for (int skip = 0; skip < 20 && !whole; ++skip) {
+        SCOPED_TRACE("the read fails after " + std::to_string(skip) + " call(s)");
+        ASSERT_GT(queue_for("DESK1", "Evacuate"), 0);
+        const int desk1 = client("DESK1");
+        ASSERT_GE(desk1, 0);
+        isam_sqlite_inject_error_on("HARD", ISAM_ERR_IO, 1, skip);
+        ASSERT_TRUE(send_all(desk1, sync_request()));
+        EXPECT_GT(std::atol(field_of(read_packet(desk1), "return").c_str()), 0);
+        whole = isam_sqlite_injection_pending() != 0;
+        isam_sqlite_inject_error_on("HARD", 0, 0);
+        // What the node's polls are answered with, up to the alert.
+        std::vector<std::string> got;
+        for (int i = 0; i < 8 && (got.empty() || got.back() != "VB"); ++i) {
+            ASSERT_TRUE(send_all(desk1, find_request(true)));
+            const std::string reply = read_packet(desk1);
+            std::string type = rec_type_of(reply);
+            if (type == "HS" && field_of(reply, "dwc_flag") == "0")
+                type += " closing, count " + field_of(reply, "dwc_parent_recno");
+            got.push_back(type);
+        }
+        EXPECT_EQ(got, (std::vector<std::string>{"HS", "HS", "HS closing, count 2", "VB"}));
+        ASSERT_TRUE(send_all(desk1, find_request(true)));  // the alert was read
+        EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+        close(desk1);
+    }
+    EXPECT_TRUE(whole) << "a read still failed during the last sync";
+}
+
+// Each device's visual groups on the file, "DEVICE:GROUP,GROUP" in the
+// table's order, the devices in id order.
+std::string memberships_on_file(const std::string& db) {
+    std::map<std::string, std::string> of;
+    sqlite3* conn = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(conn, "SELECT rec FROM t_SIGNISAM ORDER BY recno", -1, &st, nullptr) ==
+        SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            _signs s{};
+            std::memcpy(&s, sqlite3_column_blob(st, 0),
+                        std::min(sizeof s, size_t(sqlite3_column_bytes(st, 0))));
+            std::string& groups = of[field_text(s.dsg_deviceid)];
+            groups += (groups.empty() ? "" : ",") + field_text(s.dsg_group);
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(conn);
+    std::string out;
+    for (const auto& [device, groups] : of) out += (out.empty() ? "" : " ") + device + ":" + groups;
+    return out;
+}
+
+// The visual groups a node announces become memberships of each of its
+// devices that has none, all of them: a device keeps the memberships it
+// has, so one left with some of the list would never get the rest. Wherever
+// a call on the membership table fails while the node connects (a write
+// the disk refused, a read that failed), at each of them in turn, each of
+// the node's two devices has all the groups or none, none twice; and the
+// node's next connection gives every device that has none the whole list.
+// Once they have it, a connection whose calls fail in turn leaves it as it
+// is (a membership read that failed is no device without groups).
+TEST_F(ServerLoop, ANodesVisualGroupsReachEachDeviceWholeOrNotAtAll) {
+    add_pager_to_desk1();
+    start();
+    const auto connect_announcing = [&] {
+        const int fd = connect_to(port_);
+        if (fd < 0) return false;
+        fds_.push_back(fd);
+        return read_packet(fd).find("SERVERTIME") != std::string::npos &&
+               send_all(fd, packet(std::string(" COMPRESSION=2  NODENAME=DESK1 "
+                                               "~SOFTWARE=05.00.32 ~VISUALGROUPS LOBBY,GYM") +
+                                   '\0')) &&
+               read_packet(fd).find("SYNC") != std::string::npos;
+    };
+    const std::string whole = "DESK1_VIRTL_PAGE_2:LOBBY,GYM DESK1_VIRTL_SIGN_1:LOBBY,GYM";
+    const std::set<std::string> allowed = {
+        "", "DESK1_VIRTL_PAGE_2:LOBBY,GYM", "DESK1_VIRTL_SIGN_1:LOBBY,GYM", whole};
+    int cut_short = 0;
+    for (const int error : {ISAM_ERR_FULL, ISAM_ERR_IO}) {
+        bool passed_through = false;
+        for (int skip = 0; skip < 40 && !passed_through; ++skip) {
+            SCOPED_TRACE("error " + std::to_string(error) + " after " + std::to_string(skip) +
+                         " call(s)");
+            // The memberships of the last round go (through a connection of
+            // the test's own): each round starts with none.
+            sqlite3* conn = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr),
+                      SQLITE_OK);
+            sqlite3_busy_timeout(conn, 5000);
+            // (A file that had no membership yet has no table for them.)
+            sqlite3_exec(conn, "DELETE FROM t_SIGNISAM", nullptr, nullptr, nullptr);
+            sqlite3_close(conn);
+            isam_sqlite_inject_error_on("SIGN", error, 1, skip);
+            ASSERT_TRUE(connect_announcing());
+            passed_through = isam_sqlite_injection_pending() != 0;
+            isam_sqlite_inject_error_on("SIGN", 0, 0);
+            const std::string after = memberships_on_file(db_);
+            EXPECT_EQ(allowed.count(after), 1u) << after;
+            if (after != whole) ++cut_short;
+            ASSERT_TRUE(connect_announcing());
+            EXPECT_EQ(memberships_on_file(db_), whole);
+        }
+        EXPECT_TRUE(passed_through);
+        passed_through = false;
+        for (int skip = 0; skip < 40 && !passed_through; ++skip) {
+            SCOPED_TRACE("with the groups, error " + std::to_string(error) + " after " +
+                         std::to_string(skip) + " call(s)");
+            isam_sqlite_inject_error_on("SIGN", error, 1, skip);
+            ASSERT_TRUE(connect_announcing());
+            passed_through = isam_sqlite_injection_pending() != 0;
+            isam_sqlite_inject_error_on("SIGN", 0, 0);
+            EXPECT_EQ(memberships_on_file(db_), whole);
+        }
+        EXPECT_TRUE(passed_through);
+    }
+    EXPECT_GT(cut_short, 0);
+}
+
+// A delivery whose read of the work queue fails (the disk failed: the
+// table engine answers an I/O error), at each of its calls in turn, is no
+// empty queue: the alert queued for the node goes out at the node's next
+// polls, not only once another record for it is queued.
+TEST_F(ServerLoop, AnAlertADeliverysFailedReadMetGoesOutAtTheNextPolls) {
+    start();
+    const int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    const auto answered = [&] {
+        pollfd p = {desk1, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    };
+    // The node's poll, answered at once or held to its end (the clock moves
+    // once the server's own count says it holds the poll).
+    const auto poll = [&] {
+        const long held_before = stats_.polls_held;
+        if (!send_all(desk1, find_request(true))) return std::string();
+        if (!testsupport::eventually([&] { return answered() || stats_.polls_held > held_before; }))
+            return std::string();
+        if (!answered()) platform::clock_advance_ms(1000);
+        return read_packet(desk1);
+    };
+    bool passed_through = false;
+    int met = 0;
+    for (int skip = 0; skip < 10 && !passed_through; ++skip) {
+        SCOPED_TRACE("the read fails after " + std::to_string(skip) + " call(s)");
+        // The node's poll waits, held, when the alert is queued: the record
+        // wakes it, and the server looks for the node's record at once.
+        const long holds = stats_.polls_held;
+        ASSERT_TRUE(send_all(desk1, find_request(true)));
+        ASSERT_TRUE(held(holds + 1));
+        isam_sqlite_inject_error_on("_WTC", ISAM_ERR_IO, 1, skip);
+        const long finds = stats_.queue_finds;
+        const std::string text = "Evacuate wing " + std::to_string(skip);
+        ASSERT_GT(queue_for("DESK1", text.c_str()), 0);
+        ASSERT_TRUE(testsupport::eventually([&] { return stats_.queue_finds > finds; }));
+        // Answered at once, or at the hold's end; then the node's next polls.
+        if (!answered()) platform::clock_advance_ms(1000);
+        std::string reply = read_packet(desk1);
+        std::vector<std::string> got = {rec_type_of(reply)};
+        for (int i = 0; i < 3 && got.back() != "VB"; ++i) {
+            reply = poll();
+            got.push_back(rec_type_of(reply));
+        }
+        passed_through = isam_sqlite_injection_pending() != 0;
+        met += !passed_through;
+        isam_sqlite_inject_error_on("_WTC", 0, 0);
+        ASSERT_EQ(got.back(), "VB") << testing::PrintToString(got);
+        EXPECT_EQ(field_of(reply, "dwc_msg_buffer"), "1" + text);
+        // The alert was read: its removal leaves the queue empty.
+        ASSERT_EQ(rec_type_of(poll()), "BK");
+        EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    }
+    EXPECT_TRUE(passed_through);
+    EXPECT_GT(met, 0);
+}
+
+// A node the server cannot look up (a read of the node list failed) is not
+// told that the server does not know it, which its workstation would show
+// its user as a node to be added: the connection closes without the
+// refusal, and the node's next connection, with the file read again, is
+// served.
+TEST_F(ServerLoop, ANodeIsNeverToldItIsUnknownWhenTheNodeListCannotBeRead) {
+    testsupport::DiskFaults::install();
+    start();
+    // The node list changes (another program adds a node): the server
+    // reads it again at the next connection.
+    const auto added = servertest::run_tool({"node", "add", "--db", db_, "DESK3"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    testsupport::DiskFaults::set_reads_failing_on(loop_tid_);
+    const long failed_before = testsupport::DiskFaults::failed_reads();
+    const int fd = connect_to(port_);
+    ASSERT_GE(fd, 0);
+    fds_.push_back(fd);
+    ASSERT_NE(read_packet(fd).find("SERVERTIME"), std::string::npos);
+    ASSERT_TRUE(send_all(fd, packet(std::string(" COMPRESSION=2  NODENAME=DESK1 "
+                                                "~SOFTWARE=05.00.32") +
+                                    '\0')));
+    const std::string answer = read_packet(fd);
+    testsupport::DiskFaults::set_reads_failing_on(0);
+    EXPECT_GT(testsupport::DiskFaults::failed_reads(), failed_before);
+    EXPECT_EQ(answer.find("REFUSED"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("SYNC"), std::string::npos) << answer;
+    EXPECT_GE(client("DESK1"), 0);
+}
+
+// A "pS" carries the system parameters to the node, which takes them as the
+// server's (its node name, its display settings). A read of them that fails
+// as it goes out (at each call on their table in turn) gives the node the
+// parameters read last, never the zeros of a failed read.
+TEST_F(ServerLoop, ASystemParameterRecordNeverCarriesTheZerosOfAFailedRead) {
+    start();
+    bool passed_through = false;
+    int met = 0;
+    for (int skip = 0; skip < 10 && !passed_through; ++skip) {
+        SCOPED_TRACE("the read fails after " + std::to_string(skip) + " call(s)");
+        // A connection of its own each time: a session that was given the
+        // parameters keeps its copy of them.
+        const int desk1 = client("DESK1");
+        ASSERT_GE(desk1, 0);
+        // The poll waits, held (its request read the parameters), when the
+        // record is queued: the record answers it.
+        const long holds = stats_.polls_held;
+        ASSERT_TRUE(send_all(desk1, find_request(true)));
+        ASSERT_TRUE(held(holds + 1));
+        isam_sqlite_inject_error_on("SYSP", ISAM_ERR_IO, 1, skip);
+        ASSERT_GT(queue_record(db_, "pS", "DESK1", "998", ""), 0);
+        const std::string reply = read_packet(desk1);
+        passed_through = isam_sqlite_injection_pending() != 0;
+        met += !passed_through;
+        isam_sqlite_inject_error_on("SYSP", 0, 0);
+        ASSERT_EQ(rec_type_of(reply), "pS") << reply;
+        std::string node = field_of(reply, "dsy_node_name");
+        node.erase(node.find_last_not_of(' ') + 1);
+        EXPECT_EQ(node, "TGSERVER") << reply.substr(0, 400);
+        // The record was read: its removal leaves the queue empty.
+        const long held_now = stats_.polls_held;
+        ASSERT_TRUE(send_all(desk1, find_request(true)));
+        ASSERT_TRUE(held(held_now + 1));
+        EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+        platform::clock_advance_ms(1000);
+        ASSERT_EQ(rec_type_of(read_packet(desk1)), "BK");
+        close(desk1);
+        fds_.pop_back();
+    }
+    EXPECT_TRUE(passed_through);
+    EXPECT_GT(met, 0);
+}
+
+// A serve whose very first read of the system parameters fails has no
+// record read before to give its nodes in their place: it does not start,
+// and says why, rather than give each node's "pS" the zeros of the failed
+// read (an empty name for the server's node). Once the file reads again it
+// starts, and a node's "pS" names the server's node.
+TEST_F(ServerLoop, ServeDoesNotStartWhenItsFirstReadOfTheSystemParametersFails) {
+    // The server's node name in the "pS" that answers a held poll of DESK1.
+    const auto server_node_given = [&] {
+        const int desk1 = client("DESK1");
+        EXPECT_GE(desk1, 0);
+        std::string node = parameter_given(desk1, "dsy_node_name");
+        node.erase(node.find_last_not_of(' ') + 1);
+        return node;
+    };
+    isam_sqlite_inject_error_on("SYSP", ISAM_ERR_IO, 1 << 20);
+    testing::internal::CaptureStderr();
+    launch();
+    ASSERT_TRUE(testsupport::eventually([&] { return ended_.load() || port_.load() > 0; }));
+    if (!ended_) {
+        // It started: what it gives a node is what the test looks at.
+        const std::string node = server_node_given();
+        isam_sqlite_inject_error_on("SYSP", 0, 0);
+        testing::internal::GetCapturedStderr();
+        ADD_FAILURE() << "serve started on a failed read of the system parameters; its "
+                         "node was given the server's node name '"
+                      << node << "'";
+        return;
+    }
+    isam_sqlite_inject_error_on("SYSP", 0, 0);
+    thread_.join();
+    close(stop_fd_);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result_, 1);
+    EXPECT_EQ(port_.load(), 0);
+    EXPECT_NE(said.find("cannot read the system parameters: no record of them could be read "
+                        "from " +
+                        db_ + "; the server does not start"),
+              std::string::npos)
+        << said;
+    start();
+    EXPECT_EQ(server_node_given(), "TGSERVER");
+}
+
+// Each "pS" a node is given carries the system parameters as the file holds
+// them when it goes out: after the operator switched the desktop signs to
+// the scrolling sign, the node's next "pS" says so, on the same connection
+// as the one before.
+TEST_F(ServerLoop, EachSystemParameterRecordCarriesTheParametersAsTheyAreNow) {
+    start();
+    const int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    const auto parameters_given = [&] {
+        return parameter_given(desk1, "dsy_vantrel_scroll_or_static");
+    };
+    EXPECT_EQ(parameters_given(), "0");
+    const auto display =
+        servertest::run_tool({"display", "--db", db_, "--sign", "scrolling"});
+    ASSERT_EQ(display.status, 0) << display.err;
+    EXPECT_EQ(parameters_given(), "1");
 }
 
 }  // namespace

@@ -118,6 +118,14 @@ class Server : public ::testing::Test {
         tool_ok({"device", "add", "--db", db_, "--node", node, "--kind", "VIRTL SIGN"});
         tool_ok({"device", "add", "--db", db_, "--node", node, "--kind", "VIRTL PAGE"});
     }
+    // The node's visual groups as "tgserver nodes" lists them ("-" for none).
+    std::string visual_groups_of(const std::string& node) {
+        const auto n = run_tool({"nodes", "--db", db_});
+        const size_t at = n.out.find("\n" + node + " ");
+        if (at == std::string::npos) return std::string("<no row>");
+        const std::string row = n.out.substr(at + 1, n.out.find('\n', at + 1) - at - 1);
+        return row.substr(row.rfind(' ') + 1);
+    }
     void alert(const std::string& text, const std::string& node = "DESK1") {
         tool_ok({"alert", "--db", db_, "--node", node, "--text", text, "--sound", "U"});
     }
@@ -406,8 +414,8 @@ TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     // Exactly once: the next poll finds nothing, and the queue is empty.
     w = idle_find();
     EXPECT_EQ(field(w.dwc_rec_type, 3), "BK");
-    const auto q = run_tool({"queue", "--db", db_});
-    EXPECT_NE(q.out.find("0 record(s) queued"), std::string::npos) << q.out;
+    // The keep-alive does not wait for the alert's removal to commit.
+    EXPECT_TRUE(queue_holds(db_, 0)) << run_tool({"queue", "--db", db_}).out;
     EXPECT_EQ(tio_link_failed(), 0);
     const auto n = run_tool({"nodes", "--db", db_});
     EXPECT_NE(n.out.find("127.0.0.1"), std::string::npos) << n.out;
@@ -518,30 +526,72 @@ TEST_F(Server, TheVisualGroupsANodeAnnouncesAreKeptForItsDevices) {
     ASSERT_TRUE(server.start(db_, log_));
     connect(server.port());
     disconnect();
-    const auto groups_of = [&](const std::string& node) {
-        const auto n = run_tool({"nodes", "--db", db_});
-        const size_t at = n.out.find("\n" + node + " ");
-        if (at == std::string::npos) return std::string("<no row>");
-        const std::string row = n.out.substr(at + 1, n.out.find('\n', at + 1) - at - 1);
-        return row.substr(row.rfind(' ') + 1);
-    };
     // The server logs the groups and commits the memberships in its own
     // time after the connection: wait for both.
     EXPECT_TRUE(testsupport::eventually([&] {
         return server.log().find("node DESK1: visual groups LOBBY,  GYM,,LOBBY registered (2") !=
                std::string::npos;
     })) << server.log();
-    EXPECT_TRUE(testsupport::eventually([&] { return groups_of("DESK1") == "GYM,LOBBY"; }))
-        << groups_of("DESK1");
-    EXPECT_EQ(groups_of("DESK2"), "-");
+    EXPECT_TRUE(testsupport::eventually([&] { return visual_groups_of("DESK1") == "GYM,LOBBY"; }))
+        << visual_groups_of("DESK1");
+    EXPECT_EQ(visual_groups_of("DESK2"), "-");
 
     // Another list later: the device keeps its groups; a new device takes the new list.
     root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nVISUALGROUPS ANNEX\n");
     tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL PAGE"});
     connect(server.port());
     disconnect();
-    EXPECT_TRUE(testsupport::eventually([&] { return groups_of("DESK1") == "ANNEX,GYM,LOBBY"; }))
-        << groups_of("DESK1");
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return visual_groups_of("DESK1") == "ANNEX,GYM,LOBBY";
+    })) << visual_groups_of("DESK1");
+}
+
+// A removed device takes its visual groups with it: a device added later
+// under the same id (the ids `device add` gives are the node's, its kind's
+// and a count) starts without them and takes the list its node announces
+// next; a node removed and added again starts empty.
+TEST_F(Server, ARemovedDevicesVisualGroupsGoWithIt) {
+    root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nVISUALGROUPS LOBBY,GYM\n");
+    tool_ok({"node", "add", "--db", db_, "DESK1"});
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL PAGE"});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_));
+    const auto announce = [&](const char* groups) {
+        root_.write("home/tollgar/tollgar.cfg",
+                    std::string("HOSTNAME DESK1\nVISUALGROUPS ") + groups + "\n");
+        connect(server.port());
+        disconnect();
+    };
+    announce("LOBBY,GYM");
+    ASSERT_TRUE(testsupport::eventually([&] { return visual_groups_of("DESK1") == "GYM,LOBBY"; }))
+        << visual_groups_of("DESK1");
+
+    // The pager goes and comes back under its old id: the node's next list
+    // is its own, not the groups of the device removed.
+    const auto removed =
+        run_tool({"device", "remove", "--db", db_, "--device", "DESK1_VIRTL_PAGE_2"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL PAGE"});
+    EXPECT_NE(run_tool({"devices", "--db", db_, "--node", "DESK1"}).out.find("DESK1_VIRTL_PAGE_2"),
+              std::string::npos);
+    announce("ANNEX");
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return server.log().find("node DESK1: visual groups ANNEX registered (1") !=
+               std::string::npos;
+    })) << server.log();
+
+    // The node goes with its devices (once its client is gone) and comes
+    // back by the same name: it starts empty.
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return run_tool({"node", "remove", "--db", db_, "DESK1"}).status == 0;
+    }));
+    tool_ok({"node", "add", "--db", db_, "DESK1"});
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+    EXPECT_EQ(visual_groups_of("DESK1"), "-");
+    announce("WING-C");
+    EXPECT_TRUE(testsupport::eventually([&] { return visual_groups_of("DESK1") == "WING-C"; }))
+        << visual_groups_of("DESK1");
 }
 
 TEST_F(Server, TheSyncGivesEachSignClassItsLostConnectionTextWhenAskedTo) {
@@ -624,9 +674,10 @@ TEST_F(Server, PriorityOrderAndPagesReachTheirNodeOnly) {
     EXPECT_EQ(field(w.dwc_data, 31), "42");
     w = idle_find();
     EXPECT_EQ(field(w.dwc_rec_type, 3), "BK");
-    const auto q = run_tool({"queue", "--db", db_});
-    EXPECT_NE(q.out.find("1 record(s) queued"), std::string::npos) << q.out;
-    EXPECT_NE(q.out.find("DESK2"), std::string::npos);
+    // The keep-alive does not wait for the page's removal to commit: the
+    // queue lists the page until the writer has removed it.
+    EXPECT_TRUE(queue_holds(db_, 1)) << run_tool({"queue", "--db", db_}).out;
+    EXPECT_NE(run_tool({"queue", "--db", db_}).out.find("DESK2"), std::string::npos);
 }
 
 TEST_F(Server, UndeliveredAlertsSurviveSigkillAndRestart) {

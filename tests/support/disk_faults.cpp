@@ -3,13 +3,15 @@
 // Each file the layer opens is the system layer's file behind a small head
 // of ours: the head's methods pass every call on to the file behind it, but
 // a write, and the growth of the shared-memory file, while the disk is full,
-// and a write to a database file while such writes are held. The layer's own
+// a write to a database file while such writes are held, and a read that is
+// to fail. The layer's own
 // calls pass on to the
 // system layer with that layer as their first argument.
 #include "tests/support/disk_faults.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -22,8 +24,12 @@ namespace testsupport {
 namespace {
 
 std::atomic<bool> g_full{false};
+std::atomic<long> g_writes_before_full{-1};  // the countdown of set_full_after; -1: none
 std::atomic<bool> g_read_only{false};
 std::atomic<long> g_refused{0};
+std::atomic<long> g_reads_before_failure{-1};  // the countdown of set_read_fails_after
+std::atomic<long> g_failing_thread{0};         // see set_reads_failing_on
+std::atomic<long> g_failed_reads{0};
 std::mutex g_hold_mutex;
 std::condition_variable g_hold_ended;
 bool g_hold = false;  // under g_hold_mutex
@@ -51,6 +57,13 @@ int f_close(sqlite3_file* f) {
     return real(f)->pMethods->xClose(real(f));
 }
 int f_read(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
+    const long thread = g_failing_thread;
+    if ((g_reads_before_failure >= 0 && g_reads_before_failure-- == 0) ||
+        (thread != 0 && long(gettid()) == thread)) {
+        ++g_failed_reads;
+        t_refusal_errno = EIO;
+        return SQLITE_IOERR_READ;
+    }
     return real(f)->pMethods->xRead(real(f), out, n, at);
 }
 int f_write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
@@ -62,6 +75,7 @@ int f_write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
             --g_held;
         }
     }
+    if (g_writes_before_full >= 0 && g_writes_before_full-- == 0) g_full = true;
     if (g_full) {
         ++g_refused;
         return SQLITE_FULL;
@@ -214,7 +228,13 @@ void DiskFaults::install() {
 }
 
 void DiskFaults::set_full(bool full) {
+    g_writes_before_full = -1;
     g_full = full;
+}
+
+void DiskFaults::set_full_after(long writes) {
+    g_full = false;
+    g_writes_before_full = writes;
 }
 
 void DiskFaults::set_read_only(bool read_only) {
@@ -236,6 +256,18 @@ int DiskFaults::held_database_writes() {
 
 long DiskFaults::refused_writes() {
     return g_refused;
+}
+
+void DiskFaults::set_read_fails_after(long reads) {
+    g_reads_before_failure = reads;
+}
+
+void DiskFaults::set_reads_failing_on(long thread) {
+    g_failing_thread = thread;
+}
+
+long DiskFaults::failed_reads() {
+    return g_failed_reads;
 }
 
 }  // namespace testsupport

@@ -13,8 +13,10 @@
 // a file it may not write; while database writes are "held" a write to a
 // database file itself (not to its log: in WAL mode, the copy of the log
 // into the file, a checkpoint) waits until they are let go, as on a disk
-// that stalls in the middle of a copy. Everything else passes through
-// unchanged.
+// that stalls in the middle of a copy; a read fails as a read the disk
+// cannot do (SQLITE_IOERR_READ, the system's EIO) once at a count of reads,
+// or every read made on one thread while that is set. Everything else
+// passes through unchanged.
 //
 // Threads: any; the settings are atomics, and a held write waits on a
 // condition of the layer's own.
@@ -30,12 +32,26 @@ class DiskFaults {
     // Puts the layer in place as SQLite's default (once per process).
     static void install();
     static void set_full(bool full);
+    // The disk fills once that many more writes have passed: the next one
+    // fails as on a full disk, and every one after it (set_full(false)
+    // empties it again). Walked over every count, it meets a command at
+    // each of its writes in turn.
+    static void set_full_after(long writes);
     static void set_read_only(bool read_only);
     static void set_database_writes_held(bool held);
     // The writes to a database file that wait now (held).
     static int held_database_writes();
     // The writes refused since the start.
     static long refused_writes();
+    // The read of a file (a database, its log) after that many more reads
+    // fails, once; -1 fails none. Walked over every count, it meets a
+    // command at each of its reads in turn.
+    static void set_read_fails_after(long reads);
+    // Every read made on the thread (its kernel id) fails while it is set;
+    // 0 fails none.
+    static void set_reads_failing_on(long thread);
+    // The reads failed since the start.
+    static long failed_reads();
 };
 
 }  // namespace testsupport

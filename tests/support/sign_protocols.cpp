@@ -387,6 +387,59 @@ std::string SignProtocol::pages_shown() const {
     return shown_pages();
 }
 
+std::string SignProtocol::text_shown() const {
+    std::lock_guard g(lock_);
+    std::string text;
+    for (const char page : shown_pages()) {
+        const auto it = pages_.find(page);
+        if (it != pages_.end()) text += shown_text(family_, it->second);
+    }
+    return text;
+}
+
+std::string SignProtocol::shown_text(Family family, const std::string& page) {
+    std::string out;
+    for (size_t i = 0; i < page.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(page[i]);
+        switch (family) {
+            case Family::rcd:
+                if (c >= 0x80) continue;
+                break;
+            case Family::alpha:
+                if (c == 0x08) {
+                    out += '?';
+                    ++i;
+                    continue;
+                }
+                if (c < 0x20) continue;
+                break;
+            case Family::prolite:
+                if (c == '<') {
+                    const size_t end = page.find('>', i);
+                    if (end != std::string::npos && end - i <= 6) {
+                        if (end - i == 3 && page[i + 1] == 'E') out += '?';
+                        // The chain to the next page: the letter after it
+                        // is no text.
+                        const bool chain = page.compare(i, 4, "<FZ>") == 0;
+                        i = chain && end + 1 < page.size() ? end + 1 : end;
+                        continue;
+                    }
+                }
+                break;
+            case Family::hx:
+                if (c >= 0xFA) {
+                    ++i;
+                    continue;
+                }
+                break;
+            case Family::sunrise:
+                break;
+        }
+        out += char(c);
+    }
+    return out;
+}
+
 bool SignProtocol::shows(const std::string& text) const {
     return pages_showing(text) > 0;
 }

@@ -59,10 +59,23 @@ class SignProtocol {
     // The pages the last run sequence shows, in the order the sign shows
     // them (a Prolite sign's chain of pages followed).
     std::string pages_shown() const;
+    // What the sign shows: the texts of the pages its last run sequence
+    // shows, in that order, each as shown_text reads it.
+    std::string text_shown() const;
     // Whether a page that the last run sequence shows holds the text.
     bool shows(const std::string& text) const;
     // How many of the pages the last run sequence shows hold the text.
     int pages_showing(const std::string& text) const;
+
+    // What a page of the family shows of its text (a text as pages() holds
+    // it), a letter of the sign's own (its code for a letter beyond ASCII)
+    // as "?": the family's codes left out (the RCD's command bytes from 0x80
+    // on; the Alpha's control bytes, 0x08 with the letter after it a letter
+    // of its own; the Prolite's "<..>" commands, "<E.>" a letter of its own,
+    // "<FZ>" with the letter of the page it leads to; the HX's codes from
+    // 0xFA on with the letter after them). A Sunrise page writes its letters
+    // in ASCII; its codes ("^...") stand before and after the text.
+    static std::string shown_text(Family family, const std::string& page);
 
   private:
     // The pages the last run sequence shows (lock held).

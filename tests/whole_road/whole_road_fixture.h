@@ -34,6 +34,7 @@
 #include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
+#include "engine/node/delivery_memory.h"
 #include "foundation/config.h"
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -86,6 +87,11 @@ inline std::unique_ptr<testsupport::TempRoot> client_root(const std::string& nod
                 "HOSTNAME " + node + "\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
     platform::clock_use_real();
     bridge::reset();
+    // A new client run remembers no work-queue record, as a new tgsign does:
+    // the last test's server (a database of its own, its record numbers
+    // from 1) may have queued the same records in the same second, which
+    // would be skipped as repeats.
+    delivery_memory_reset();
     return root;
 }
 

@@ -67,7 +67,8 @@ struct table_services {
     // (default null, no variables).
     const _msgvar* (*launch_variable_array)();
     // ListCheckDialingRule: -1 the number may not be dialled, 1 dial it
-    // unchanged, 0 dial it (perhaps shortened in the buffer) (default 0).
+    // unchanged, 0 dial it (perhaps shortened in the buffer) (default 0);
+    // TABLE_DIALING_RULES_UNREAD when the rules could not be read.
     int (*check_dialing_rule)(char* number, int size, const char* node, int any_node);
     // HardwareCiscoMulticastFile of the device runtime: mode 8 copies the
     // path of the message's multicast list file into the buffer when it
@@ -105,5 +106,8 @@ int table_banner_respond_to_message(int mode, int code, long stream, long field,
                                     const char* responder, long value);
 int table_distribution_user_status_list(const char* pin, char* output, int flag);
 const _msgvar* table_launch_variable_array();
+// The dialling-rule answer for rules that could not be read: whether the
+// number may be dialled is not known, so it is neither dialled nor given up.
+constexpr int TABLE_DIALING_RULES_UNREAD = -2;
 int table_check_dialing_rule(char* number, int size, const char* node, int any_node);
 int table_cisco_multicast_file(int mode, const char* text, long number, char* buffer, int size);

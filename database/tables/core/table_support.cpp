@@ -6,6 +6,7 @@
 // retry count lives here, not in the modules.
 #include "database/tables/core/table_support.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,20 @@ const char* const tio_command_names[] = {
 char db_system_code[4] = "";
 int db_failing_table = 0;
 int db_engine_error = 0;
+
+namespace {
+// Counted from every thread that reads a table (some outside the database
+// lock): atomic.
+std::atomic<long> g_read_failures{0};
+}
+
+long db_read_failures() {
+    return g_read_failures;
+}
+
+void db_count_read_failure() {
+    ++g_read_failures;
+}
 
 namespace {
 

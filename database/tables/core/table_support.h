@@ -48,6 +48,26 @@ extern char db_system_code[4];  // current system code (3 characters and NUL)
 extern int db_failing_table;    // database named by the next error report
 extern int db_engine_error;     // engine error of the last engine call ("glerror")
 
+// Reads of any table that failed (a find, a step, a setcur that met an
+// error of the file, the engine or the link, lock retries spent), counted
+// since the start of the process. A look-up answers 0 for such a read as for
+// a record that is not there; code whose 0 would let something through (a
+// rights test: "no such list, so no restriction") compares the count before
+// and after it to tell the two apart.
+long db_read_failures();
+void db_count_read_failure();
+
+// Watches the reads made while it lives: failed() says whether one of them
+// (in any table, nested look-ups among them) failed.
+class db_read_watch {
+  public:
+    db_read_watch() : start_(db_read_failures()) {}
+    bool failed() const { return db_read_failures() != start_; }
+
+  private:
+    long start_;
+};
+
 // Error kinds of db_error_report.
 constexpr int DB_ERROR_MALLOC = 1;
 constexpr int DB_ERROR_LOOKUP = 2;

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/isam/isam.h"
 #include "database/link/tio.h"
@@ -47,6 +48,7 @@ struct table_state {
     int currency = 0;              // current record number of the last reply
     int saved = 0;                 // record number the verify step restores
     isam_table* handle = nullptr;  // local engine handle
+    bool lookup_failed = false;    // the last look-up's find failed (its 0 is no answer)
 };
 
 // Defaults of the traits; a module overrides what differs.
@@ -136,9 +138,12 @@ struct table_accessor {
     }
 
     // Runs an engine call under the module's retry discipline, with or
-    // without the verify step.
+    // without the verify step. A read (`is_read`) that the engine failed is
+    // counted (db_read_failures), since its caller may take the answer for a
+    // record that is not there; a record of another system that the verify
+    // step refuses is no failure.
     template <class F>
-    static int local(F call, bool with_verify) {
+    static int local(F call, bool with_verify, bool is_read = false) {
         if (!st().handle || !st().record) return 0;  // closed: the engine has nothing to do
         SystemDatabaseLock();
         int r;
@@ -158,6 +163,7 @@ struct table_accessor {
                 r = engine(call);
             } while (db_retry_on_lock(st().handle));
         }
+        if (is_read && r < 0) db_count_read_failure();
         if (with_verify) r = verify(r);
         SystemDatabaseUnlock();
         return r;
@@ -171,7 +177,7 @@ struct table_accessor {
             if (talvik_second_remote_mode && with_verify) r = verify(r);
             return r;
         }
-        return local(call, with_verify);
+        return local(call, with_verify, true);
     }
 
     static int seterror() {
@@ -259,8 +265,19 @@ struct table_accessor {
         auto select = [&] { return isam_select(st().handle, n); };
         int r = local(select, false);
         if (r < 0) {
-            engine([&] { return isam_start(st().handle, st().record); });
+            // The table is moved to its start before the select is tried
+            // again, and then back to the record that was current: the
+            // caller may be about to write or delete it. Both moves read
+            // into a scratch buffer, since the caller's buffer holds what it
+            // is about to search for or a record it has read and changed.
+            std::vector<unsigned char> scratch(T::record_size);
+            const long current = isam_getcur(st().handle);
+            engine([&] { return isam_start(st().handle, scratch.data()); });
             r = local(select, false);
+            if (r >= 0 && current > 0)
+                engine([&] { return isam_setcur(st().handle, current, scratch.data()); });
+            // The finds that follow would search another key.
+            if (r < 0) db_count_read_failure();
         }
         st().key = n;
         return r;
@@ -291,7 +308,7 @@ struct table_accessor {
     static int setcur(int n) {
         if (remote()) return request(KCMD_SETC, false, n, true, true);
         if (n == 0) return -1;
-        return local([&] { return isam_setcur(st().handle, n, st().record); }, true);
+        return local([&] { return isam_setcur(st().handle, n, st().record); }, true, true);
     }
 
     // A change of the table (add, write, delete) that failed on the local
@@ -356,10 +373,10 @@ struct table_accessor {
             command, false, [] { return isam_start(st().handle, st().record); }, false);
     }
     static int next_raw_local() {
-        return local([] { return isam_next(st().handle, st().record); }, false);
+        return local([] { return isam_next(st().handle, st().record); }, false, true);
     }
     static int start_raw_local() {
-        return local([] { return isam_start(st().handle, st().record); }, false);
+        return local([] { return isam_start(st().handle, st().record); }, false, true);
     }
 
     static int del() {
@@ -401,11 +418,19 @@ struct table_accessor {
     // A look-up: find, then test the record reached. Reports 0 (not found)
     // when the record reached cannot be trusted (see lookup_possible) or when
     // the find reached nothing. A module whose find filters passes its own.
+    // A find that failed reports 0 as well, for the callers that take any
+    // miss alike; lookup_failed() tells it from an absence for those that act
+    // on the absence (add what is missing, leave a person out).
     template <class Match>
     static int lookup(Match match, int (*find_member)() = find) {
+        st().lookup_failed = false;
         if (!lookup_possible()) return 0;
         int r = find_member();
+        st().lookup_failed = r < 0;
         if (r <= 0 || !rec()) return 0;
         return match(rec()) ? r : 0;
     }
+    // True when the last look-up's find failed: its 0 says nothing.
+    static bool lookup_failed() { return st().lookup_failed; }
+    static void clear_lookup_failed() { st().lookup_failed = false; }
 };

@@ -100,18 +100,22 @@ void remove_voice_file(long record_number) {
     std::remove(platform::rooted(path).c_str());
 }
 
-// The local delete of a message: its stream records, its voice file, the record.
+// The local delete of a message: the record, then its stream records and its
+// voice file. A record the table keeps keeps them too; what a failure after
+// the record's delete leaves is kept under a record number never given again.
 template <class A>
 int delete_message_local() {
     long current = A::getcur();
+    const int r = A::del();
+    if (r < 0) return r;
     table_stream_delete_records(static_cast<int>(current));
     remove_voice_file(current);
-    return A::del();
+    return r;
 }
 
 // The walk of remove_old: deletes records of kind k whose launch time is
 // older than the age, through the given members. Stops at the first result
-// of 0 or less, a record young enough or of another kind.
+// of 0 or less, a record young enough or of another kind, or a failed delete.
 struct walk_members {
     int (*setkey)(int);
     int (*find)();
@@ -151,7 +155,8 @@ int remove_old_walk(const walk_members& m, int k, long age, int mode, bool archi
         }
         if (tables::number(b->dbn_launch_dtsec) >= now - age) break;
         if (!kind_is(*b, k)) break;
-        m.del();
+        // A record the table kept would be found again, and counted again.
+        if (m.del() < 0) break;
         ++count;
         if (mode != 1) break;
     }

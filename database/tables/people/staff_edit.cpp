@@ -232,7 +232,7 @@ void store_keys(char (&keys)[M], const char (&field)[N]) {
     char text[N + 1];
     string_copy_max(text, field, int(N));
     char digits[N + 1];
-    phone_letters_to_digits(text, digits);
+    phone_letters_to_digits(text, digits, sizeof digits);
     string_copy_pad(keys, digits, int(M));
 }
 

@@ -32,6 +32,7 @@ bool own(const _staff& s) {
 // on the way out.
 template <class Fill, class Match>
 int find_user(int key, Fill fill, Match match) {
+    staff::clear_lookup_failed();
     if (!staff_record() || !staff::lookup_possible()) return 0;
     staff_key_scope keep;
     // The key comes first: a failed selection restarts the table, which
@@ -93,7 +94,12 @@ bool addressed_by_choice() {
 
 }  // namespace
 
+int db_staff_lookup_failed() {
+    return staff::lookup_failed() ? 1 : 0;
+}
+
 int db_staff_find_pin(const char* pin) {
+    staff::clear_lookup_failed();
     if (!staff_record() || !string_has_text(pin, 11)) return 0;
     // A link user's PIN is looked up among the link system's users.
     const bool switched =

@@ -15,8 +15,12 @@
 #pragma once
 
 // 1 when a user of the current system has exactly this PIN (blank-padded to
-// 11); 0 for a blank PIN (nothing is asked), a closed table or no such user.
+// 11); 0 for a blank PIN (nothing is asked), a closed table or no such user,
+// and for a read of the table that failed (db_staff_lookup_failed tells).
 int db_staff_find_pin(const char* pin);
+// 1 when the last look-up of a user (by PIN, name, phone) could not read the
+// table: its 0 is then no answer, not an absent user.
+int db_staff_lookup_failed();
 // 1 when a user has exactly this last and first name (upper-cased, blank-
 // padded); retried once with each "`" of the last name read as "'".
 int db_staff_find_name(const char* last_name, const char* first_name);

@@ -425,7 +425,13 @@ page_step judge_page(const page_walk& walk) {
     }
     char any[sizeof number];
     std::memcpy(any, number, sizeof any);
-    if (table_check_dialing_rule(any, sizeof any, wtc_node_name, 1) < 0) {
+    const int anyone = table_check_dialing_rule(any, sizeof any, wtc_node_name, 1);
+    if (anyone == TABLE_DIALING_RULES_UNREAD) {
+        // The rules could not be read: the request stays for a later walk.
+        log_printf(3, 1, "", "page found, dialing rules for %s could not be read: kept.", number);
+        return page_step::skip;
+    }
+    if (anyone < 0) {
         if (walk.old)
             log_printf(3, 2, "", "Old page found, no node is authorized to page %s so delete.",
                        number);

@@ -228,16 +228,16 @@ bool first_user_record(const char* pin, int owner_kind) {
 }
 
 // Lowers the reference count of the current record: rewritten while some
-// are left, else deleted with the file at the path. false when no record
-// could be changed.
+// are left, else deleted with the file at the path (which stays while the
+// record does).
 void release_shared(const std::string& file_path, bool log_to_mail_log) {
     _voice& v = *V();
     if (--v.dvc_references > 0) {
         voice::write();
         return;
     }
-    voice::del();
-    if (file_path.empty()) return;
+    // A record the table kept still names its file.
+    if (voice::del() < 0 || file_path.empty()) return;
     if (remove_file(file_path) != 0 && log_to_mail_log)
         VoiceMailLogEvent(4, file_path.c_str(), "", "", nullptr);
 }
@@ -396,11 +396,9 @@ void voice_pick_record_disk(char* output, int output_size) {
 int voice_mail_delete_with_file() {
     _voice* v = V();
     if (!v) return -1;
-    if (--v->dvc_references > 0) {
-        voice::write();
-        return 0;
-    }
-    voice::del();
+    if (--v->dvc_references > 0) return voice::write() < 0 ? -1 : 0;
+    // A record the table kept still names its file.
+    if (voice::del() < 0) return -1;
     const int owner_kind = v->dvc_owner_kind;
     if (owner_kind == kVoiceMail) return -1;
     if (owner_kind >= kFirstNote && owner_kind <= kLastNote) {
@@ -536,17 +534,27 @@ int VoiceRenameUserRecordings(const char* old_pin, const char* new_pin) {
         tables::put(v->dvc_owner_pin, from.c_str());
         const int r = walk_find();
         if (r <= 0 || !own(*v) || !tables::same_as(v->dvc_owner_pin, from.c_str())) break;
+        // The file moved to the new name, from the old (empty: none).
+        std::string moved_to, moved_from;
         for (const named_kind& k : kNamedKinds) {
             if (k.owner_kind != v->dvc_owner_kind || !files) continue;
             const std::string old_name = cut(field_text(v->dvc_file_name, kCutNone).c_str());
             if (!plain_name(old_name, "VoiceRenameUserRecordings")) continue;
             const std::string new_name = std::string(k.prefix) + "." + to + ".zad";
-            std::rename(platform::rooted(folder + "/" + old_name).c_str(),
-                        platform::rooted(folder + "/" + new_name).c_str());
+            if (std::rename(platform::rooted(folder + "/" + old_name).c_str(),
+                            platform::rooted(folder + "/" + new_name).c_str()) == 0) {
+                moved_from = platform::rooted(folder + "/" + old_name);
+                moved_to = platform::rooted(folder + "/" + new_name);
+            }
             tables::put(v->dvc_file_name, new_name.c_str());
         }
         tables::put(v->dvc_owner_pin, to.c_str());
-        if (voice::write() < 0) break;
+        if (voice::write() < 0) {
+            // The stored record still names the file by its old name: the
+            // file goes back there, or the recording is lost to its record.
+            if (!moved_to.empty()) std::rename(moved_to.c_str(), moved_from.c_str());
+            break;
+        }
         changed = 1;
     }
     return changed;

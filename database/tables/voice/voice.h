@@ -52,8 +52,8 @@ void voice_pick_record_disk(char* output, int output_size);
 // The path of a recording file: voice_format_message_file (core/record_files.h).
 
 // Drops one reference of the current record; at none the record goes with
-// its file (voice mail keeps its file: -1). 0, or -1 when a file could not
-// be removed.
+// its file (voice mail keeps its file: -1). 0, or -1 when the table refused
+// the change (the file then stays) or a file could not be removed.
 int voice_mail_delete_with_file();
 // Releases the voice record of the current message and its shared
 // recording; 1 when the record existed, else 0.
