@@ -40,12 +40,29 @@ bool slot_text(const _wtc& w) {
 bool run_sequence(const _wtc& w) {
     return type_of(w) == kDeliverSequence;
 }
+// A command the sign takes as it is (its clock, its memory), which runs no
+// page.
+bool sign_command(const _wtc& w) {
+    return type_of(w) == kDeliverCommand;
+}
 
-Batch& batch_of(long device) {
+Batch* find_batch(long device) {
     for (Batch& b : g_batches)
-        if (b.device == device) return b;
+        if (b.device == device) return &b;
+    return nullptr;
+}
+Batch& batch_of(long device) {
+    if (Batch* b = find_batch(device)) return *b;
     g_batches.push_back(Batch{device, {}});
     return g_batches.back();
+}
+
+// The record of a batch that runs the sign's new set: its last text or run
+// sequence (the commands after it go as they are).
+size_t running_record(const Batch& b) {
+    for (size_t i = b.records.size(); i-- > 0;)
+        if (!sign_command(b.records[i])) return i;
+    return b.records.size();
 }
 
 // Writes the batches given, one record of each in turn.
@@ -53,16 +70,18 @@ void write(std::vector<Batch> batches) {
     _wtc* w = db_wtc_record();
     if (!w || batches.empty()) return;
     const _wtc kept = *w;
+    std::vector<size_t> runs;
+    for (const Batch& b : batches) runs.push_back(running_record(b));
     for (size_t round = 0;; ++round) {
         bool more = false;
-        for (const Batch& b : batches) {
+        for (size_t i = 0; i < batches.size(); ++i) {
+            const Batch& b = batches[i];
             if (round >= b.records.size()) continue;
             more = true;
             _hardware* d = GetHardwareRecord(b.device);
             if (!d) continue;  // gone from the device list meanwhile
             *w = b.records[round];
-            const bool last = round + 1 == b.records.size();
-            banner_write_display_record(d, !last);
+            banner_write_display_record(d, round < runs[i]);
         }
         if (!more) break;
     }
@@ -73,16 +92,26 @@ void write(std::vector<Batch> batches) {
 
 bool display_batch_take(_hardware* device, const SignFamily* family) {
     const _wtc* w = db_wtc_record();
-    if (!device || !w || !family || !family->texts_alone || !(slot_text(*w) || run_sequence(*w)))
-        return false;
+    if (!device || !w || !family || !family->texts_alone) return false;
+    const bool command = sign_command(*w);
+    if (!(slot_text(*w) || run_sequence(*w) || command)) return false;
+    Batch* held = find_batch(device->record_number);
+    // A command with nothing held for the sign goes at once: there is no
+    // batch for it to keep its place in.
+    if (command && !held) return false;
     if (g_batches.empty()) g_first_taken_ms = platform::clock_monotonic_ms();
-    Batch& b = batch_of(device->record_number);
+    Batch& b = held ? *held : batch_of(device->record_number);
     int sound = 0;
     // A record takes the place of the one it makes obsolete: a text that of
     // its slot's earlier text (whose sound it keeps when it has none) and of
     // an earlier run sequence (it runs a newer one of its own); a run
-    // sequence that of the run sequence before it.
+    // sequence that of the run sequence before it. A command stays where it
+    // came, replaces nothing and is replaced by nothing; a text after it
+    // still replaces its slot's text before it, so the sign's line never
+    // carries a page that a later one overwrites (the sign ends holding what
+    // the records in their order leave it).
     const auto obsolete = [&](const _wtc& k) {
+        if (command || sign_command(k)) return false;
         if (run_sequence(k)) return true;
         if (!slot_text(*w) || k.dwc_operation != w->dwc_operation) return false;
         if (k.dwc_sound_with_message) sound = k.dwc_sound_with_message;
@@ -100,6 +129,10 @@ bool display_batch_take(_hardware* device, const SignFamily* family) {
 
 bool display_batch_pending() {
     return !g_batches.empty();
+}
+
+bool display_batch_holds(long record_number) {
+    return find_batch(record_number) != nullptr;
 }
 
 void display_batch_flush() {

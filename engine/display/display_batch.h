@@ -16,7 +16,16 @@
 // ran), and the last record runs the new set: the sign shows the final page
 // set, and never runs a page that a later record of the batch replaced. The
 // batches are written in turn, one record of each sign at a time, so that
-// one sign's pacing does not hold the others.
+// one sign's pacing does not hold the others; a record that must go before
+// a sign's batch ends (a clear, a page alone) writes every batch so.
+//
+// A command the sign takes as it is (its clock set, which the server sends
+// every sign at the same moment) keeps its place in a sign's batch when one
+// is held: the texts before it go alone before it, and the batch's last
+// text or run sequence still runs the set. A text after the command still
+// replaces its slot's text before it (the sign ends holding the same pages).
+// So a clock set in the middle of a burst costs a slow sign its own frame
+// only: it neither writes pages twice nor holds the other signs.
 //
 // What the node keeps to show a sign again (shown_slots.h) notes a record
 // when it is taken, as it notes one written at once.
@@ -31,10 +40,13 @@ struct SignFamily;
 // Takes the "VB" record in the work-queue buffer for the device into the
 // device's batch (family: the row of the record's kind code): true when it
 // was taken (nothing is written now), false when it is for the caller to
-// carry out (after the device's batch, which the caller writes first).
+// carry out (after the batches, which the caller writes first). A command
+// is taken only into a batch the sign already has.
 bool display_batch_take(_hardware* device, const SignFamily* family);
 // Whether a batch holds records.
 bool display_batch_pending();
+// Whether the device (by its hardware record number) has a batch.
+bool display_batch_holds(long record_number);
 // Writes every batch (see above) and empties them; the work-queue record
 // buffer is given back as it was.
 void display_batch_flush();

@@ -248,9 +248,12 @@ void banner_display_command() {
     // Written with the sign's other records queued now, or after those
     // taken before it.
     // A page alone goes at once, behind what waits for the sign: the batch
-    // would let the last record it holds run it.
+    // would let the last record it holds run it. What waits for the sign
+    // goes with every other sign's batch, in turn: a slow sign's batch
+    // written alone would hold the other signs' alerts behind its pacing.
+    // A record of a sign with nothing waiting leaves the batches alone.
     if (!page_alone && display_batch_take(device, family)) return;
-    display_batch_flush_device(device->record_number);
+    if (display_batch_holds(device->record_number)) display_batch_flush();
     banner_write_display_record(device, page_alone);
 }
 

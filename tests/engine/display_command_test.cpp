@@ -5,6 +5,7 @@
 // signs; and the title of the desktop's virtual displays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -358,6 +359,61 @@ TEST_F(DisplayCommand, ASignsQueuedRecordsAreWrittenTogether) {
     banner_display_command();
     EXPECT_EQ(calls_of("banb"), (std::vector<std::string>{"AAll clear", run(9, "C"), "ABlank",
                                                           run(9, "A")}));
+    EXPECT_FALSE(display_batch_pending());
+}
+
+// The server sets every sign's clock at one moment, which may fall in the
+// middle of a burst. The clock set of a sign whose batch is held keeps its
+// place in the batch: the texts before it go alone before it, a text after
+// it still replaces its slot's text before it (no page goes twice), and the
+// batch's last text still runs the set, once; the other sign is written in
+// turn, not after the whole of the first. A clear that must go before a sign's batch ends
+// writes every sign's batch in turn, not that sign's alone.
+TEST_F(DisplayCommand, AClockSetInABurstKeepsItsPlaceAndHoldsNoOtherSign) {
+    for (const int number : {9, 10}) {
+        _hardware* d = add(record("BETA-BRITE", "ROOM101", "SIGN"), number);
+        ASSERT_NE(d, nullptr);
+        d->slot_count = 4;
+        d->device_address = number;
+    }
+    const auto run = [](int address, const std::string& letters) {
+        return std::string("\x01Z") + (address == 9 ? "09" : "0A") + "\x02" + "E.SL" + letters +
+               "\x04";
+    };
+    const auto text = [&](int number, int slot, const char* message, const char* sequence) {
+        _wtc& w = vb(number, "BETA-BRITE", kDeliverMessage, message, sequence);
+        w.dwc_operation = std::uint8_t(slot);
+        banner_display_command();
+    };
+    const std::string clock = "\x01Z09\x02" "E 0308\x04";
+    text(9, 0, "AFire", "A");
+    text(10, 0, "AFlood", "A");
+    text(9, 1, "ALockdown", "BA");
+    vb(9, "BETA-BRITE", kDeliverCommand, clock);
+    banner_display_command();
+    text(10, 1, "AStorm", "BA");
+    text(9, 0, "AGas leak", "AB");
+    EXPECT_TRUE(calls_of("banb").empty()) << "the clock set wrote the batch it came into";
+    display_batch_flush();
+    EXPECT_EQ(calls_of("banb"),
+              (std::vector<std::string>{"ALockdown", "AFlood", clock, "AStorm", run(10, "BA"),
+                                        "AGas leak", run(9, "AB")}));
+    EXPECT_FALSE(display_batch_pending());
+
+    // A clear of sign 9 while both signs hold texts: the two batches go in
+    // turn, then the clear.
+    drivers().calls.clear();
+    text(9, 2, "AAll clear", "C");
+    text(10, 2, "AThaw", "C");
+    vb(9, "BETA-BRITE", kDeliverClear | kDeliverMessage, "ABlank", "A");
+    banner_display_command();
+    const std::vector<std::string> calls = calls_of("banb");
+    ASSERT_FALSE(calls.empty());
+    const auto at = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    EXPECT_LT(at("AThaw"), at("ABlank")) << testing::PrintToString(calls);
+    EXPECT_LT(at(run(10, "C")), at("ABlank")) << testing::PrintToString(calls);
     EXPECT_FALSE(display_batch_pending());
 }
 
