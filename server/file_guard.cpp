@@ -18,6 +18,7 @@
 
 #include "database/isam/sqlite_engine.h"
 #include "server/server_log.h"
+#include "server/store_writer.h"
 
 namespace {
 
@@ -70,10 +71,12 @@ FileGuard::Shape FileGuard::shape_now() const {
     return s;
 }
 
-bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::string* error) {
+bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::string* error,
+                      const StoreWriterHook* hold) {
     path_ = db;
     db_fd_ = db_fd;
     notify_fd_ = notify_fd;
+    hold_ = hold;
     opened_ = shape_now();
     wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (!opened_.exists || wake_fd_ < 0 ||
@@ -92,6 +95,9 @@ bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::stri
         begin();
         bool bytes = false;
         while (pause(kLookMs)) {
+            // A test holding serve's commits holds the token's too: the
+            // looks wait, and the first one after reads what changed.
+            if (hold_ && hold_->hold) continue;
             bytes = bytes || poked_.exchange(false);
             if (look(bytes)) return;
             bytes = false;

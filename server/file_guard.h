@@ -56,6 +56,8 @@
 
 #include "server/database_file.h"
 
+struct StoreWriterHook;
+
 class FileGuard {
   public:
     enum class Finding { none, gone, copied_over, damaged };
@@ -74,7 +76,10 @@ class FileGuard {
     // opened (-1 when there is none), which tells a file renamed away from
     // one deleted; notify_fd: an eventfd counted once a verdict is reached.
     // False with a reason.
-    bool start(const std::string& db, int db_fd, int notify_fd, std::string* error);
+    // hold: a test's hold on serve's commits (store_writer.h), during which
+    // the guard does not look; none in a served file.
+    bool start(const std::string& db, int db_fd, int notify_fd, std::string* error,
+               const StoreWriterHook* hold = nullptr);
     // A read or write of the file failed: the guard looks at its bytes at
     // once.
     void poke();
@@ -123,6 +128,7 @@ class FileGuard {
     std::string path_;
     int db_fd_ = -1;
     int notify_fd_ = -1;
+    const StoreWriterHook* hold_ = nullptr;
     int wake_fd_ = -1;  // the stop and the pokes
     std::atomic<bool> stopping_{false};
     std::atomic<bool> poked_{false};

@@ -244,7 +244,8 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     if (ep < 0 || written_fd < 0 || wake_fd < 0 || watch_stop_fd < 0 || clock_fd < 0 ||
         core->guard_fd < 0 ||
         !core->writer.start(settings.db_path, written_fd, settings.write_hook, &error) ||
-        !core->guard.start(settings.db_path, settings.db_fd, core->guard_fd, &error)) {
+        !core->guard.start(settings.db_path, settings.db_fd, core->guard_fd, &error,
+                           settings.write_hook)) {
         server_log("cannot start the event loop: %s",
                    error.empty() ? std::strerror(errno) : error.c_str());
         core->writer.stop();

@@ -30,7 +30,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A test's hold on the writer: while `hold` is set it commits nothing (the
-// batches wait); while `lose` is set it throws them away unwritten and says
+// batches wait), and the file's guard, whose looks write serve's token (a
+// commit of serve's too, which brings the loop a look at the file), does
+// not look (file_guard.h); while `lose` is set it throws them away unwritten and says
 // nothing, as a server killed before its commit would. The sizes of the
 // log past which the writer copies it and starts it over (pages; 0: the
 // writer's own) are read at its start: a test sets them low to see serve

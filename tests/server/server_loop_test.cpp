@@ -723,7 +723,9 @@ void rewrite_text(const std::string& db, long recno, const std::string& text) {
 // takes the record from that look's copy, without reading the file again;
 // and the copies last only until the loop's next look: a record another
 // program rewrote meanwhile goes out as rewritten. The writer is held, so
-// that no commit of the server's own brings a look between.
+// that no commit of the server's own brings a look between (nor the
+// guard's token, which the hold holds too: written a look of the guard's
+// after the fan-out's commit, it came between on a busy machine).
 TEST_F(ServerLoop, ALaterPollTakesTheLastLooksCopyUntilTheNextLook) {
     start();
     const int desk1 = client("DESK1");
