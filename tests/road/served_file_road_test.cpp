@@ -46,7 +46,8 @@ using servertest::run_tool;
 using Strings = std::vector<std::string>;
 
 // "At once" as the operator sees it: a second here, three in a sanitizer
-// build, which runs several times slower.
+// build, which runs several times slower. A refused command's own start is
+// not part of it: see ServedFile::plain_look_ms.
 constexpr std::chrono::milliseconds kAtOnce = testsupport::kWaitLimit / 60;
 
 std::string bytes_of(const std::string& path) {
@@ -129,6 +130,16 @@ class ServedFile : public roadtest::NodeRoad {
         return false;
     }
     std::string nodes() { return run_tool({"nodes", "--db", db_}).out; }
+    // How long a plain look at the served file (`tgserver nodes`, which
+    // starts, opens the file and reads it as a refused serve does before it
+    // refuses) takes on this machine now: a refusal is "at once" when it
+    // takes no longer than that and kAtOnce, so a machine too busy to start
+    // a program in kAtOnce does not read as a refusal that waited.
+    int64_t plain_look_ms() {
+        const int64_t began = now_ms();
+        run_tool({"nodes", "--db", db_});
+        return now_ms() - began;
+    }
     // The server's view of the desk: connected, and not to be removed.
     void expect_desk_kept(const std::string& nodes_before) {
         EXPECT_EQ(nodes(), nodes_before);
@@ -189,6 +200,7 @@ TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnecte
         SCOPED_TRACE(alias.what);
         const std::string name = alias.name();
         const std::string held = contents(db_);
+        const int64_t look = plain_look_ms();
         const int64_t began = now_ms();
         const auto second = run_tool({"serve", "--db", name, "--port", alias.port});
         const int64_t took = now_ms() - began;
@@ -197,7 +209,8 @@ TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnecte
                   std::string::npos)
             << second.err;
         EXPECT_NE(second.err.find("one serve per database"), std::string::npos) << second.err;
-        EXPECT_LT(took, kAtOnce.count()) << second.err;
+        EXPECT_LT(took, look + kAtOnce.count()) << "a plain look took " << look << " ms\n"
+                                                 << second.err;
         EXPECT_EQ(second.out, "");  // it never listened (no port printed)
         EXPECT_TRUE(contents(db_) == held);
         // No second log beside another name either.
@@ -297,6 +310,7 @@ TEST_F(ServedFile, AServeOfThePreviousReleaseIsSeenByItsFlock) {
     const std::string nodes_before = nodes();
     ASSERT_NE(nodes_before.find("127.0.0.1:40000"), std::string::npos) << nodes_before;
     const std::string file = bytes_of(db_);
+    const int64_t look = plain_look_ms();
     const int64_t began = now_ms();
     const auto second = run_tool({"serve", "--db", db_, "--port", "0"});
     const int64_t took = now_ms() - began;
@@ -305,7 +319,8 @@ TEST_F(ServedFile, AServeOfThePreviousReleaseIsSeenByItsFlock) {
                               "; one serve per database"),
               std::string::npos)
         << second.err;
-    EXPECT_LT(took, kAtOnce.count()) << second.err;
+    EXPECT_LT(took, look + kAtOnce.count()) << "a plain look took " << look << " ms\n"
+                                             << second.err;
     EXPECT_EQ(second.out, "");
     EXPECT_TRUE(bytes_of(db_) == file);
     expect_desk_kept(nodes_before);
