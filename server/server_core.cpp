@@ -88,11 +88,11 @@ void Core::look(bool fresh) {
     long read_to = from;
     // A read that failed is tried again at the next sweep: the nodes it
     // would have marked are not looked for otherwise.
-    // The records of nodes that have a session are read whole with their
+    // The records of nodes that have a client are read whole with their
     // heads: their polls take them in this round (see copies_).
     const long reads_before = store.records_read();
     check_again_ = !store.queued_since(
-        from, &found, [this](const std::string& node) { return by_node_.count(node) != 0; },
+        from, &found, [this](const std::string& node) { return client_of_.count(node) != 0; },
         &copies_, most, &read_to);
     const long read = store.records_read() - reads_before;
     if (settings.stats && read > settings.stats->most_records_a_look)
@@ -259,22 +259,31 @@ void Core::session_ended(long session) {
     ended_.push_back(session);
 }
 
-// ---- sessions of each node ----
+// ---- the client of each node ----
 
-void Core::join_node(Session* s) {
-    by_node_[s->node()].push_back(s);
+Session* Core::client_of(const std::string& node) const {
+    auto it = client_of_.find(node);
+    return it == client_of_.end() ? nullptr : it->second;
+}
+
+bool Core::claim_node(Session* s, int64_t now) {
+    Session*& client = client_of_[s->node()];
+    if (client == s) return true;
+    if (client && client->answers(now)) return false;
+    if (client) replaced_.push_back(client->id());
+    client = s;
+    return true;
 }
 
 void Core::leave_node(Session* s) {
-    auto it = by_node_.find(s->node());
-    if (it == by_node_.end()) return;
-    std::erase(it->second, s);
-    if (it->second.empty()) by_node_.erase(it);
+    auto it = client_of_.find(s->node());
+    if (it != client_of_.end() && it->second == s) client_of_.erase(it);
 }
 
-const std::vector<Session*>* Core::sessions_of(const std::string& node) const {
-    auto it = by_node_.find(node);
-    return it == by_node_.end() ? nullptr : &it->second;
+std::vector<long> Core::take_replaced() {
+    std::vector<long> out;
+    out.swap(replaced_);
+    return out;
 }
 
 std::vector<long> Core::take_flushes() {

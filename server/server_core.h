@@ -1,7 +1,7 @@
 // What all of serve's sessions share (server.cpp tells how the server works):
 // the nodes' queues as the loop knows them, the records in flight, the
 // round's writes for the writer thread, the held polls' timers and the
-// sessions of each node. It is kept apart from the session and the loop so
+// client of each node. It is kept apart from the session and the loop so
 // that each can be read on its own: a session asks the core for its node's
 // next record and queues its writes there, and the loop hands the core's
 // finished commits back to the sessions that wait for them. Everything here
@@ -201,10 +201,23 @@ class Core {
     }
     std::deque<HoldEntry>& holds() { return holds_; }
 
-    // ---- sessions of each node ----
-    void join_node(Session* s);
+    // ---- the client of each node ----
+    // A node has one client: the session that takes its whole sync and
+    // polls for its records, and only that one takes them, so the answer to
+    // a sync goes to the session that asked. Another session of the node
+    // may queue records (a hot key's command tool connects as the node to
+    // ask for a launch) but not take them. A session becomes the client at
+    // its first sync or poll: it is refused (false) while the node's client
+    // still answers (Session::answers), two clients given one node name
+    // would otherwise take each other's records; a client that no longer
+    // answers gives way to it (its session is ended by the loop, without
+    // telling the engine that the node went: its new client syncs at once).
+    Session* client_of(const std::string& node) const;
+    bool claim_node(Session* s, int64_t now);
+    // The session ends; when it is the node's client the node has none.
     void leave_node(Session* s);
-    const std::vector<Session*>* sessions_of(const std::string& node) const;
+    // The clients that gave way since the last call, for the loop to end.
+    std::vector<long> take_replaced();
 
     long next_session() { return ++session_counter_; }
 
@@ -274,7 +287,8 @@ class Core {
     int64_t sessions_written_at_ = 0;
     std::deque<HoldEntry> holds_;
     uint64_t hold_counter_ = 0;
-    std::unordered_map<std::string, std::vector<Session*>> by_node_;
+    std::unordered_map<std::string, Session*> client_of_;
+    std::vector<long> replaced_;
     long session_counter_ = 0;
     char dtsec_[12] = "";
     long dtsec_second_ = -1;

@@ -115,6 +115,15 @@ void Loop::accept_clients() {
     }
 }
 
+// A node's client that no longer answered gave way to a new one
+// (Core::claim_node): its session ends, a record it had not confirmed going
+// back to the queue for the new client.
+void Loop::end_replaced() {
+    for (long id : core_.take_replaced())
+        if (Session* s = session(id))
+            end(s, "it no longer answers; a new client of the node takes its place");
+}
+
 // The held polls of the nodes a record came for, kRoundWakes nodes a round
 // (see Loop::run): the others wait for the next rounds, which wait for
 // nothing (timeout_ms).
@@ -125,15 +134,10 @@ void Loop::wake_nodes() {
     const ServerStore::ReadScope reads(core_.store);
     long answered = 0;  // held polls woken (a record, or the sync's time limits)
     for (const std::string& node : woken) {
-        const std::vector<Session*>* list = core_.sessions_of(node);
-        if (!list) continue;
-        // A copy: answering a poll can end its session.
-        const std::vector<Session*> held(list->begin(), list->end());
-        for (Session* s : held) {
-            if (!s->held()) continue;
-            ++answered;
-            if (!s->on_wake()) end(s, nullptr);
-        }
+        Session* s = core_.client_of(node);
+        if (!s || !s->held()) continue;
+        ++answered;
+        if (!s->on_wake()) end(s, nullptr);
     }
     if (ServerStats* stats = core_.settings.stats; stats && answered > stats->most_wakes_a_round)
         stats->most_wakes_a_round = answered;
@@ -331,6 +335,7 @@ void Loop::run() {
                     end(s, nullptr);
                 else if (what & EPOLLOUT)
                     watch_writes(s);
+                end_replaced();
             }
         }
         if (stop) break;
@@ -344,6 +349,7 @@ void Loop::run() {
             stats && long(holds_ended) > stats->most_holds_a_round)
             stats->most_holds_a_round = long(holds_ended);
         sweep(now);
+        end_replaced();
         if (!core_.lost.empty()) break;
         if (accept_resume_at_ && now >= accept_resume_at_) {
             accept_resume_at_ = 0;

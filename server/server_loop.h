@@ -45,6 +45,7 @@ class Loop {
     void accept_clients();
     void flush_answers();
     void end(Session* s, const char* why);
+    void end_replaced();
     void watch_writes(Session* s);
     void wake_nodes();
     void engine_changed();

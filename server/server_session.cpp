@@ -18,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -481,8 +482,14 @@ bool Session::identify() {
     mode_ = mode;
     head_.transfer_mode = mode;
     std::snprintf(head_.node_name, sizeof head_.node_name, "%s", node_.c_str());
+    // While the node's client still answers, this connection is let in to
+    // queue records but not to take the node's: its sync packet says so,
+    // and a node's client that reads it tells its user and tries again
+    // later (a poll or a sync of its own would be refused, claim).
+    const Session* client = core_.client_of(node_);
+    const bool served = client && client->answers(platform::clock_monotonic_ms());
     if (talvik_server_send_sync_timeouts("", core_.settings.send_timeout,
-                                         core_.settings.recv_timeout) <= 0) {
+                                         core_.settings.recv_timeout, served) <= 0) {
         server_log("session %ld %s: dropped, the SYNC packet could not be sent", id_,
                    peer_.c_str());
         return false;
@@ -506,11 +513,33 @@ bool Session::identify() {
         row.reached = own_ip;
     row.since = long(platform::clock_time());
     core_.session_started(std::move(row));
-    core_.join_node(this);
     registered = true;
-    server_log("session %ld %s: node %s connected (pid %ld, mode %d)", id_, peer_.c_str(),
-               node_.c_str(), pid_, mode_);
+    if (served)
+        server_log("session %ld %s: node %s connected (pid %ld, mode %d) while session %ld "
+                   "serves it: this one may queue records, not take the node's",
+                   id_, peer_.c_str(), node_.c_str(), pid_, mode_, client->id());
+    else
+        server_log("session %ld %s: node %s connected (pid %ld, mode %d)", id_, peer_.c_str(),
+                   node_.c_str(), pid_, mode_);
     return true;
+}
+
+bool Session::answers(int64_t now) const {
+    // A client that closed its connection answers no more, though the loop
+    // has not read the close yet (it comes behind a request, or in the
+    // same round as the new client's identification).
+    pollfd p{fd_, POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+    if (held_ || pending_) return true;
+    return now - std::max(last_heard_, last_sent_) < kAnswersWithinMs;
+}
+
+bool Session::claim() {
+    if (core_.claim_node(this, platform::clock_monotonic_ms())) return true;
+    const Session* client = core_.client_of(node_);
+    server_log("session %ld %s node %s: refused, another client (session %ld) serves the node",
+               id_, peer_.c_str(), node_.c_str(), client ? client->id() : 0L);
+    return false;
 }
 
 void Session::finish(const char* why) {
@@ -524,16 +553,18 @@ void Session::finish(const char* why) {
     }
     held_ = false;
     if (registered) {
-        core_.leave_node(this);
+        // The node's client: the node has none now (unless a new one took
+        // its place, which the engine hears of by its sync).
+        const bool client = core_.client_of(node_) == this;
+        if (client) core_.leave_node(this);
         core_.session_ended(id_);
         server_log("session %ld node %s: closed", id_, node_.c_str());
         registered = false;
-        if (!core_.sessions_of(node_)) client_gone();
+        if (client) client_gone();
     }
 }
 
-// The node's last session is over: its engine hears that the node's client
-// went away ("ID" with this session's process ids, which the node's sync
+// The node's client is gone: its engine hears so ("ID" with this session's process ids, which the node's sync
 // gave its devices there, and " LEFT=1" when the client closed the
 // connection itself between messages), marks them so and raises the
 // lost-client alert.
@@ -553,7 +584,7 @@ void Session::client_gone() {
     q.dwc_return_windows_pid = int32_t(wpid_);
     if (left_) std::memcpy(q.dwc_msg_buffer, " LEFT=1 ", 9);
     core_.queue_later(q, {id_, AddFor::reply, 0, ""});
-    server_log("session %ld node %s: the node's last session ended; its engine is told", id_,
+    server_log("session %ld node %s: the node's client ended; its engine is told", id_,
                node_.c_str());
 }
 

@@ -75,7 +75,7 @@ class Session {
     bool on_sync_claimed(uint64_t ticket, bool committed, bool claimed);
     // Ends the session: an unconfirmed record goes back to the queue.
     void finish(const char* why);
-    // The node's last session ended: its engine is told ("ID").
+    // The node's client ended: its engine is told ("ID").
     void client_gone();
     // Sends the first packet of the handshake.
     bool greet();
@@ -94,7 +94,15 @@ class Session {
     int64_t last_heard() const { return last_heard_; }
     int64_t last_sent() const { return last_sent_; }
     int64_t accepted_at() const { return accepted_at_; }
-    bool registered = false;  // in the session rows and the node's list
+    // Whether the client still answers: its connection is not closed, and
+    // it waits for an answer (a held poll, an add being written), or its
+    // last request came, or the last answer went to it, less than
+    // kAnswersWithinMs ago. A client polls again as soon as it has acted on
+    // the answer to its last poll: one that sent nothing for that long
+    // after its answer is gone, frozen or cut off.
+    bool answers(int64_t now) const;
+    static constexpr int64_t kAnswersWithinMs = 10000;
+    bool registered = false;  // in the session rows
     bool writing = false;     // epoll watches for writability
 
   private:
@@ -119,6 +127,9 @@ class Session {
     long request_bytes(std::string_view in) const;
     bool serve_request(const char* bytes, size_t count);
     bool identify();
+    // The session acts as the node's client (its whole sync, a poll): false,
+    // logged, while another client of the node still answers.
+    bool claim();
     bool read_message(std::string& out);
     Outcome serve_text(const std::string& message);
     Outcome serve_binary(const std::string& header);

@@ -124,6 +124,10 @@ Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
     switch (command) {
         case KCMD_FINDV: {
             // The node's idle poll: held until a record comes or the hold ends.
+            if (!claim()) {
+                *outcome = Outcome::drop;
+                return reply;
+            }
             std::memcpy(hold_code_, w.dwc_rec_type, 3);
             if (deliver(hold_code_, &reply)) return reply;
             if (core_.stopping) {
@@ -141,6 +145,10 @@ Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
         case KCMD_FINDR:
         case KCMD_READ: {
             // The busy find: the next record, without waiting.
+            if (!claim()) {
+                *outcome = Outcome::drop;
+                return reply;
+            }
             char code[3];
             std::memcpy(code, w.dwc_rec_type, 3);
             if (deliver(code, &reply)) return reply;
@@ -169,6 +177,11 @@ Session::Reply Session::handle_add(const _wtc& w, Outcome* outcome) {
     // An add answers with a record number (above 0); the client takes
     // anything less as a failed add.
     reply.result = 1;
+    // A sync is the node's client's, as its records are.
+    if (code_is(w.dwc_rec_type, "SY") && !claim()) {
+        *outcome = Outcome::drop;
+        return reply;
+    }
     // A node's whole sync goes to the engine, which knows what its signs
     // show; the sync of one device the node reopened is answered here with
     // the node's records, from which the node rebuilds that device.
@@ -428,7 +441,8 @@ void Session::stamp(_wtc& w) {
 }
 
 bool Session::deliver(const char* code, Reply* reply) {
-    if (!deliver_record(code, reply)) return false;
+    // Only the node's client takes its records (Core::client_of).
+    if (core_.client_of(node_) != this || !deliver_record(code, reply)) return false;
     // The answer carrying it begins where the output ends now: it waits for
     // the commit that removes the node's last confirmed record (flush).
     if (record_at_ == kNoRecord) record_at_ = output_size();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -62,9 +63,21 @@ int recv_text_packet(char* buffer, int size) {
     return n;
 }
 
+// The answer time-out the command line gives ("-answer_timeout SECONDS"),
+// else the default; a value that is no number above 0 gives the default.
+int answer_timeout_of(int argc, const char* const* argv) {
+    for (int i = 0; argv && i + 1 < argc; ++i)
+        if (argv[i] && argv[i + 1] && std::strcmp(argv[i], "-answer_timeout") == 0) {
+            const int seconds = std::atoi(argv[i + 1]);
+            return seconds > 0 ? seconds : kTalvikAnswerTimeoutDefault;
+        }
+    return kTalvikAnswerTimeoutDefault;
+}
+
 }  // namespace
 
 int talvik_client_connect(int argc, const char* const* argv) {
+    talvik_answer_timeout = answer_timeout_of(argc, argv);
     link_register_port_services();
     tio_clear_link_failed();
     talvik_link_mode = 2;
@@ -312,11 +325,26 @@ int talvik_server_recv_first_packet(char* text, int size, int* transfer_mode, ch
     return update > 0 || !string_has_text(name, sizeof name) ? -1 : 0;
 }
 
-int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, int recv_timeout) {
+namespace {
+constexpr const char* kNodeServedKey = " NODESERVED=";
+}  // namespace
+
+int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, int recv_timeout,
+                                     bool node_served) {
     char text[500];
-    std::snprintf(text, sizeof text, "SYNC USENODENAME=%s SENDDATATIMEOUT=%d VECTOREDTIMEOUT=%d ",
-                  node_name ? node_name : "", send_timeout, recv_timeout);
+    std::snprintf(text, sizeof text, "SYNC USENODENAME=%s SENDDATATIMEOUT=%d VECTOREDTIMEOUT=%d %s",
+                  node_name ? node_name : "", send_timeout, recv_timeout,
+                  node_served ? "NODESERVED=1 " : "");
     return tio_send_packet(text, int(std::strlen(text)) + 1, 1);
+}
+
+bool talvik_sync_node_served(const char* text, int length) {
+    if (!text || length <= 0) return false;
+    char copy[kFirstPacketSize + 1];
+    std::snprintf(copy, sizeof copy, "%.*s", std::min(length, kFirstPacketSize), text);
+    char scratch[16];
+    return string_get_attribute(copy, int(sizeof copy), scratch, int(sizeof scratch),
+                                kNodeServedKey, 1, 0, 0) > 0;
 }
 
 int talvik_server_send_refusal(const char* node_name) {

@@ -46,8 +46,14 @@ bool talvik_server_https_marked();
 int talvik_server_recv_first_packet(char* text, int size, int* transfer_mode, char* node_name,
                                     char* node_ip, char* user_name);
 // Sends the sync packet to the node, with the session's own time-outs (a
-// server with several sessions).
-int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, int recv_timeout);
+// server with several sessions). node_served: another client serves the
+// node, so this connection is let in to queue records (a hot key's command
+// tool) but not to take the node's: the packet says so (" NODESERVED=1"),
+// and a node's client that reads it leaves and tries again later.
+int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, int recv_timeout,
+                                     bool node_served = false);
+// Whether the server's sync packet says that another client serves the node.
+bool talvik_sync_node_served(const char* text, int length);
 // In place of the sync packet, for a node the server does not know:
 // "REFUSED UNKNOWNNODE=<name> ". A client that does not know this packet
 // takes it as a bad sync packet and closes the link, as it would have done

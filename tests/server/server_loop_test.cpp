@@ -9,8 +9,9 @@
 // ServerLoop fixture; the packed records and batches; held polls and what
 // answers them, time-outs and the connection cap; fan-outs, the answers
 // that wait for a removal's commit and those that do not, the log's copies
-// beside an operator's alert, slow readers; a node's adds; the engine's
-// syncs (EngineSyncLoop, TakenSyncLoop, FullDiskClaimLoop) and a sync that
+// beside an operator's alert, slow readers; a node's adds; one client per
+// node; the engine's syncs (EngineSyncLoop, with the sync of a second client
+// of a node, TakenSyncLoop, FullDiskClaimLoop) and a sync that
 // cannot be queued; reads that fail: a sync's device list, a node's visual
 // groups, a delivery, the node list, the system parameters a "pS" carries.
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@
 #include "platform/clock.h"
 #include "server/engine_child.h"
 #include "server/server.h"
+#include "server/server_session.h"
 #include "server/store.h"
 #include "server/store_writer.h"
 #include "tests/server/server_harness.h"
@@ -283,8 +285,18 @@ class ServerLoop : public ::testing::Test {
         for (const auto& [recno, code] : queue_on_file(db_)) out.push_back(recno);
         return out;
     }
-    // A client through the handshake, as node; -1 when it was refused.
-    int client(const char* node) {
+    // Nodes NODE0, NODE1, ... in the file, count of them, each served by a
+    // client of its own (a node has one).
+    void add_nodes(int count, std::vector<std::string>* names) {
+        for (int i = 0; i < count; ++i) names->push_back("NODE" + std::to_string(i));
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        ASSERT_TRUE(store.add_nodes(*names, &error)) << error;
+    }
+    // A client through the handshake, as node; -1 when it was refused. The
+    // sync packet into *sync when given.
+    int client(const char* node, std::string* sync = nullptr) {
         const int fd = connect_to(port_);
         if (fd < 0) return -1;
         fds_.push_back(fd);
@@ -292,7 +304,9 @@ class ServerLoop : public ::testing::Test {
         if (!send_all(fd, packet(std::string(" COMPRESSION=2  NODENAME=") + node +
                                  " ~SOFTWARE=05.00.32" + '\0')))
             return -1;
-        if (read_packet(fd).find("SYNC") == std::string::npos) return -1;
+        const std::string answer = read_packet(fd);
+        if (sync) *sync = answer;
+        if (answer.find("SYNC") == std::string::npos) return -1;
         return fd;
     }
     // A field of the "pS" queued for DESK1 that answers a held poll of its
@@ -442,11 +456,14 @@ TEST_F(ServerLoop, ARecordAnswersOnlyTheHeldPollsOfItsNode) {
 
 TEST_F(ServerLoop, ASilentSocketIsClosedAfterTheIdentifyTimeOutWhileAThousandAreServed) {
     if (fd_limit_ < 2200) GTEST_SKIP() << "needs 2,200 descriptors, the limit is " << fd_limit_;
+    // A thousand nodes, each with its client (a node has one).
+    std::vector<std::string> names;
+    ASSERT_NO_FATAL_FAILURE(add_nodes(1000, &names));
     start(10);
     std::vector<int> served;
-    for (int i = 0; i < 1000; ++i) {
-        const int fd = client(i % 2 ? "DESK1" : "DESK2");
-        ASSERT_GE(fd, 0) << "client " << i;
+    for (const std::string& name : names) {
+        const int fd = client(name.c_str());
+        ASSERT_GE(fd, 0) << name;
         served.push_back(fd);
     }
     const int silent = connect_to(port_);
@@ -523,9 +540,15 @@ TEST_F(ServerLoop, WithoutADescriptorForAClientTheServerPausesAndServesItLater) 
 }
 
 TEST_F(ServerLoop, ConnectionsBeyondTheCapAreRefusedAndTheOthersServed) {
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        ASSERT_TRUE(store.add_node("DESK3", &error)) << error;
+    }
     start(10, 3);
     std::vector<int> served;
-    for (int i = 0; i < 3; ++i) served.push_back(client("DESK1"));
+    for (const char* node : {"DESK1", "DESK2", "DESK3"}) served.push_back(client(node));
     for (int fd : served) ASSERT_GE(fd, 0);
     const int fourth = connect_to(port_);
     ASSERT_GE(fourth, 0);
@@ -537,7 +560,7 @@ TEST_F(ServerLoop, ConnectionsBeyondTheCapAreRefusedAndTheOthersServed) {
     close(served[0]);
     served.erase(served.begin());
     EXPECT_TRUE(testsupport::eventually([&] {
-        const int fd = client("DESK2");
+        const int fd = client("DESK1");
         if (fd < 0) return false;
         served.push_back(fd);
         return true;
@@ -732,6 +755,10 @@ TEST_F(ServerLoop, ALaterPollTakesTheLastLooksCopyUntilTheNextLook) {
     const int desk2 = client("DESK2");
     ASSERT_GE(desk1, 0);
     ASSERT_GE(desk2, 0);
+    // DESK2 has polled before (its client's first request), and found
+    // nothing.
+    ASSERT_TRUE(send_all(desk2, find_request(false)));
+    EXPECT_NE(read_packet(desk2).find(" return=0 "), std::string::npos);
     ASSERT_TRUE(send_all(desk1, find_request(true)));
     ASSERT_TRUE(held(1));
     hook_.hold = true;
@@ -779,11 +806,13 @@ TEST_F(ServerLoop, ALaterPollTakesTheLastLooksCopyUntilTheNextLook) {
 // them a share a round, taking the sockets' reads in between, and those left
 // due go out in the next rounds without another tick.
 TEST_F(ServerLoop, HeldPollsThatEndInOneTickAreEachAnsweredOnce) {
+    std::vector<std::string> names;
+    ASSERT_NO_FATAL_FAILURE(add_nodes(300, &names));
     start();
     std::vector<int> nodes;
-    for (int i = 0; i < 300; ++i) {
-        const int fd = client(i % 2 ? "DESK1" : "DESK2");
-        ASSERT_GE(fd, 0) << "client " << i;
+    for (const std::string& name : names) {
+        const int fd = client(name.c_str());
+        ASSERT_GE(fd, 0) << name;
         nodes.push_back(fd);
     }
     for (int fd : nodes) ASSERT_TRUE(send_all(fd, find_request(true)));
@@ -1088,6 +1117,55 @@ void queue_engine_hs(const std::string& db, int flag) {
     ASSERT_GT(queue_record(db, "HS", "DESK1", "999", "", flag), 0);
 }
 
+// A node has one client. A second connection of DESK1 while its client
+// still polls is let in (its sync packet says that another client serves
+// the node) to queue records, as a hot key's command tool does, but not to
+// take the node's: its poll and its sync each end it, and the record it
+// queues goes to the client. A client that no longer answers (nothing heard
+// from it for ten seconds after its last answer) gives way to a new one: its
+// connection is closed, and the record it never confirmed goes to the new
+// client, whose sync packet names no other client.
+TEST_F(ServerLoop, ANodeHasOneClientAndOneThatNoLongerAnswersGivesWay) {
+    start();
+    std::string sync;
+    const int first = client("DESK1", &sync);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(sync.find("NODESERVED"), std::string::npos) << sync;
+    ASSERT_TRUE(send_all(first, find_request(true)));
+    ASSERT_TRUE(held(1));
+
+    for (const std::string& request : {find_request(true), find_request(false), sync_request()}) {
+        const int second = client("DESK1", &sync);
+        ASSERT_GE(second, 0);
+        EXPECT_NE(sync.find(" NODESERVED=1 "), std::string::npos) << sync;
+        ASSERT_TRUE(send_all(second, request));
+        EXPECT_TRUE(closed_by_peer(second)) << request;
+    }
+    // The hot key's tool queues for its own node: the client takes it.
+    const int tool = client("DESK1");
+    ASSERT_GE(tool, 0);
+    ASSERT_TRUE(send_all(tool, add_request("DESK1", "Hot key")));
+    EXPECT_GT(std::atol(field_of(read_packet(tool), "return").c_str()), 0);
+    EXPECT_EQ(field_of(read_packet(first), "dwc_msg_buffer"), "1Hot key");
+
+    // The client takes the record and says nothing more: ten seconds on, a
+    // new client of DESK1 takes its place, and the record it never
+    // confirmed.
+    platform::clock_advance_ms(server_detail::Session::kAnswersWithinMs - 1);
+    const int early = client("DESK1", &sync);
+    ASSERT_GE(early, 0);
+    EXPECT_NE(sync.find(" NODESERVED=1 "), std::string::npos) << sync;
+    platform::clock_advance_ms(1);
+    const int next = client("DESK1", &sync);
+    ASSERT_GE(next, 0);
+    EXPECT_EQ(sync.find("NODESERVED"), std::string::npos) << sync;
+    ASSERT_TRUE(send_all(next, find_request(true)));
+    EXPECT_TRUE(closed_by_peer(first));
+    EXPECT_EQ(field_of(read_packet(next), "dwc_msg_buffer"), "1Hot key");
+    ASSERT_TRUE(send_all(next, find_request(true)));
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+}
+
 // The engine answers syncs: DESK1 connects and asks for its sync, and an
 // alert for it is queued before the engine has answered.
 class EngineSyncLoop : public ServerLoop {
@@ -1176,6 +1254,21 @@ int syncs_queued(const std::string& db) {
     int n = 0;
     for (const auto& [recno, code] : queue_on_file(db)) n += code == "SY";
     return n;
+}
+
+// Two clients given one node name: while the first one answers, the
+// second one's sync is refused, so the engine is asked for the node's sync
+// once and its answer and the node's alert go to the client that asked.
+TEST_F(EngineSyncLoop, TheAnswerToASyncGoesToTheClientThatAskedNotToASecondOne) {
+    queue_alert("For the first desk");
+    const int second = client("DESK1");
+    ASSERT_GE(second, 0);
+    ASSERT_TRUE(send_all(second, sync_request()));
+    EXPECT_TRUE(closed_by_peer(second));
+    EXPECT_EQ(syncs_queued(db_), 1);
+    queue_engine_hs(db_, 73);
+    queue_engine_hs(db_, 0);
+    EXPECT_EQ(polls_until(desk1_, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
 }
 
 // An engine that does not answer within the limit: the server answers the
