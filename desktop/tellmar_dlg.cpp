@@ -61,10 +61,11 @@ constexpr unsigned kTimerWatchdog = 102;
 constexpr unsigned kEndSignal = desktop::kWmApp + 20;
 
 // The value options that go to the banner thread, in the order they are passed.
-constexpr const char* kVectorOptions[12] = {
+constexpr const char* kVectorOptions[13] = {
     "server_ip",   "detect_ip",    "detect_port",       "detect_mode",
     "detect_font", "detect_color", "detect_pixels",     "detect_message",
-    "detect_ams",  "port",         "send_data_timeout", "recv_data_timeout"};
+    "detect_ams",  "port",         "send_data_timeout", "recv_data_timeout",
+    "answer_timeout"};
 
 int64_t parse_decimal(const std::string& text) {
     if (text.empty()) return 0;

@@ -27,7 +27,7 @@ struct OptionDecl {
     const char* value;
     bool takes_value() const { return *value != '\0'; }
 };
-constexpr OptionDecl kOptions[19] = {
+constexpr OptionDecl kOptions[20] = {
     {"server_ip", "Quorvane Server IP Address: the suite server's host name or IPv4 address",
      "ADDRESS"},
     {"port", "Port Number (default 6520): the server's TCP port, 1 to 65535", "N"},
@@ -41,6 +41,12 @@ constexpr OptionDecl kOptions[19] = {
      "86400 (default 120 steps, 240 s; the server's own setting takes over once it has served the "
      "node; its first packet is waited for 10 s at most)",
      "STEPS"},
+    {"answer_timeout",
+     "Answer Timeout: how long the server may leave a request unanswered before the client takes "
+     "it for stopped, shows its lost-server notice and connects again, in seconds, 6 to 86400 "
+     "(default 12; a server answers a poll it holds within a second, a few while it syncs the "
+     "node)",
+     "SECONDS"},
     {"debug",
      "Debug: shows the client's Sign Log window (through its tray icon where the desktop has a "
      "notification area) and logs more of what the engine does (off by default)",
@@ -143,7 +149,7 @@ bool host_valid(std::string_view host) {
 // the client starts, so that a mistyped value is answered at once rather
 // than tried for ever (a port cut to 16 bits, a time-out of 0, an address
 // that is never found).
-enum class Shape { port, steps, number, host, file };
+enum class Shape { port, steps, seconds, number, host, file };
 struct ValueCheck {
     const char* option;
     Shape shape;
@@ -154,6 +160,7 @@ constexpr ValueCheck kValueChecks[] = {
     {"port", Shape::port, "a port number, 1 to 65535"},
     {"send_data_timeout", Shape::steps, "a whole number of 2-second steps, 1 to 86400"},
     {"recv_data_timeout", Shape::steps, "a whole number of 2-second steps, 1 to 86400"},
+    {"answer_timeout", Shape::seconds, "a whole number of seconds, 6 to 86400"},
     {"windowhandle", Shape::number, "a window handle, a whole number above 0"},
     {"parent_process_id", Shape::number, "a process id, a whole number above 0"},
     {"config", Shape::file, "a readable file of at most 199 characters"},
@@ -168,6 +175,9 @@ bool fits(Shape shape, const std::string& value, std::string* why) {
             return whole_number_in(value, 1, 65535, nullptr);
         case Shape::steps:
             return whole_number_in(value, 1, 86400, nullptr);
+        case Shape::seconds:
+            // Above the few seconds a server holds a poll while it syncs the node.
+            return whole_number_in(value, 6, 86400, nullptr);
         case Shape::number:
             return whole_number_in(value, 1, 0x7FFFFFFF, nullptr);
         case Shape::host:

@@ -1,4 +1,4 @@
-// The command line of tgsign: the 19 options the main dialog declares, and
+// The command line of tgsign: the 20 options the main dialog declares, and
 // what the program does before any window exists when it is asked for help or
 // its version or given words it cannot take.
 //

@@ -368,6 +368,13 @@ int ClientSockWaitToRead(int n) {
     return wait_for_link_event(2, int64_t(n) * 2000, true);
 }
 
+int ClientSockWaitForAnswer(int64_t ms) {
+    if (wait_for_link_event(2, ms, true)) return 1;
+    log_printf(3, 0, "", "No answer from the server within %lld ms.", static_cast<long long>(ms));
+    note_failure(ClientSockFailure::no_answer);
+    return 0;
+}
+
 void talvik_close_io(int) {
     CClientSock& s = ClientSockInstance();
     log_printf(3, 0, "", "talvik_close_io shutting down connection");

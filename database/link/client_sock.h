@@ -6,6 +6,7 @@
 // are produced without a notification window.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CClientSock {
@@ -38,6 +39,10 @@ int ClientSockWaitReadable(int n);
 // socket ends the wait without looking whether it holds bytes or the peer's
 // close, which that read finds (and reports as ClientSockRecv does).
 int ClientSockWaitToRead(int n);
+// As ClientSockWaitToRead, for the answer to a request, waited for ms
+// milliseconds: a wait that runs out is noted as no_answer (the server
+// stopped answering).
+int ClientSockWaitForAnswer(int64_t ms);
 // Orderly close: shutdown, wait for the close notification, close, state 0,
 // banner events reset.
 void talvik_close_io(int socket);
@@ -57,9 +62,19 @@ void ClientSockLastServer(char* server, int size, int* port);
 
 // Why the last open or read of the link failed (banner thread): refused,
 // another connect error (its words in *text), no answer to the connect
-// within 5 s or to the writable wait, the peer closed, or no bytes within
-// the read's time-out. none after an open that connected, until a read fails.
-enum class ClientSockFailure { none, refused, connect_error, connect_timeout, closed, read_timeout };
+// within 5 s or to the writable wait, the peer closed, no bytes within the
+// read's time-out, or no answer to a request within its time
+// (ClientSockWaitForAnswer). none after an open that connected, until a
+// read fails.
+enum class ClientSockFailure {
+    none,
+    refused,
+    connect_error,
+    connect_timeout,
+    closed,
+    read_timeout,
+    no_answer,
+};
 ClientSockFailure ClientSockLastFailure(std::string* text = nullptr);
 
 // Test aid: forget which server the next open uses (normal server first).

@@ -32,6 +32,7 @@ int talvik_compression = 2;
 thread_local _talvik_head* talvik_current_head = nullptr;
 int talvik_send_timeout = 60;
 int talvik_recv_timeout = 120;
+int talvik_answer_timeout = kTalvikAnswerTimeoutDefault;
 thread_local int tio_request_database = 0;
 thread_local int tio_request_command = 0;
 thread_local int tio_request_key = 0;
@@ -69,6 +70,14 @@ bool foreign_call(int database, int command) {
                    database, command);
     tio_set_link_failed();
     return true;
+}
+
+// How long a request's answer is waited for: the receive time-out, or the
+// answer time-out when that is shorter.
+int64_t answer_wait_ms() {
+    const int64_t receive = int64_t(talvik_recv_timeout) * 2000;
+    return talvik_answer_timeout > 0 ? std::min(receive, int64_t(talvik_answer_timeout) * 1000)
+                                     : receive;
 }
 
 int head_mode() {
@@ -276,7 +285,7 @@ int tio_recv_data(int* currency, void* buffer, int size) {
     if (!tio_link_failed_flag && talvik_current_head && talvik_current_head->socket >= 0 &&
         !buffered &&
         !(talvik_second_remote_mode ? ClientSockWaitReadable(talvik_recv_timeout)
-                                    : ClientSockWaitToRead(talvik_recv_timeout))) {
+                                    : ClientSockWaitForAnswer(answer_wait_ms()))) {
         log_printf(3, 0, "", "tio_recv_data timeout");
         tio_set_link_failed();
         return trace_return("tio_recv_data", -1);

@@ -32,6 +32,15 @@ extern thread_local _talvik_head* talvik_current_head;
 // Wait counts in 2-second steps.
 extern int talvik_send_timeout;
 extern int talvik_recv_timeout;
+// How long the server may leave a request unanswered, in seconds (the
+// client's -answer_timeout, read at every connect), when that is shorter
+// than the receive time-out. A suite server answers every request at once
+// but the node's idle poll, which it holds for a second (a few while it
+// answers the node's sync), so a server silent this long has stopped
+// answering: the link fails, and the node shows its lost-server notice and
+// connects again, instead of waiting minutes for the receive time-out.
+extern int talvik_answer_timeout;
+inline constexpr int kTalvikAnswerTimeoutDefault = 12;
 // Request numbers of the text message being written or last parsed.
 extern thread_local int tio_request_database;
 extern thread_local int tio_request_command;

@@ -195,17 +195,24 @@ struct Cycle {
     int state = 0;
     int error = 0;
     int reconnect = 0;
+    bool served = false;  // the server took the node on this connection (its sync packet)
     MulticastListener multicast;
 };
 
 // What the screen tells of the server while no alert can reach this
-// workstation: that the server cannot be reached, with the reason, or that
-// it refused the node. A notice is told once, not at every attempt to
-// connect again, and again only when what it says changes (another reason:
-// the service behind the port changed); the notice goes when the server
-// serves the node again.
+// workstation: that the server cannot be reached, with the reason, that it
+// refused the node, or that another client serves the node. A notice is
+// told once, not at every attempt to connect again, and again only when
+// what it says changes (another reason: the service behind the port
+// changed); the notice goes when the server serves the node again.
 bool g_server_notice_shown = false;
 std::string g_server_notice;  // the line told last, while it stands
+// The link lost was a working session (the server had taken the node), and
+// no connection has been refused since: a connection to the server's port
+// that is closed or reset before the server's first byte, or stays silent,
+// is the server that went away or stopped (a dying server's socket resets
+// the first reconnect), not another service on the port.
+bool g_session_lost = false;
 
 void tell_server_notice(const char* line) {
     if (g_server_notice_shown && g_server_notice == line) return;
@@ -221,10 +228,15 @@ enum class LinkStage {
     exchanging,    // the exchange after it (the link's own time-out)
 };
 
+// The reasons of a server that was serving the node a moment ago.
+constexpr const char* kServerStopped = "the server stopped answering";
+constexpr const char* kServerGone = "the server went away";
+
 // Why the server cannot be reached, in the user's words, from what the link
 // last met. After the connection, a peer that closes, sends what is no
 // packet of the suite or stays silent where a suite server speaks at once
-// is some other service on that port.
+// is some other service on that port; right after a working session it is
+// the server itself, gone or stopped (g_session_lost).
 std::string unreachable_reason(LinkStage stage) {
     std::string words;
     switch (ClientSockLastFailure(&words)) {
@@ -234,16 +246,33 @@ std::string unreachable_reason(LinkStage stage) {
             return words;
         case ClientSockFailure::connect_timeout:
             return "no answer to the connection";
+        case ClientSockFailure::no_answer:
+            return kServerStopped;
         case ClientSockFailure::read_timeout:
-            if (stage == LinkStage::first_packet) break;
+            if (stage == LinkStage::first_packet)
+                return g_session_lost ? kServerStopped : "it does not answer as a suite server";
             return "no answer within " + std::to_string(int64_t(talvik_recv_timeout) * 2) +
                    " s, the link's time-out";
         case ClientSockFailure::closed:
         case ClientSockFailure::none:
             break;
     }
-    return stage == LinkStage::connecting ? "the link could not be opened"
-                                          : "it does not answer as a suite server";
+    if (stage == LinkStage::connecting) return "the link could not be opened";
+    return g_session_lost ? kServerGone : "it does not answer as a suite server";
+}
+
+// A connect that nothing on the server's port took: whatever takes it later
+// is no longer the server of the session lost.
+void note_connect_failure() {
+    switch (ClientSockLastFailure()) {
+        case ClientSockFailure::refused:
+        case ClientSockFailure::connect_error:
+        case ClientSockFailure::connect_timeout:
+            g_session_lost = false;
+            break;
+        default:
+            break;
+    }
 }
 
 void tell_unreachable(LinkStage stage) {
@@ -267,6 +296,19 @@ void tell_refusal(const char* node) {
     tell_server_notice(line);
 }
 
+// The server serves the node with another client (two workstations given
+// one node name, or the client started twice on one): the node's alerts go
+// to that one.
+void tell_node_served(const char* node) {
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "The server does not serve this workstation: another client serves node %s. "
+                  "No alert reaches this workstation while that client runs; each workstation "
+                  "needs a node name of its own.",
+                  node);
+    tell_server_notice(line);
+}
+
 void withdraw_server_notice() {
     if (!g_server_notice_shown) return;
     g_server_notice_shown = false;
@@ -278,6 +320,7 @@ void withdraw_server_notice() {
 // State 1: connect and exchange the first packets.
 void connect_step(Cycle& c, int argc, const char* const* argv) {
     if (talvik_client_connect(argc, argv) != 0) {
+        note_connect_failure();
         tell_unreachable(LinkStage::connecting);
         c.error = -1;
         return;
@@ -323,13 +366,25 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
         char refused_node[16] = "";
         const int n = tio_recv_packet(answer, int(sizeof answer), &last);
         const int sync = n <= 0 ? -1 : talvik_client_check_sync(answer, n, refused_node);
+        const bool served_elsewhere = sync == 0 && talvik_sync_node_served(answer, n);
         if (sync == -2)
             tell_refusal(refused_node);
         else if (sync != 0)
             tell_unreachable(LinkStage::exchanging);
-        if (sync != 0) {
+        if (served_elsewhere) {
+            // The server let this connection in, but another client takes
+            // the node's alerts: it leaves, and tries again later.
+            char node[sizeof banner_node_name];
+            string_copy_max(node, banner_node_name, int(sizeof node));
+            string_trim_blanks(node);
+            log_printf(3, 1, "", "The server serves node %s with another client.", node);
+            tell_node_served(node);
+        }
+        if (sync != 0 || served_elsewhere) {
             c.error = -1;
         } else {
+            c.served = true;
+            g_session_lost = false;
             // Only the sync says the server took the node: a refusal or a
             // server gone before it leaves the user its notice alone.
             log_printf(3, 1, "", "tgbanner connected to the server; starting the node engine.");
@@ -440,6 +495,7 @@ int tgbanner_main(int argc, const char* const* argv) {
 
     BannerOptions options;
     Cycle c;
+    g_session_lost = false;
     // What the virtual signs showed when the last run ended is shown again
     // once this run's sync is done, as after a lost connection: an alert the
     // server keeps no message of would be gone from the desk otherwise.
@@ -474,6 +530,15 @@ int tgbanner_main(int argc, const char* const* argv) {
         }
 
         if (c.error < 0 || c.reconnect || tio_link_failed() > 0) {
+            // A working session lost: a server that stopped answering it is
+            // told at once (the reconnect to a hung server takes seconds more
+            // to fail), the others by the reconnect.
+            if (c.served) {
+                c.served = false;
+                g_session_lost = true;
+                if (ClientSockLastFailure() == ClientSockFailure::no_answer)
+                    tell_unreachable(LinkStage::exchanging);
+            }
             c.state = 1;
             banner_hold_virtual_shown();
             show_lost_connection_step();
@@ -514,7 +579,10 @@ int tgbanner_main(int argc, const char* const* argv) {
                 break;
             case 3:
                 if (!system_is_database_node()) {
-                    if (node_loop_step() < 0)
+                    const int step = node_loop_step();
+                    if (step == kNodeLoopResync)
+                        c.error = -1;  // connects and syncs again after the pause
+                    else if (step < 0)
                         c.reconnect = 1;
                     else if (!tio_link_failed()) {
                         // The pass found nothing more queued: whatever the

@@ -13,6 +13,7 @@
 #include "engine/media/sound_command.h"
 #include "engine/node/delivery_memory.h"
 #include "engine/node/hardware_sync.h"
+#include "engine/node/node_loop.h"
 #include "engine/node/other_node_commands.h"
 #include "engine/paging/paging_command.h"
 #include "engine/state/banner_config.h"
@@ -42,14 +43,25 @@ void delete_on_server_node() {
     if (banner_check_is_server()) db_wtc_delete();
 }
 
-// The "VB" and "VM" check of the device list: nothing to deliver to.
+// The "VB" and "VM" check of the device list: nothing to deliver to. The
+// server's node deletes the record. A client node has no device list yet
+// (the answer to its sync has not come, or came on another connection):
+// the record is not its to drop, as its next request would confirm it as
+// done. It is left unconfirmed, so it stays queued, and forgotten as taken,
+// so it is carried out when it comes again; the node gives up the link and
+// syncs anew after its pause (kNodeLoopResync).
 NodeDispatch no_devices() {
-    log_printf(3, 1, "", "---> No hardware information for %s.", wtc_node_name);
     if (banner_check_is_server()) {
+        log_printf(3, 1, "", "---> No hardware information for %s.", wtc_node_name);
         db_wtc_delete();
         return status(1);
     }
-    return end_with_result();
+    log_printf(3, 1, "",
+               "---> No hardware information for %s: the record stays queued; the node "
+               "connects and syncs again.",
+               wtc_node_name_trimmed);
+    if (const _wtc* w = db_wtc_record()) delivery_forget(*w);
+    return end_with(kNodeLoopResync);
 }
 
 // Commands of this node that are handled elsewhere in the suite or not on

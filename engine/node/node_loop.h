@@ -39,7 +39,11 @@ extern camera_view_slot camera_view_table[kCameraViewSlots];
 
 // One call of the node loop: 0 when a pass found nothing more to do, -1 when
 // the link failed or an update was asked for, 1 when an announced sound file
-// did not arrive.
+// did not arrive, kNodeLoopResync when a display came for a node without
+// its device list: the record is left unconfirmed, so the server keeps it
+// queued, and the node gives up the link, waits its pause and connects and
+// syncs again.
+inline constexpr int kNodeLoopResync = -2;
 int check_banner_node_commands();
 
 // A record of this node that a look-up made in the middle of a command (the

@@ -77,6 +77,13 @@ TEST_F(MainDialogTest, ArgumentVectorNeverOverflows) {
     EXPECT_EQ(recording_engine().starts[0], v);
 }
 
+// The answer time-out reaches the engine, after the options before it.
+TEST_F(MainDialogTest, TheAnswerTimeOutGoesToTheEngine) {
+    CTellmarDlg& d = start({"-server_ip", "s", "-answer_timeout", "20", "-port", "p"});
+    EXPECT_EQ(d.banner_arguments(),
+              (Args{"-server_ip", "s", "-port", "p", "-answer_timeout", "20"}));
+}
+
 TEST_F(MainDialogTest, StopAndStartFromTheMonitor) {
     testsupport::FakeMonitor monitor(runtime(), 4242);
     CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});

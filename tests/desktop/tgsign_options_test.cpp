@@ -59,6 +59,15 @@ TEST(TgsignOptions, HelpVersionAndBadWordsAreAnsweredBeforeTheClientStarts) {
          "-send_data_timeout '-5': not a whole number of 2-second steps"},
         {{"-server_ip", "h", "-recv_data_timeout", "0"}, 2, "", "-recv_data_timeout '0': not"},
         {{"-server_ip", "h", "-recv_data_timeout", "1.5"}, 2, "", "-recv_data_timeout '1.5'"},
+        // The answer time-out in seconds, above the few a server holds a
+        // poll while it syncs the node.
+        {{"-server_ip", "h", "-answer_timeout", "6"}, -1, "", ""},
+        {{"-server_ip", "h", "-answer_timeout", "86400"}, -1, "", ""},
+        {{"-server_ip", "h", "-answer_timeout", "5"},
+         2,
+         "",
+         "-answer_timeout '5': not a whole number of seconds, 6 to 86400"},
+        {{"-server_ip", "h", "-answer_timeout", "12s"}, 2, "", "-answer_timeout '12s': not"},
         {{"-server_ip", "", "-port", "6520"}, 2, "", "-server_ip '': not a host name"},
         {{"-server_ip", "-bad.host"}, 2, "", "-server_ip '-bad.host': not a host name"},
         {{"-server_ip", "a b"}, 2, "", "-server_ip 'a b': not"},
@@ -125,7 +134,9 @@ TEST(TgsignOptions, TheUsageGivesUnitsAndDefaultsAndNamesNoOtherProgram) {
     }
     for (const char* part : {"in 2-second steps, 1 to 86400", "(default 60 steps, 120 s;",
                              "(default 120 steps, 240 s;", "Port Number (default 6520)", "-port N ",
-                             "-send_data_timeout STEPS ", "-config FILE ", "-windowhandle HANDLE ",
+                             "-send_data_timeout STEPS ", "-answer_timeout SECONDS ",
+                             "in seconds, 6 to 86400 (default 12;", "-config FILE ",
+                             "-windowhandle HANDLE ",
                              "-detect_color LETTER ", "(R red, G green", "(RT rotate, the default;",
                              "up to 99 characters", "Debug: shows the client's Sign Log"})
         EXPECT_NE(words.find(part), std::string::npos) << part << "\n" << usage;

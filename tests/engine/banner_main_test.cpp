@@ -17,9 +17,11 @@
 #include "database/link/link_state.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
+#include "database/records/wtc_record.h"
 #include "database/tables/system/syspa.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/node/banner_thread.h"
+#include "engine/node/node_loop.h"
 #include "engine/state/banner_config.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
@@ -215,6 +217,39 @@ TEST_F(BannerMain, LostLinkOrFailingNodeLoopReconnectsAtOnce) {
     }
 }
 
+// A display came for the node before its device list (kNodeLoopResync): the
+// node gives up the link without another request (the record stays queued
+// at the server), and after its pause connects and syncs again; a server
+// that keeps doing so is not asked again and again at once.
+TEST_F(BannerMain, ADisplayBeforeTheDeviceListSyncsAgainAfterThePause) {
+    node_steps().node_loop_hook = [] {
+        if (node_steps().node_loops == 1) {
+            node_steps().node_loop_result = kNodeLoopResync;
+            return;
+        }
+        node_steps().node_loop_result = 0;
+        WaitForBannerEvent(2, 2000);
+    };
+    ScriptedPeer peer;
+    peer.handshake().next_connection().handshake();
+    peer.start();
+    start(with_peer({}, peer));
+    ASSERT_TRUE(eventually([] { return disconnects() == 1; }));
+    ASSERT_TRUE(eventually(
+        [] { return enginetest::count_logged("talvik_close_io closing socket") == 1; }));
+    ASSERT_TRUE(enginetest::in_timed_wait());
+    ASSERT_TRUE(banner_asleep());
+    EXPECT_EQ(connects(), 1);
+    EXPECT_EQ(node_steps().syncs, 1);
+    platform::clock_advance_ms(15'100);
+    ASSERT_TRUE(eventually([] { return node_steps().node_loops >= 2; }));
+    EXPECT_EQ(connects(), 2);
+    EXPECT_EQ(node_steps().syncs, 2);
+    EXPECT_TRUE(peer.join());
+    EXPECT_FALSE(peer.failed());
+    ASSERT_EQ(stop(), 1);
+}
+
 TEST_F(BannerMain, StopDuringTheReconnectWaitEndsTheThreadPromptly) {
     enginetest::RefusingPort refusing;
     start(std::vector<std::string>{"-server_ip", "127.0.0.1", "-port", refusing.port()});
@@ -343,6 +378,12 @@ TEST_F(BannerMain, TheSignLogSaysConnectedOnlyOnceTheServerTookTheNode) {
         {"refused", std::string("REFUSED UNKNOWNNODE=ROOM101 ") + '\0',
          "The server does not know node ROOM101"},
         {"no sync", "", "Cannot reach the server 127.0.0.1:"},
+        // The server lets the connection in to queue records, but another
+        // client takes the node's: the client leaves and tells its user.
+        {"served by another client",
+         std::string("SYNC USENODENAME= SENDDATATIMEOUT=60 VECTOREDTIMEOUT=120 NODESERVED=1 ") +
+             '\0',
+         "The server does not serve this workstation: another client serves node ROOM101."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -375,6 +416,126 @@ TEST_F(BannerMain, TheSignLogSaysConnectedOnlyOnceTheServerTookTheNode) {
     std::lock_guard g(lock);
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.back(), "");  // the notice withdrawn: the server serves the node
+}
+
+// The server notices a node's user reads, as the desktop gets them.
+class Notices {
+  public:
+    Notices() {
+        {
+            std::lock_guard g(lock());
+            lines().clear();
+        }
+        GuiBridge b{};
+        b.server_notice = [](const char* line) {
+            std::lock_guard g(lock());
+            lines().push_back(line);
+        };
+        gui_bridge_register(b);
+    }
+    // The notices told so far whose text holds the part.
+    static int told(const std::string& part) {
+        std::lock_guard g(lock());
+        return int(std::count_if(lines().begin(), lines().end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        }));
+    }
+    static std::vector<std::string> all() {
+        std::lock_guard g(lock());
+        return lines();
+    }
+
+  private:
+    static std::mutex& lock() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> l;
+        return l;
+    }
+};
+
+// A connection to the server's port that is closed before the server's
+// first byte: from a client the server never served, another service on
+// the port; right after a working session, the server itself, gone (the
+// first reconnect to a server that was killed is often taken by its dying
+// socket), and told so.
+TEST_F(BannerMain, AConnectionClosedBeforeTheFirstByteRightAfterASessionIsTheServerGone) {
+    for (const bool after_session : {false, true}) {
+        SCOPED_TRACE(after_session ? "right after a session" : "never served");
+        enginetest::install_node_steps();
+        banner_start_counters_reset();
+        const Notices notices;
+        // The session's server closes the link; the node's loop reads the
+        // close.
+        node_steps().node_loop_hook = [] {
+            char reply[100];
+            int last = 0;
+            EXPECT_LT(tio_recv_packet(reply, int(sizeof reply), &last), 0);
+        };
+        ScriptedPeer peer;
+        if (after_session) peer.handshake().close().next_connection();
+        peer.close();  // accepted, closed before the first byte
+        peer.start();
+        start(with_peer({}, peer));
+        ASSERT_TRUE(eventually([] { return Notices::told("Cannot reach the server") == 1; }));
+        const std::string reason =
+            after_session ? "(the server went away)" : "(it does not answer as a suite server)";
+        EXPECT_EQ(Notices::told(reason), 1) << testing::PrintToString(Notices::all());
+        EXPECT_EQ(node_steps().node_loops, after_session ? 1 : 0);
+        ASSERT_EQ(stop(), 1);
+    }
+}
+
+// A server that stops answering in the middle of a session (it hangs, or
+// was stopped): once the node has waited the answer time-out for the answer
+// to its request (12 s by default, -answer_timeout), not the link's minutes,
+// the node tells its user at once that the server stopped answering, shows
+// its lost-server notice and connects again. All on the node's clock.
+TEST_F(BannerMain, AServerThatStopsAnsweringIsToldOnceTheAnswerTimeOutHasPassed) {
+    struct Case {
+        std::vector<std::string> entries;
+        int recv_steps;    // the receive time-out the server's sync packet gives
+        int64_t limit_ms;  // what the node waits for an answer
+    };
+    // The default; the option's; the server's receive time-out, when shorter.
+    for (const Case& c : {Case{{}, 120, 12'000}, Case{{"-answer_timeout", "30"}, 120, 30'000},
+                          Case{{}, 3, 6'000}}) {
+        SCOPED_TRACE(c.limit_ms);
+        enginetest::install_node_steps();
+        banner_start_counters_reset();
+        const Notices notices;
+        // The node's first pass waits for the answer to its request; the
+        // passes after it wait for the socket.
+        node_steps().node_loop_hook = [] {
+            if (node_steps().node_loops > 1) {
+                WaitForBannerEvent(2, 2000);
+                return;
+            }
+            int currency = 0;
+            _wtc answer{};
+            EXPECT_LT(tio_recv_data(&currency, &answer, int(sizeof answer)), 0);
+        };
+        ScriptedPeer peer;  // answers the handshake, then says nothing
+        const int before = connects();
+        start_with_peer(peer, c.entries, {.recv_timeout = c.recv_steps});
+        ASSERT_TRUE(eventually([] { return node_steps().node_loops == 1; }));
+        ASSERT_TRUE(enginetest::in_timed_wait());
+        ASSERT_TRUE(banner_asleep());
+        platform::clock_advance_ms(c.limit_ms - 1);
+        ASSERT_TRUE(banner_asleep());
+        EXPECT_EQ(node_steps().lost_shown, 0);
+        EXPECT_EQ(Notices::told("Cannot reach the server"), 0);
+        platform::clock_advance_ms(1);
+        ASSERT_TRUE(eventually([] { return node_steps().lost_shown == 1; }));
+        ASSERT_TRUE(eventually([] { return Notices::told("Cannot reach the server") == 1; }));
+        EXPECT_EQ(Notices::told("(the server stopped answering)"), 1)
+            << testing::PrintToString(Notices::all());
+        // It connects again at once.
+        ASSERT_TRUE(eventually([before] { return connects() == before + 2; }));
+        ASSERT_EQ(stop(), 1);
+    }
 }
 
 TEST_F(BannerMain, DatabaseNodeRedisplaysUnlessSkipActive) {

@@ -15,7 +15,9 @@
 #include "devices/type_predicates.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/media/sound_queue.h"
+#include "engine/node/delivery_memory.h"
 #include "engine/node/node_dispatch.h"
+#include "engine/node/node_loop.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
@@ -214,14 +216,29 @@ TEST_F(Dispatch, TheServersNodeRemovesAnUnknownRecordOfItsOwnIds) {
     EXPECT_TRUE(logged("UNKNOWN command '  ' removed from database queue"));
 }
 
-TEST_F(Dispatch, WithoutDevicesDisplayCommandsEndTheCallOnAClient) {
+// A display for a client that has no device list (the answer to its sync has
+// not come, or went to another connection) is not the client's to drop: its
+// next request would confirm it as done. The call ends with the link to be
+// given up (the server keeps the record queued, the node syncs again after
+// its pause), and the record is forgotten as taken, so that it is carried
+// out when the server hands it out again.
+TEST_F(Dispatch, WithoutDevicesADisplayStaysQueuedAndTheClientSyncsAgain) {
+    delivery_memory_reset();
     for (const char* code : {"VB", "VM"}) {
         SCOPED_TRACE(code);
-        NodeDispatch d = run(code, "ROOM101");
-        EXPECT_EQ(d.kind, Outcome::end_with_result);
+        _wtc& w = command(code, "ROOM101");
+        const long recno = queue_current();
+        ASSERT_GT(recno, 0);
+        // Taken, as the node loop notes every record before it acts on it.
+        ASSERT_FALSE(delivery_repeat(recno, w));
+        const NodeDispatch d = banner_dispatch_node_command(0);
+        EXPECT_EQ(d.kind, Outcome::end_with);
+        EXPECT_EQ(d.value, kNodeLoopResync);
         EXPECT_EQ(queued_count(code), 1);
+        EXPECT_FALSE(delivery_repeat(recno, *db_wtc_record()));
     }
-    EXPECT_EQ(count_logged("---> No hardware information for ROOM101"), 2);
+    EXPECT_EQ(count_logged("---> No hardware information for ROOM101: the record stays queued"),
+              2);
     // The server's node deletes the record and goes on at once.
     as_server_node();
     for (const char* code : {"VB", "VM"}) {

@@ -30,10 +30,17 @@ void record_display(_hardware* device, const char* letters, int flags) {
         const char* line = hardware_slot_line(device, *p - '0');
         if (*p >= '0' && *p < 'K' && line) s.lines.emplace_back(line);
     }
+    s.at_ms = platform::clock_monotonic_ms();
     std::lock_guard g(g_desktop.lock);
     s.text_colour = g_desktop.text_colour;
     s.background = g_desktop.background;
     g_desktop.shown.push_back(s);
+}
+
+void record_notice(const char* line) {
+    Notice n{line ? line : "", platform::clock_monotonic_ms()};
+    std::lock_guard g(g_desktop.lock);
+    g_desktop.notices.push_back(std::move(n));
 }
 
 }  // namespace
@@ -48,6 +55,11 @@ Shown shown(size_t i) {
     return g_desktop.shown.at(i);
 }
 
+std::vector<Notice> notices() {
+    std::lock_guard g(g_desktop.lock);
+    return g_desktop.notices;
+}
+
 std::vector<Shown> deliveries() {
     std::lock_guard g(g_desktop.lock);
     std::vector<Shown> out;
@@ -60,6 +72,7 @@ void record_desktop() {
     {
         std::lock_guard g(g_desktop.lock);
         g_desktop.shown.clear();
+        g_desktop.notices.clear();
         g_desktop.chosen_sign = 0;
     }
     GuiBridge b{};
@@ -68,6 +81,7 @@ void record_desktop() {
         ++g_desktop.chosen_sign;
     };
     b.virtual_sign_display = record_display;
+    b.server_notice = record_notice;
     b.sign_settings_store = [](const char*, int, long background, long text, int, int, int, int) {
         std::lock_guard g(g_desktop.lock);
         g_desktop.background = background;

@@ -6,6 +6,7 @@
 // lost link.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,11 +27,19 @@ struct Shown {
     // The colours the desktop's settings held when the display came (-1:
     // none yet).
     long text_colour = -1, background = -1;
+    int64_t at_ms = 0;  // the node's clock (monotonic) when it came
+};
+
+// A notice of the server the desktop was told ("" when it was withdrawn).
+struct Notice {
+    std::string text;
+    int64_t at_ms = 0;  // the node's clock (monotonic) when it came
 };
 
 struct Desktop {
     std::mutex lock;
     std::vector<Shown> shown;
+    std::vector<Notice> notices;
     int chosen_sign = 0;
     long text_colour = -1, background = -1;
 };
@@ -38,11 +47,13 @@ extern Desktop g_desktop;
 
 size_t shown_count();
 Shown shown(size_t i);
+std::vector<Notice> notices();
 // The displays of what the server handed over: the record without the sign
 // showing again, after a lost link, what it showed before (the node's own).
 std::vector<Shown> deliveries();
 // Empties the record and registers the recording desktop (display of the
-// virtual sign, chosen sign, sign settings) as the GUI bridge.
+// virtual sign, chosen sign, sign settings, the server's notices) as the GUI
+// bridge.
 void record_desktop();
 
 class Road : public enginetest::EngineTest {

@@ -50,7 +50,7 @@ int64_t ClockDriver::on_wait(void* self, const int* handles, int count) {
     const auto settled = [&] {
         for (int i = 0; i < count; ++i)
             if (unsent_bytes(handles[i]) > 0 || connecting(handles[i])) return false;
-        return !d->answered_ || d->answered_();
+        return (!d->answered_ || d->answered_()) && (!d->check_ || d->check_(handles, count));
     };
     if (!eventually(settled, std::chrono::seconds(10)))
         std::fprintf(stderr, "ClockDriver: the fakes did not go quiet; the clock moves on\n");

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace testsupport {
 
@@ -42,9 +43,17 @@ class ClockDriver {
     ClockDriver(const ClockDriver&) = delete;
     ClockDriver& operator=(const ClockDriver&) = delete;
 
+    // A further condition on the descriptors of the wait itself, asked with
+    // the others (bounded alike): a peer that runs on real time (a server
+    // whose poll hold is real time) has answered what the wait waits for.
+    // Set before the code under test waits.
+    using WaitCheck = std::function<bool(const int* handles, int count)>;
+    void check_waits(WaitCheck check) { check_ = std::move(check); }
+
   private:
     static int64_t on_wait(void* self, const int* handles, int count);
     std::function<bool()> answered_;
+    WaitCheck check_;
     int64_t step_ms_;
     Pauses pauses_;
 };

@@ -533,6 +533,98 @@ TEST_F(ServerNotice, TheUserIsToldThatTheServerDoesNotKnowTheNode) {
     EXPECT_EQ(lines_with(told), 1);
 }
 
+// Two clients given one node name (two PCs of one cloned image, or the
+// client started twice on one): the server serves the node with one. The
+// first, a tgsign of its own, shows the node's alerts; the second, started
+// while the first runs (here, in this process), is told on its screen that
+// another client serves the node, shows no sign and tries again; the alerts
+// sent meanwhile reach the first, none is lost. Once the first has ended,
+// the second is served at its next attempt: the notice goes, and it shows
+// the alert queued while no client showed the node's alerts, then the next.
+TEST_F(ServerNotice, ASecondClientOfANodeIsToldAnotherServesItAndTakesOverOnceThatOneEnds) {
+    add_node("DESK9");
+    for (const Strings& args :
+         {Strings{"device", "add", "--db", db_, "--node", "DESK9", "--kind", "VIRTL SIGN"},
+          Strings{"display", "--db", db_, "--sign", "scrolling"}})
+        ASSERT_EQ(servertest::run_tool(args).status, 0) << args[0];
+    // With its engine, as users run it: the engine answers the node's sync.
+    ASSERT_TRUE(server_.start(db_, root_->file("server.log")));
+    ASSERT_TRUE(wholeroad::await([&] { return count_of(server_.log(), "engine: running on") >= 1; }))
+        << server_.log();
+    const auto alert = [&](const std::string& text) {
+        ASSERT_EQ(servertest::run_tool({"alert", "--db", db_, "--node", "DESK9", "--text", text})
+                      .status,
+                  0);
+    };
+    const auto syncs = [&] { return count_of(server_.log(), "node DESK9: sync requested"); };
+
+    // The first client, a program of its own with a home of its own.
+    root_->write("first/home/tollgar/tollgar.cfg", "HOSTNAME DESK9\n");
+    const std::string first_root = root_->file("first");
+    std::filesystem::permissions(first_root, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    const std::string first_out = root_->file("first.out");
+    Child first({"-server_ip", "127.0.0.1", "-port", std::to_string(server_.port())},
+                {"TOLLGAR_ROOT=" + first_root, "XDG_CONFIG_HOME=" + first_root + "/config",
+                 "XDG_RUNTIME_DIR=" + first_root, "QT_QPA_PLATFORM=offscreen"},
+                first_out);
+    ASSERT_GT(first.pid(), 0);
+    const auto first_shows = [&](const std::string& text) {
+        return wholeroad::await([&] {
+            return count_of(root_->read("first.out"), "ENCRYPTED '" + text + "'") == 1;
+        });
+    };
+    ASSERT_TRUE(wholeroad::await([&] { return syncs() == 1; })) << server_.log();
+    ASSERT_NO_FATAL_FAILURE(alert("Alert one"));
+    ASSERT_TRUE(first_shows("Alert one")) << root_->read("first.out");
+
+    // The second client: told, and nothing else on its screen.
+    start_client();
+    const std::string told =
+        "The server does not serve this workstation: another client serves node DESK9.";
+    EXPECT_TRUE(notice_shows(told)) << dlg_->server_notice();
+    ASSERT_NO_FATAL_FAILURE(alert("Alert two"));
+    EXPECT_TRUE(first_shows("Alert two")) << root_->read("first.out");
+    // It tries again (a second time let in only to queue), told once.
+    EXPECT_TRUE(wholeroad::await(
+        [&] { return count_of(server_.log(), "this one may queue records, not take") >= 2; }))
+        << server_.log();
+    desktop::pump_messages();
+    EXPECT_EQ(lines_with(told), 1);
+    EXPECT_EQ(dlg_->server_notice().rfind(told, 0), 0u) << dlg_->server_notice();
+    EXPECT_EQ(dlg_->window_thread(CTellmarDlg::kScrollingSign), nullptr);
+    EXPECT_EQ(syncs(), 1);
+
+    // The first client ends; an alert comes before the second is served.
+    ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+    ASSERT_TRUE(first.wait_end(60000).has_value()) << root_->read("first.out");
+    ASSERT_NO_FATAL_FAILURE(alert("Alert three"));
+    EXPECT_TRUE(notice_gone()) << dlg_->server_notice();
+    EXPECT_TRUE(wholeroad::await([&] { return syncs() == 2; })) << server_.log();
+    const auto ticker_text = [&] {
+        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kScrollingSign);
+        return t ? wholeroad::utf8(
+                       static_cast<CScrollingVSignDlg*>(t->window())->ticker()->GetScrollText())
+                 : std::string();
+    };
+    EXPECT_TRUE(wholeroad::await([&] { return ticker_text() == "Alert three    "; }))
+        << ticker_text() << "\n" << server_.log();
+    ASSERT_NO_FATAL_FAILURE(alert("Alert four"));
+    EXPECT_TRUE(wholeroad::await([&] { return ticker_text() == "Alert four    "; }))
+        << ticker_text() << "\n" << server_.log();
+    // Nothing is left on the queue, and the first client showed each of its
+    // alerts once.
+    EXPECT_TRUE(wholeroad::await([&] {
+        return servertest::run_tool({"queue", "--db", db_}).out.find("\n0 record(s) queued") !=
+               std::string::npos;
+    }));
+    const std::string shown_first = root_->read("first.out");
+    for (const char* text : {"Alert one", "Alert two", "Alert three", "Alert four"})
+        EXPECT_EQ(count_of(shown_first, std::string("'") + text + "'"),
+                  std::string(text) == "Alert one" || std::string(text) == "Alert two" ? 1 : 0)
+            << text << "\n" << shown_first;
+}
+
 // A server that cannot be reached, from the start or after it was lost: a
 // notice on the screen says so and names the server, once however often the
 // client tries again, and goes when the server serves the node again. Without
