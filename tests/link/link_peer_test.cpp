@@ -599,25 +599,38 @@ TEST_F(LinkFault, OverlongMessage) {
     expect_recovers();
 }
 
-TEST_F(LinkFault, SilencePastTheReceiveTimeOut) {
-    ScriptedPeer peer;
-    peer.handshake().read_message();
-    request(peer);
-    platform::clock_set_fake(1'700'000'000);
-    int64_t waited = 0;
-    int result = 0;
-    {
-        // The clock moves with the link's own waits: the peer never answers.
-        testsupport::ClockDriver clock;
-        const int64_t start = platform::clock_monotonic_ms();
-        result = tio_recv_result(nullptr, nullptr, 0);
-        waited = platform::clock_monotonic_ms() - start;
+// A reply that never comes is waited for the answer time-out (a server
+// answers a request within seconds), or the receive time-out when that is
+// shorter.
+TEST_F(LinkFault, SilencePastTheAnswerOrReceiveTimeOut) {
+    struct Case {
+        int answer_s;       // talvik_answer_timeout
+        int64_t waited_ms;  // what the link waits
+    };
+    // The default answer time-out, shorter than the receive time-out's 120
+    // waits of 2 seconds.
+    for (const Case& c : {Case{kTalvikAnswerTimeoutDefault, 12'000}}) {
+        SCOPED_TRACE(c.answer_s);
+        ScriptedPeer peer;
+        peer.handshake().read_message();
+        request(peer);
+        talvik_answer_timeout = c.answer_s;  // as a connect with -answer_timeout sets it
+        platform::clock_set_fake(1'700'000'000);
+        int64_t waited = 0;
+        int result = 0;
+        {
+            // The clock moves with the link's own waits: the peer never answers.
+            testsupport::ClockDriver clock;
+            const int64_t start = platform::clock_monotonic_ms();
+            result = tio_recv_result(nullptr, nullptr, 0);
+            waited = platform::clock_monotonic_ms() - start;
+        }
+        talvik_answer_timeout = kTalvikAnswerTimeoutDefault;
+        EXPECT_EQ(waited, c.waited_ms);
+        platform::clock_use_real();
+        expect_failed_and_untouched(result);
+        expect_recovers();
     }
-    // The receive time-out is 120 waits of 2 seconds.
-    EXPECT_EQ(waited, 240'000);
-    platform::clock_use_real();
-    expect_failed_and_untouched(result);
-    expect_recovers();
 }
 
 TEST_F(LinkFault, CloseInTheMiddleOfAMessage) {

@@ -1150,7 +1150,10 @@ TEST_F(ServerLoop, ANodeHasOneClientAndOneThatNoLongerAnswersGivesWay) {
 
     // The client takes the record and says nothing more: ten seconds on, a
     // new client of DESK1 takes its place, and the record it never
-    // confirmed.
+    // confirmed. The loop at rest first: it notes the time of the answer it
+    // sent just after the send, which the clock must not pass ahead of.
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return servertest::server_quiet(0, loop_tid_, port_); }));
     platform::clock_advance_ms(server_detail::Session::kAnswersWithinMs - 1);
     const int early = client("DESK1", &sync);
     ASSERT_GE(early, 0);
