@@ -194,13 +194,14 @@ void banner_retry_closed_ports() {
 
 namespace {
 
-// A sign the node cannot ask whether it still holds its pages (its family
-// has no check question), whose family writes a page without running it:
+// A sign the node does not ask whether it still holds its pages (its family
+// has no check question, or its record leaves it out of the checks: an
+// Alpha without dhc_verify), whose family writes a page without running it:
 // its line may stay up through a power blip that emptied it.
 bool one_way_sign(const _hardware* d) {
     if (!RecordHasMessageSlots(d) || passed_over(d) || own_connection(d)) return false;
     const SignFamily* family = sign_family_of(int(d->kind));
-    return family && family->texts_alone && !family->check_ask;
+    return family && family->texts_alone && (!family->check_ask || d->verify == 0);
 }
 
 }  // namespace

@@ -46,15 +46,17 @@ void banner_tnpp_link_checks();
 void banner_retry_closed_ports();
 
 // Every TGBANNER_SIGN_REWRITE_SECONDS on the engine clock (0: never): each
-// sign on an open port that cannot answer (its family has no check
-// question) and whose family writes a page without running it (today the
-// RCD signs) is given again what the node keeps of it, each page first, then
-// its run sequence, without sounds (display_batch_rewrite): a sign that
-// lost its memory with its line up (a power blip) shows its alerts again
-// within the interval. A family that cannot write a page alone is left
-// out: each kept text would run the sequence it came with, which may name
-// pages of alerts stopped since, still in the sign's memory. The first
-// rewrite comes an interval after the first call.
+// sign on an open port that is not asked whether it still holds its pages
+// (its family has no check question, or its record takes no part in the
+// sign checks: dhc_verify unset) and whose family writes a page without
+// running it (the RCD signs, an Alpha or HX without dhc_verify) is given
+// again what the node keeps of it, each page first, then its run sequence,
+// without sounds (display_batch_rewrite): a sign that lost its memory with
+// its line up (a power blip) shows its alerts again within the interval. A
+// family that cannot write a page alone is left out: each kept text would
+// run the sequence it came with, which may name pages of alerts stopped
+// since, still in the sign's memory. The first rewrite comes an interval
+// after the first call.
 void banner_rewrite_one_way_signs();
 
 // Open device lines watched on every pass: a line whose other end hung up
