@@ -106,7 +106,9 @@ bool hung_up(int fd) {
 // the alert of a line that is still down (or kept the one raised); a device
 // opened again keeps its alert until it has been shown what it missed, and
 // loses it only when nothing on the way failed, so a line that opens but
-// takes nothing stays in trouble.
+// takes nothing stays in trouble. A sign whose family says what takes it out
+// of trouble (a write its line took, its answer) is left to that: a replay
+// that wrote nothing shows nothing of it.
 bool retry(_hardware* d) {
     const int kind = int(d->kind);
     // Their drivers keep their own connections.
@@ -124,7 +126,8 @@ bool retry(_hardware* d) {
         banner_port_now_active(d);
     }
     if (d->port_handle < 0) return false;
-    if (hardware_trouble_reports() == troubles) HardwareClearSystemAlert(d);
+    if (hardware_trouble_reports() == troubles && HardwareTroubleEnd(d) == TroubleEnd::by_open)
+        HardwareClearSystemAlert(d);
     return true;
 }
 
@@ -244,7 +247,14 @@ void banner_open_untried_ports() {
             continue;
         // What the server shows the node's devices comes after the sync's
         // end: it finds the ports open. A port that fails raises its alert.
-        if (BannerOpenPort(d, 1) >= 0) banner_page_again(d);
+        // A sign whose records met its closed port (a replay that failed
+        // and closed it, the records the sync gave it meanwhile) is shown
+        // what the node keeps of it first: nothing else sends them again.
+        const bool missed = d->closed_write_logged != 0;
+        if (BannerOpenPort(d, 1) < 0) continue;
+        banner_page_again(d);
+        if (missed && RecordHasMessageSlots(d) && banner_show_again(d) > 0)
+            display_batch_flush_device(d->record_number);
     }
 }
 

@@ -42,7 +42,8 @@ void banner_tnpp_link_checks();
 // networked ones from the cursor on until one connect used up seconds of
 // the node's time (the next walk's networked tries start after it). A
 // device opened again is shown what it missed; its alert, raised when its
-// line failed, is cleared once that went well.
+// line failed, is cleared once that went well, or for a sign by what it
+// took of it (HardwareTroubleEnd: a write its line took, its answer).
 void banner_retry_closed_ports();
 
 // Every TGBANNER_SIGN_REWRITE_SECONDS on the engine clock (0: never): each
@@ -81,7 +82,9 @@ void banner_port_waits_for_walk(const _hardware* device);
 // has tried yet, so the sync's deliveries (a paged sign's set-up through its
 // terminal, the signs' clears) find them open instead of raising a false
 // alert. A port that fails to open raises its device's alert; the walk
-// tries it again.
+// tries it again. A sign whose writes found its port closed since it last
+// opened is given what the node keeps of it (banner_show_again) once it
+// opens; the open itself takes no sign out of trouble.
 void banner_open_untried_ports();
 // A device whose closed port is open again (by the walk, or by a sync that
 // gave it its record unchanged): logged, its kept pages sent, what its sign
