@@ -65,21 +65,14 @@ class ColorCellLine {
     std::vector<int64_t> at_;
 };
 
-class ColorCellRoad : public roadtest::SignRoad {
+class ColorCellRoad : public roadtest::LineRoad {
   protected:
-    void TearDown() override {
-        SignRoad::TearDown();
-        clock_.reset();
-        line_.reset();
-    }
     std::string story() {
         return "bytes: " + testsupport::spelled_out(sign_.bytes()) + "\nserver:\n" + server_.log() +
                "\nnode:\n" + node_log();
     }
 
     ColorCellLine sign_;
-    std::unique_ptr<roadtest::DeviceLine> line_;
-    std::unique_ptr<testsupport::ClockDriver> clock_;
 };
 
 TEST_F(ColorCellRoad, TheNodeWritesTheLaunchedTextOnItsLinePaced) {

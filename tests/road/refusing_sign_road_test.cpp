@@ -121,14 +121,9 @@ class RefusingSign {
     std::atomic<int> refused_{0};
 };
 
-class RefusingSignRoad : public roadtest::SignRoad,
+class RefusingSignRoad : public roadtest::LineRoad,
                          public testing::WithParamInterface<RefusalCase> {
   protected:
-    void TearDown() override {
-        SignRoad::TearDown();
-        clock_.reset();
-        line_.reset();
-    }
     void add_sign() {
         line_ = std::make_unique<roadtest::DeviceLine>(2, root.file("com2"), sign_.fakes());
         enginetest::write_config(line_->config_line());
@@ -151,8 +146,6 @@ class RefusingSignRoad : public roadtest::SignRoad,
     }
 
     RefusingSign sign_;
-    std::unique_ptr<roadtest::DeviceLine> line_;
-    std::unique_ptr<testsupport::ClockDriver> clock_;
 };
 
 TEST_P(RefusingSignRoad, InTroubleTheWholeTimeAndEveryAlertBackWithinTenSecondsOfItsReturn) {

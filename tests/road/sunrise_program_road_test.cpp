@@ -51,18 +51,11 @@ std::string alert_text(int i) {
     return text + " " + tail(i);
 }
 
-class SunriseProgramRoad : public roadtest::SignRoad {
+class SunriseProgramRoad : public roadtest::LineRoad {
   protected:
-    void TearDown() override {
-        SignRoad::TearDown();
-        clock_.reset();
-        line_.reset();
-    }
     std::string story() { return sign_story(sign_); }
 
     SignProtocol sign_{SignProtocol::Family::sunrise, 0x02};
-    std::unique_ptr<roadtest::DeviceLine> line_;
-    std::unique_ptr<testsupport::ClockDriver> clock_;
 };
 
 TEST_F(SunriseProgramRoad, EveryTextOnTheSignIsWholeAndTheNewestAreShown) {
