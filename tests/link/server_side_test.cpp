@@ -8,40 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "database/link/client_sock.h"
 #include "database/link/handshake.h"
 #include "database/link/request.h"
-#include "database/link/tio.h"
-#include "foundation/banner_events.h"
-#include "foundation/config.h"
-#include "platform/event.h"
-#include "tests/support/scripted_peer.h"
-#include "tests/support/temp_root.h"
+#include "tests/link/table_link_fixture.h"
 
 namespace {
 
 using testsupport::ScriptedPeer;
 
-class ServerSide : public ::testing::Test {
+class ServerSide : public linktest::TableLinkTest {
   protected:
-    void SetUp() override {
-        root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\n");
-        config_reset_home();
-        system_set_node_name("DESK1");
-        CreateBannerEvents();
-        CreateBannerMutex();
-        for (int i = 0; i <= 8; ++i) platform::event_reset(GetBannerEvent(i));
-        ClientSockResetAlternate();
-        talvik_compression = 2;
-    }
     void TearDown() override {
-        talvik_client_disconnect();
-        talvik_link_mode = 0;
+        TableLinkTest::TearDown();
         talvik_send_timeout = 60;
         talvik_recv_timeout = 120;
-        config_reset_home();
     }
-    testsupport::TempRoot root_;
 };
 
 // The sync packet carries the node name to use and the process's own
@@ -54,10 +35,9 @@ TEST_F(ServerSide, SyncPacketCarriesTheLinksTimeOuts) {
     peer.read_message();
     peer.step([](ScriptedPeer&) { return talvik_server_send_sync("DESK7") > 0; });
     peer.start();
-    const std::vector<std::string> args = peer.client_args();
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    ASSERT_EQ(talvik_client_connect(int(argv.size()), argv.data()), 0);
+    args_ = peer.client_args();
+    for (const auto& a : args_) argv_.push_back(a.c_str());
+    ASSERT_EQ(talvik_client_connect(int(argv_.size()), argv_.data()), 0);
     char version[9] = "", clock_text[12] = "";
     long pid = 0, wpid = 0;
     ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &pid, &wpid, clock_text,
