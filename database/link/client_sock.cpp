@@ -360,6 +360,10 @@ int ClientSockRecv(int, char* buffer, int size, int n) {
     return -1;
 }
 
+int ClientSockWaitWritable(int n) {
+    return wait_for_link_event(1, int64_t(n) * 2000);
+}
+
 int ClientSockWaitReadable(int n) {
     return wait_for_link_event(2, int64_t(n) * 2000);
 }

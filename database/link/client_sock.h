@@ -32,7 +32,8 @@ int ClientSockSend(int socket, const char* data, int length);
 // One receive: bytes (>0); 0 when the read event came after an empty receive;
 // -1 on error, on a closed peer or after n 2-second waits without data.
 int ClientSockRecv(int socket, char* buffer, int size, int n);
-// 1 when the socket became readable within n 2-second steps, else 0.
+// 1 when the socket became writable (readable) within n 2-second steps, else 0.
+int ClientSockWaitWritable(int n);
 int ClientSockWaitReadable(int n);
 // As ClientSockWaitReadable, for a caller that reads at once: a readable
 // socket ends the wait without looking whether it holds bytes or the peer's

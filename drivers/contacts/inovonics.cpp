@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/system_switches.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "drivers/signs/sign_driver_support.h"
@@ -561,6 +562,15 @@ int InovonicsCheckAlive(_hardware* device) {
     }
     if (device->kind == kinds::echostream_en6080) return 1;
     if (device->kind != kinds::fa403_receiver || device->port_handle < 0) return 0;
+    // The port layer's read alarm stands at 20 s for the check-in's exchange
+    // and back at 0 on every way out, the stop that ends the thread in a wait
+    // included.
+    struct ReadAlarm {
+        ReadAlarm() { port_set_alarm(20); }
+        ~ReadAlarm() { port_set_alarm(0); }
+        ReadAlarm(const ReadAlarm&) = delete;
+        ReadAlarm& operator=(const ReadAlarm&) = delete;
+    } alarm;
     const std::string code = kind_code(device);
     char waiting[101] = {};
     const int flushed = HardwareWaitUpTo(device->port_handle, waiting, 100, 0, 1);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "database/system_switches.h"
 #include "database/tables/system/wtc.h"
 #include "drivers/contacts/inovonics.h"
 #include "engine/hardware/hardware_list.h"
@@ -252,6 +253,22 @@ TEST_F(Inovonics, KeepAliveByKind) {
     _hardware* f = add(devicetest::record("FA403 RECV", "ROOM101", "RECV3"), 9);
     f->port_handle = -1;
     EXPECT_EQ(InovonicsCheckAlive(f), 0);
+}
+
+// The check-in of a receiver on an open port leaves the port layer's read
+// alarm at 0 on its way out, here a write its gone peer refuses.
+TEST_F(Inovonics, CheckInLeavesTheReadAlarmClear) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ::close(pair[1]);
+    _hardware* f = add(devicetest::record("FA403 RECV", "ROOM101", "RECV3"), 9);
+    f->port_handle = pair[0];
+    port_set_alarm(7);
+    EXPECT_EQ(InovonicsCheckAlive(f), 1);
+    EXPECT_TRUE(enginetest::logged("missed button keep alive"));
+    EXPECT_EQ(port_alarm_seconds(), 0);
+    f->port_handle = -1;
+    ::close(pair[0]);
 }
 
 // The wait watches the ports of receivers and inputs only; a port with data

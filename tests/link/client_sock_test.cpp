@@ -193,4 +193,24 @@ TEST_F(ClientSock, AReadTellsAClosedPeerFromASilentOne) {
     EXPECT_EQ(ClientSockLastFailure(), ClientSockFailure::closed);
 }
 
+// Writable while the peer takes bytes; a socket whose peer has stopped
+// reading fills up and is not; drained, it is writable again.
+TEST_F(ClientSock, WaitWritableFollowsTheRoomOnTheSocket) {
+    Listener peer;
+    const int fd = open(peer.port);
+    ASSERT_GE(fd, 0);
+    const int served = accept4(peer.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(served, 0);
+    EXPECT_EQ(ClientSockWaitWritable(1), 1);
+    const std::string block(65536, 'x');
+    int sent = 0;
+    while (ClientSockSend(fd, block.data(), int(block.size())) > 0 && sent < 4096) ++sent;
+    EXPECT_EQ(ClientSockWaitWritable(0), 0);  // no step to wait: one look
+    char sink[65536];
+    while (recv(served, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+    EXPECT_EQ(ClientSockWaitWritable(1), 1);
+    close(served);
+}
+
 }  // namespace
