@@ -167,15 +167,16 @@ def read_library(path):
     plain, members = set(), set()
     if not path or not os.path.exists(path):
         return plain, members
-    for line in open(path, encoding="utf-8"):
-        entry = line.split("#", 1)[0].strip()
-        if not entry:
-            continue
-        if "::" in entry:
-            klass, name = entry.rsplit("::", 1)
-            members.add((klass.split("::")[-1], name))
-        else:
-            plain.add(entry)
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            entry = line.split("#", 1)[0].strip()
+            if not entry:
+                continue
+            if "::" in entry:
+                klass, name = entry.rsplit("::", 1)
+                members.add((klass.split("::")[-1], name))
+            else:
+                plain.add(entry)
     return plain, members
 
 

@@ -194,7 +194,9 @@ TEST(CommandListOperations, PairTestsOfEveryClass) {
             if (transfer && (t == "EXP" || t == "UPD")) expected = false;
             EXPECT_EQ(r.pair(r.base, t.c_str()), expected);
             const int row = command_list_find_row(r.base, t.c_str());
-            if (row >= 0) EXPECT_EQ(r.test(ops[row].code), expected) << ops[row].code;
+            if (row >= 0) {
+                EXPECT_EQ(r.test(ops[row].code), expected) << ops[row].code;
+            }
         }
         // No other class takes this operation, on any of its class triggers.
         for (const Row& other : rows) {

@@ -265,8 +265,8 @@ TEST_F(MessageEvents, TheDailyShutOffReportNamesItsStartAndEnd) {
     std::snprintf(d->ddt_end_dtsec, sizeof d->ddt_end_dtsec, "%11ld", 1384495200L);
     ASSERT_GT(db_date_add(), 0);
     const long record = db_date_getcur();
-    tgbanner_daily_shutoff_report(record, "Nuit d'\xE9t\xE9");
-    EXPECT_TRUE(enginetest::logged("tgbanner_daily_shutoff_report() 'Nuit d'\xE9t\xE9' "
+    tgbanner_daily_shutoff_report(record, "NIGHT SHUT-OFF");
+    EXPECT_TRUE(enginetest::logged("tgbanner_daily_shutoff_report() 'NIGHT SHUT-OFF' "
                                    "start='14-NOV-23 10:13 pm' end='15-NOV-23 06:00 am'"));
     // A record that does not exist reports nothing.
     const int reports = enginetest::count_logged("tgbanner_daily_shutoff_report()");

@@ -32,10 +32,11 @@ def run_finder(*args):
 def entries():
     """The names of the list, in their order (comments and blank lines left out)."""
     out = []
-    for line in open(LIST, encoding="utf-8"):
-        entry = line.split("#", 1)[0].strip()
-        if entry:
-            out.append(entry)
+    with open(LIST, encoding="utf-8") as f:
+        for line in f:
+            entry = line.split("#", 1)[0].strip()
+            if entry:
+                out.append(entry)
     return out
 
 

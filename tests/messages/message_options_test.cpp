@@ -179,11 +179,11 @@ TEST_F(MessageOptionsTest, EveryKeyRoundTripsByteForByte) {
     std::memset(&b, 0, sizeof b);
     EXPECT_STREQ(BannerOptionsReplyMessageName(77), "v23");
     EXPECT_STREQ(BannerOptionsAltReplyDirectory(77), "v24");
-    EXPECT_STREQ(BannerOptionsReplyMessageName(78), "");  // a message without options
 
     // Write again: the same bytes.
     EXPECT_EQ(BannerOptions(77, 2), 0);
     EXPECT_EQ(read_file("home/tollgar/record/message.77"), expected);
+    EXPECT_STREQ(BannerOptionsReplyMessageName(78), "");  // a message without options
 
     // Mode 3 deletes the file and clears the block; a missing file reads empty.
     EXPECT_EQ(BannerOptions(77, 3), 0);

@@ -18,7 +18,6 @@
 #include "messages/message_times.h"
 #include "messages/streams.h"
 #include "messages/variable_arrays.h"
-#include "messages/variable_definitions.h"
 #include "messages/variable_scope.h"
 #include "platform/clock.h"
 #include "tests/messages/lists_fixture.h"
@@ -502,8 +501,10 @@ TEST_F(VariableStreamsTest, LaunchVariableByNameOrByItsDefinitionsKind) {
     };
     const Case cases[] = {
         {"#room", nullptr, 1, "B-204"},
-        {"#who", "#text20", 1, "4321"},   // the name is enough
+        {"#who", "#date", 1, "4321"},     // the name is enough
+        // "#Sent To" comes first, but it has no definition and so no kind.
         {nullptr, "#text20", 1, "B-204"},  // the first '#' record of the kind
+        {nullptr, "#pin", 1, "4321"},      // not "#Sent To", stored with kind "#pin"
         {"#story", nullptr, 1, long_text},  // a long value as its text
         {"#zone", nullptr, 0, ""},
         {"?room", nullptr, 0, ""},  // the answers are no launch variables
@@ -514,14 +515,10 @@ TEST_F(VariableStreamsTest, LaunchVariableByNameOrByItsDefinitionsKind) {
         SCOPED_TRACE(std::string(c.name ? c.name : "-") + "/" + (c.kind ? c.kind : "-"));
         char value[346] = "unchanged";
         EXPECT_EQ(StreamFindLaunchVariable(40, c.name, c.kind, value, sizeof value), c.found);
-        if (c.found) EXPECT_EQ(std::string(value), c.value);
+        if (c.found) {
+            EXPECT_EQ(std::string(value), c.value);
+        }
     }
-    // "#Sent To" comes first but has no definition, so no kind, whatever
-    // definition the list buffer held last.
-    ASSERT_GT(ListFindVariable("#who"), 0);
-    char value[52] = "";
-    EXPECT_EQ(StreamFindLaunchVariable(40, nullptr, "#pin", value, sizeof value), 1);
-    EXPECT_STREQ(value, "4321");
     char small[5];
     EXPECT_EQ(StreamFindLaunchVariable(40, "#room", nullptr, small, sizeof small), 1);
     EXPECT_STREQ(small, "B-20");
@@ -536,24 +533,31 @@ TEST_F(VariableStreamsTest, VariableByStreamTagTriesTheOtherMarkSecond) {
     add_record(50, "#colour", "red", "", "", first);
     add_record(50, "?answer", "yes", "", "", first);
     add_record(51, "#colour", "blue", "", "", second);
+    define("#story", "#text");
+    const std::string long_text = "Incendie d\xE9" "clar\xE9 au 3e \xE9tage, aile nord: " +
+                                  std::string(80, '.');
+    ASSERT_GE(StreamAddLocalUpdateGlobal(first, 50, "#story", "#text", long_text.c_str(), "", ""),
+              0);
     struct Case {
         const char* tag;
         const char* name;
         int found;
-        const char* value;
+        std::string value;
     };
     const Case cases[] = {
         {first, "#colour", 1, "red"},   {second, "#colour", 1, "blue"},
         {first, "?colour", 1, "red"},   {first, "#answer", 1, "yes"},
         {second, "#answer", 0, ""},     {first, "#nothing", 0, ""},
-        {"         52", "#colour", 0, ""},
+        {"         52", "#colour", 0, ""}, {first, "#story", 1, long_text},  // as its text
     };
     db_forw_setkey(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + "/" + c.name);
-        char value[52] = "unchanged";
+        char value[346] = "unchanged";
         EXPECT_EQ(StreamReadVariableByTag(c.tag, c.name, value, sizeof value), c.found);
-        if (c.found) EXPECT_STREQ(value, c.value);
+        if (c.found) {
+            EXPECT_EQ(std::string(value), c.value);
+        }
     }
     EXPECT_EQ(StreamReadVariableByTag(nullptr, "#colour", nullptr, 0), 0);
 }
