@@ -214,7 +214,9 @@ TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnecte
         EXPECT_EQ(second.out, "");  // it never listened (no port printed)
         EXPECT_TRUE(contents(db_) == held);
         // No second log beside another name either.
-        if (name != db_) EXPECT_FALSE(std::filesystem::exists(name + "-wal"));
+        if (name != db_) {
+            EXPECT_FALSE(std::filesystem::exists(name + "-wal"));
+        }
         expect_desk_kept(nodes_before);
     }
     // The serve's engine holds the file in the same way: a second engine,
