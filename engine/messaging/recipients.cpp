@@ -51,6 +51,7 @@
 #include "foundation/system.h"
 #include "messages/distribution.h"
 #include "messages/instance_prepare.h"
+#include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "messages/notes_tracking.h"
 #include "messages/option_letters.h"
@@ -634,6 +635,7 @@ int format_page_message(long stream, const char* caller_id, const char* letter,
         }
         VariableArraysClear();
         StreamReadLaunchVariables(stream, nullptr, nullptr, 0, nullptr);
+        launch_hook_variables_read();
         if (!pin.empty()) launch_decode_set("#pin", "", pin.c_str(), "");
         launch_decode_set("#callerid", "", caller_id ? caller_id : "", "");
         launch_decode_set("#destin", "", bann_field_text(&_bann::dbn_sign_group).c_str(), "");

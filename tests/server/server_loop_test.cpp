@@ -647,7 +647,9 @@ void ServerLoop::fan_out_once(const std::vector<std::string>& names, size_t held
     ASSERT_TRUE(held(waiting));
     queue_alerts(db_, names, text);
     for (size_t i = 0; i < nodes.size(); ++i)
-        if (i % held_every != 0) ASSERT_TRUE(send_all(nodes[i], find_request(true)));
+        if (i % held_every != 0) {
+            ASSERT_TRUE(send_all(nodes[i], find_request(true)));
+        }
     for (size_t i = 0; i < nodes.size(); ++i) {
         const std::string reply = read_packet(nodes[i]);
         ASSERT_EQ(rec_type_of(reply), "VB") << names[i];
