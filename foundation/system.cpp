@@ -935,6 +935,7 @@ int SystemCheckDescriptor(int) {
     return 0;
 }
 void SystemGuardBegin() {}
+void SystemSocketGuardBegin() {}
 void SystemGuardEnd() {}
 void SystemDatabaseLock() {}
 void SystemDatabaseUnlock() {}

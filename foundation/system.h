@@ -127,6 +127,8 @@ int SystemCountUpper(const char* text);
 
 int SystemCheckDescriptor(int descriptor);
 void SystemGuardBegin();
+// Opened before a device's socket exchange (the contact modules' commands).
+void SystemSocketGuardBegin();
 void SystemGuardEnd();
 void SystemDatabaseLock();
 void SystemDatabaseUnlock();
