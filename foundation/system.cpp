@@ -1002,6 +1002,7 @@ int SystemCheckDescriptor(int) {
     return 0;
 }
 void SystemGuardBegin() {}
+void SystemSocketGuardBegin() {}
 void SystemGuardEnd() {}
 void SystemSocketGuardEnd() {}
 void SystemDatabaseLock() {}

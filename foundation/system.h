@@ -147,6 +147,8 @@ void SystemLogConnectionInvalid(const char* text);
 
 int SystemCheckDescriptor(int descriptor);
 void SystemGuardBegin();
+// Opened before a device's socket exchange (the contact modules' commands).
+void SystemSocketGuardBegin();
 void SystemGuardEnd();
 void SystemSocketGuardEnd();
 void SystemDatabaseLock();

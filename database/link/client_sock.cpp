@@ -220,6 +220,11 @@ CClientSock& ClientSockInstance() {
     return sock;
 }
 
+int ClientSockCreateNotifyWindow() {
+    ClientSockInstance();
+    return 0;
+}
+
 void ClientSockLastServer(char* server, int size, int* port) {
     if (server && size > 0) string_copy_max(server, last_server, size);
     if (port) *port = last_port;

@@ -22,6 +22,11 @@ class CClientSock {
 // The process's client socket.
 CClientSock& ClientSockInstance();
 
+// The main dialog's start-up step that readies the socket's notifications
+// (GUI thread, once, before the banner thread exists): here the waits of the
+// banner thread produce them from the descriptor (client_sock.cpp), so there
+// is no notification window to create. Builds the socket object; 0.
+int ClientSockCreateNotifyWindow();
 // Parses "-server_ip", "-port", "-send_data_timeout", "-recv_data_timeout",
 // connects, waits for the connection and a writable socket and records the
 // local address. The socket handle, -1 when there is no connection.

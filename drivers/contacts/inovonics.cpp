@@ -44,6 +44,7 @@
 namespace {
 
 constexpr const char* kDumpMarker = "/etc/tollgar/use_button_dump_alarm_text";
+constexpr const char* kMainLogMarker = "/etc/tollgar/tgbanner_echostream_log_main_process";
 // The EN6080's log-in when the device record names none: a setting whose
 // default is the receiver's factory log-in. Never logged.
 constexpr const char* kDefaultLoginKey = "ECHOSTREAM_DEFAULT_LOGIN";
@@ -51,6 +52,7 @@ constexpr const char* kDefaultLogin = "Kovel:Tarbu";
 
 int g_checksum = -1;
 int g_dump = -1;
+int g_no_main_log = -1;
 
 struct DuplicateSlot {
     long k1 = 0, k2 = 0, k3 = 0;
@@ -227,8 +229,13 @@ void InovonicsDumpAlarmText(const unsigned char* packet, int available) {
                hex.c_str());
 }
 
+int InovonicsNoMainProcessLog() {
+    if (g_no_main_log < 0) g_no_main_log = file_exists(kMainLogMarker) ? 0 : 1;
+    return g_no_main_log;
+}
+
 void inovonics_reset() {
-    g_checksum = g_dump = -1;
+    g_checksum = g_dump = g_no_main_log = -1;
     g_duplicates = {};
 }
 

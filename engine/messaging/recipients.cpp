@@ -331,6 +331,19 @@ const char* recipient_selection() {
     return selection;
 }
 
+int page_spawn_new_message(const char* name) {
+    BannerPrepareInstanceRecord(0, nullptr);
+    _bann* b = db_bann_record();
+    if (!b) return 0;
+    b->dbn_num_1344 = 1;
+    if (db_bann_add() <= 0) {
+        log_printf(3, 0, "", "---> ERROR page_spawn_new_message() %d IN BANN_ADD FOR %s.",
+                   db_engine_error, name ? name : "");
+        return 0;
+    }
+    return 1;
+}
+
 int user_list_files(int operation, long record, const char* text, const char* list_name,
                     const char* second_text) {
     const std::string company = TimeShareGetName();

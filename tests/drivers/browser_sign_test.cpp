@@ -216,6 +216,24 @@ TEST_F(BrowserSign, OnlyAPageAddressBecomesABrowserRequest) {
     }
 }
 
+// The hooks this client keeps empty write no page and send nothing.
+TEST_F(BrowserSign, EmptyHooksWriteAndSendNothing) {
+    _hardware* d = add(devicetest::record("BROWSSIGNF", "ROOM101", "MENU SIGN"), 7);
+    char menu[64] = "Menu du jour: soupe \xE0 l'oignon";
+    EXPECT_EQ(BrowserSignPrepareMedia(), 0);
+    BrowserSignCreateMenuPage(d, menu, int(sizeof menu));
+    BrowserSignCreateMenuPage(nullptr, nullptr, 0);
+    EXPECT_EQ(BrowserSignNoOp(), 0);
+    EXPECT_STREQ(menu, "Menu du jour: soupe \xE0 l'oignon");
+    EXPECT_TRUE(g_sent.empty());
+    int pages = 0;
+    if (std::filesystem::exists(root.file("home/tollgar/public_html")))
+        for (const auto& e :
+             std::filesystem::recursive_directory_iterator(root.file("home/tollgar/public_html")))
+            pages += e.is_regular_file();
+    EXPECT_EQ(pages, 0);
+}
+
 TEST_F(BrowserSign, RedirectPagesCycleAndEscapeTheAddress) {
     const std::string h = home().substr(root.path().size() + 1);
     for (int i = 1; i <= 33; ++i) BrowserSignCreateRedirectPage("http://x/a'b\"c");

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +162,21 @@ TEST_F(Inovonics, ChecksumWhenSwitchedOn) {
     // A packet whose checksum byte lies past the read is bad, not read beyond.
     Bytes cut(good.begin(), good.end() - 1);
     EXPECT_EQ(InovonicsCheckSum(cut.data(), int(cut.size())), -1);
+}
+
+// The main process's log marker is looked for once; a reset asks again. An
+// empty marker file counts: it is there.
+TEST_F(Inovonics, MainProcessLogMarkerIsDecidedOnce) {
+    const std::string marker = "etc/tollgar/tgbanner_echostream_log_main_process";
+    EXPECT_EQ(InovonicsNoMainProcessLog(), 1);
+    root.write(marker, "");
+    EXPECT_EQ(InovonicsNoMainProcessLog(), 1);
+    inovonics_reset();
+    EXPECT_EQ(InovonicsNoMainProcessLog(), 0);
+    std::filesystem::remove(root.file(marker));
+    EXPECT_EQ(InovonicsNoMainProcessLog(), 0);
+    inovonics_reset();
+    EXPECT_EQ(InovonicsNoMainProcessLog(), 1);
 }
 
 TEST_F(Inovonics, DuplicatesWithinFourSeconds) {

@@ -540,6 +540,19 @@ TEST(SystemTasks, FindsARunningProgramByName) {
     waitpid(pid, nullptr, 0);
 }
 
+// The guards around a device's exchange hold no lock in this client: a
+// contact command begun inside another's guard (both on the banner thread)
+// goes on at once.
+TEST(SystemGuards, ADeviceExchangeInsideAnotherIsNotHeldUp) {
+    SystemSocketGuardBegin();
+    SystemGuardBegin();
+    SystemSocketGuardBegin();
+    SystemGuardBegin();
+    SystemGuardEnd();
+    SystemGuardEnd();
+    SUCCEED() << "nested guards returned at once";
+}
+
 TEST(SystemBase64, EncodesInsideTheProcess) {
     TempRoot root;
     char out[64];

@@ -47,9 +47,12 @@ struct Listener {
 class ClientSock : public ::testing::Test {
   protected:
     void SetUp() override {
-        // What the desktop makes at start-up: the banner events and the link mutex.
+        // What the desktop makes at start-up: the banner events, the link mutex
+        // and the socket's notifications (which need no window here: every
+        // test below sees its notifications come from the waits).
         CreateBannerEvents();
         CreateBannerMutex();
+        ASSERT_EQ(ClientSockCreateNotifyWindow(), 0);
         for (int i = 0; i <= 8; ++i) platform::event_reset(GetBannerEvent(i));
         ClientSockResetAlternate();
     }
