@@ -318,7 +318,8 @@ TEST_F(LookupTest, NarrowestIpRangeGroup) {
 // list: each compares its fields whole (the short TOA form its first seven
 // characters), wants its kind, and refuses another installation's record.
 TEST_F(LookupTest, ServerLookUpsOverOneDeviceList) {
-    const int door_camera = add({.kind = "CAM AIPHO ", .deviceid = "CAM PORTE", .phone = "5550101"});
+    const int door_camera =
+        add({.kind = "CAM AIPHO ", .deviceid = "CAM PORTE", .phone = "5550101"});
     add({.kind = "CAM AIPHO ", .deviceid = "CAM ELSEWHERE", .phone = "5550202", .code = "XYZ"});
     add({.kind = "SIP IP    ", .deviceid = "SIP DESK", .phone = "5550303"});
     add({.kind = "TOA N8000 ", .deviceid = "TOA GATE", .epage = "toa-gate-1@site"});
@@ -347,19 +348,21 @@ TEST_F(LookupTest, ServerLookUpsOverOneDeviceList) {
         {"a SIP phone is no camera",
          [](const char* p, const char*) { return HardwareFindAiphoneCamera(p); }, "5550303",
          nullptr, 0},
-        {"a part of the number", [](const char* p, const char*) { return HardwareFindAiphoneCamera(p); },
-         "555010", nullptr, 0},
-        {"TOA by its whole e-page", [](const char* t, const char*) { return HardwareIsTOAEpage(t); },
-         "toa-gate-1@site", nullptr, 1},
-        {"TOA by a part, long form", [](const char* t, const char*) { return HardwareIsTOAEpage(t); },
-         "toa-gate", nullptr, 0},
+        {"a part of the number",
+         [](const char* p, const char*) { return HardwareFindAiphoneCamera(p); }, "555010", nullptr,
+         0},
+        {"TOA by its whole e-page",
+         [](const char* t, const char*) { return HardwareIsTOAEpage(t); }, "toa-gate-1@site",
+         nullptr, 1},
+        {"TOA by a part, long form",
+         [](const char* t, const char*) { return HardwareIsTOAEpage(t); }, "toa-gate", nullptr, 0},
         {"TOA by a part, short form",
          [](const char* t, const char*) { return HardwareIsTOAEpageShort(t); }, "toa-gate-9",
          nullptr, 1},
         {"TOA short form, too short a text",
          [](const char* t, const char*) { return HardwareIsTOAEpageShort(t); }, "toa", nullptr, 0},
-        {"an e-page of another kind", [](const char* t, const char*) { return HardwareIsTOAEpage(t); },
-         "gate-2", nullptr, 0},
+        {"an e-page of another kind",
+         [](const char* t, const char*) { return HardwareIsTOAEpage(t); }, "gate-2", nullptr, 0},
         {"camera by e-page and list", HardwareFindByEpageAndControlList, "LOBBY PRESETS",
          "rtsp://cam.example/ptz1", ptz},
         {"another list", HardwareFindByEpageAndControlList, "GYM PRESETS",
@@ -372,7 +375,9 @@ TEST_F(LookupTest, ServerLookUpsOverOneDeviceList) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.look(c.first, c.second), c.answer);
-        if (c.answer > 1) EXPECT_EQ(db_hard_getcur(), c.answer);
+        if (c.answer > 1) {
+            EXPECT_EQ(db_hard_getcur(), c.answer);
+        }
     }
 }
 
@@ -393,10 +398,14 @@ TEST_F(LookupTest, KindRangesAndSmallUtilities) {
         const char* code;
         int is;
     } kinds_of[] = {
-        {HardwareIsMutualink, "MUTUALINK ", 1},         {HardwareIsMutualink, "MUTUALINK", 0},
-        {HardwareIsMutualink, "mutualink ", 0},         {HardwareIsMutualink, nullptr, 0},
-        {HardwareIsDigitalDisplaySign, "DDSBS15 SN", 1}, {HardwareIsDigitalDisplaySign, "DDSBS20 SN", 1},
-        {HardwareIsDigitalDisplaySign, "DDSBS25 SN", 0}, {HardwareIsDigitalDisplaySign, "DDSBS15", 0},
+        {HardwareIsMutualink, "MUTUALINK ", 1},
+        {HardwareIsMutualink, "MUTUALINK", 0},
+        {HardwareIsMutualink, "mutualink ", 0},
+        {HardwareIsMutualink, nullptr, 0},
+        {HardwareIsDigitalDisplaySign, "DDSBS15 SN", 1},
+        {HardwareIsDigitalDisplaySign, "DDSBS20 SN", 1},
+        {HardwareIsDigitalDisplaySign, "DDSBS25 SN", 0},
+        {HardwareIsDigitalDisplaySign, "DDSBS15", 0},
         {HardwareIsDigitalDisplaySign, nullptr, 0},
     };
     for (const auto& k : kinds_of) EXPECT_EQ(k.test(k.code), k.is) << (k.code ? k.code : "(null)");

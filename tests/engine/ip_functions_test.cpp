@@ -139,7 +139,7 @@ TEST_F(IpFunctions, DefaultMessageOfADeviceComesFromItsRecord) {
         SCOPED_TRACE(std::string(c.kind) + " flag " + std::to_string(c.flag));
         _hard rec = record(c.kind, "ROOM101", "LOBBY");
         devicetest::put(rec.msg_name_default, int(sizeof rec.msg_name_default),
-                        "BIENVENUE \xC0 L'\xC9COLE");
+                        "BIENVENUE \xC0 L'\xC9" "COLE");
         devicetest::put(rec.directory, int(sizeof rec.directory), "ACCUEIL");
         _hardware* d = add(rec, ++number);
         *db_hard_record() = rec;
