@@ -327,8 +327,11 @@ bool FileGuard::look_at_bytes(bool write_token) {
         // The last token reached the file: the next one tells the file as
         // it is now from any copy of it made before.
         // (A write that fails leaves token_written_ as it was: it is tried
-        // again at the next look at the bytes.)
-        if (write_token && token >= token_written_) database_write_token(db_, &token_written_);
+        // again at the next look at the bytes.) A test's hold on serve's
+        // commits holds this one too, also when it came while this look
+        // settled: the token is then written at the first look after.
+        if (write_token && token >= token_written_ && !(hold_ && hold_->hold))
+            database_write_token(db_, &token_written_);
     }
     check_due_ = true;
     return false;
