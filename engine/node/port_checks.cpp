@@ -3,6 +3,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -66,6 +68,9 @@ struct State {
     std::set<long> open_seen;    // watched devices whose line was open at the last look
     std::set<long> untried;      // devices a sync left closed for their first open
     long rewrite_time = 0;       // dtsec of the next rewrite of the one-way signs; 0: not set
+    // dtsec each sign was last given all the node keeps of it (a rewrite,
+    // its line's return): its next rewrite is due an interval after that.
+    std::map<long, long> written_whole;
 };
 State g_state;
 
@@ -156,7 +161,7 @@ void banner_port_now_active(_hardware* d) {
     log_printf(3, 1, "", "Port now active on %s", HardwareReportPort(d));
     banner_page_again(d);
     if (!RecordHasMessageSlots(d)) return;
-    banner_show_again(d);
+    if (banner_show_again(d) > 0) g_state.written_whole[d->record_number] = banner_update_current_time();
     // What the replay took into the sign's batch goes now, before the walk
     // judges the line.
     display_batch_flush_device(d->record_number);
@@ -215,9 +220,21 @@ void banner_rewrite_one_way_signs() {
     const long now = banner_update_current_time();
     if (g_state.rewrite_time == 0) g_state.rewrite_time = now + interval;
     if (g_state.rewrite_time > now) return;
-    g_state.rewrite_time = now + interval;
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->port_handle >= 0 && one_way_sign(d)) display_batch_rewrite(d);
+    // Each sign an interval after it was last given everything: one whose
+    // line came back a moment before this pass was just written whole, and
+    // writing it again at once would only repeat each page.
+    long next = now + interval;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (d->port_handle < 0 || !one_way_sign(d)) continue;
+        long& written = g_state.written_whole[d->record_number];
+        if (written > 0 && written <= now && now - written < interval) {
+            next = std::min(next, written + interval);
+            continue;
+        }
+        display_batch_rewrite(d);
+        written = now;
+    }
+    g_state.rewrite_time = next;
 }
 
 void banner_retry_ports_soon() {
@@ -253,8 +270,10 @@ void banner_open_untried_ports() {
         const bool missed = d->closed_write_logged != 0;
         if (BannerOpenPort(d, 1) < 0) continue;
         banner_page_again(d);
-        if (missed && RecordHasMessageSlots(d) && banner_show_again(d) > 0)
+        if (missed && RecordHasMessageSlots(d) && banner_show_again(d) > 0) {
+            g_state.written_whole[d->record_number] = banner_update_current_time();
             display_batch_flush_device(d->record_number);
+        }
     }
 }
 

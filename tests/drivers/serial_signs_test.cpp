@@ -946,7 +946,27 @@ TEST_F(SerialSigns, AnRcdSignThatLostItsPagesIsRewrittenWithinTheInterval) {
     EXPECT_EQ(protocol->runs().size(), 1u) << testing::PrintToString(protocol->runs());
     EXPECT_EQ(protocol->written().size(), 2u);
 
+    // Its line comes back a moment before the next pass: given everything
+    // then, it is not written again at that pass, but an interval after
+    // its return.
+    platform::clock_advance_ms(119'000);
+    const size_t before_return = rcd.frames().size();
+    banner_port_now_active(d);
+    display_batch_flush();
+    ASSERT_TRUE(testsupport::eventually([&] { return rcd.frames().size() > before_return; }));
+    ASSERT_TRUE(testsupport::eventually([&] { return rcd.idle(); }));
+    const size_t after_return = rcd.frames().size();
+    platform::clock_advance_ms(1'000);
+    banner_rewrite_one_way_signs();
+    display_batch_flush();
+    EXPECT_EQ(rcd.frames().size(), after_return) << "written again a second after its return";
+    platform::clock_advance_ms(119'000);
+    banner_rewrite_one_way_signs();
+    ASSERT_TRUE(testsupport::eventually([&] { return rcd.frames().size() > after_return; }))
+        << "not rewritten an interval after its return";
+
     // Switched off: nothing more, however long.
+    ASSERT_TRUE(testsupport::eventually([&] { return rcd.idle(); }));
     banner_config.sign_rewrite_seconds = 0;
     const size_t now = rcd.frames().size();
     platform::clock_advance_ms(600'000);
