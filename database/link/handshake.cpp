@@ -329,6 +329,10 @@ namespace {
 constexpr const char* kNodeServedKey = " NODESERVED=";
 }  // namespace
 
+int talvik_server_send_sync(const char* node_name) {
+    return talvik_server_send_sync_timeouts(node_name, talvik_send_timeout, talvik_recv_timeout);
+}
+
 int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, int recv_timeout,
                                      bool node_served) {
     char text[500];
@@ -413,4 +417,15 @@ int system_get_name(char* output, int output_size, char* full_name, int full_siz
     if (diagnostic_label_enabled("function_return"))
         log_printf(4, 0, "system_get_name()", "%d", result);
     return result;
+}
+
+int system_server_timezone_code() {
+    char text[101];
+    const int n =
+        read_small_file(platform::rooted("/home/tollgar/bin/.server.timezone"), text, sizeof text);
+    if (n <= 0) return 0;
+    if (std::strstr(text, " PDT ") || std::strstr(text, " PST ")) return 8;
+    if (std::strstr(text, " CDT ")) return 5;
+    if (std::strstr(text, " MDT ")) return 6;
+    return 1;
 }
