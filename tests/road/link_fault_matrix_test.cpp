@@ -300,8 +300,19 @@ TEST_P(LinkFaultMatrix, TheLinkIsRebuiltAndEveryAlertIsShownOnceInOrder) {
 
     // The link was dropped once, by the side that saw the fault, and built
     // again once (while the server is down the node's tries reach the proxy).
+    // A node has one client: a new connection that identifies itself before
+    // the server has seen the old one close (the close and the new connect
+    // cross on a busy machine) is told that another client serves the node,
+    // and the node comes again after its pause; only such refusals add to
+    // the count.
     if (!kill) {
-        EXPECT_EQ(proxy.connections(), 2) << proxy.trace();
+        const std::string trace = proxy.trace();
+        int refused = 0;
+        for (size_t at = trace.find("NODESERVED=1"); at != std::string::npos;
+             at = trace.find("NODESERVED=1", at + 1))
+            ++refused;
+        EXPECT_LE(refused, 1) << trace;
+        EXPECT_EQ(proxy.connections(), 2 + refused) << trace;
     }
     const std::string log = server_.log();
     int drops = 0;
