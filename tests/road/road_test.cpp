@@ -168,7 +168,10 @@ TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinute
         << "LABEL=device_status\n";
     const std::string closed = "HardwareDisablePort() deviceid=LOBBY";
     platform::clock_set_fake(1'797'260'645);
-    start_engine();
+    // The node's clock moves a minute at a time here while the server holds
+    // its poll for a second of real time: a node told to call a server
+    // silent after 12 s of its clock would give up the link at each step.
+    start_engine(0, {"-answer_timeout", "120"});
     ASSERT_TRUE(server_.wait_log(device + ": SYSTEM ALERT SIGN             ", 1, 30000))
         << server_.log();
     ASSERT_TRUE(server_.wait_log(device + " is not connected", 1, 30000)) << server_.log();
