@@ -1477,3 +1477,108 @@ std::vector<long> ServerStore::reached_devices(long instance) {
     sqlite3_finalize(st);
     return out;
 }
+
+// ---- what the engine queued for the nodes ----
+
+// A request noted with nothing queued still has its row (record 0): the
+// command that waits for the note can tell it from a request not yet done.
+bool ServerStore::note_deliveries(long instance, const char* code,
+                                  const std::vector<ServerDelivery>& deliveries) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (!d_->side ||
+        !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_deliveries(instance INTEGER NOT NULL, "
+                       "code TEXT NOT NULL, record INTEGER NOT NULL, node TEXT NOT NULL, "
+                       "device INTEGER NOT NULL)") ||
+        !d_->side_exec("BEGIN IMMEDIATE"))
+        return false;
+    sqlite3_stmt* clear = nullptr;
+    sqlite3_stmt* add = nullptr;
+    sqlite3_stmt* old = nullptr;
+    bool ok =
+        sqlite3_prepare_v2(d_->side, "DELETE FROM tg_deliveries WHERE instance=?1 AND code=?2",
+                           -1, &clear, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(d_->side,
+                           "INSERT INTO tg_deliveries(instance, code, record, node, device) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5)",
+                           -1, &add, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(d_->side,
+                           "DELETE FROM tg_deliveries WHERE instance NOT IN (SELECT DISTINCT "
+                           "instance FROM tg_deliveries ORDER BY instance DESC LIMIT ?1)",
+                           -1, &old, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_int64(clear, 1, instance);
+        sqlite3_bind_text(clear, 2, code, -1, SQLITE_TRANSIENT);
+        ok = d_->side_step_all(clear);
+    }
+    std::vector<ServerDelivery> rows = deliveries;
+    rows.insert(rows.begin(), ServerDelivery{});  // the note that the request is done
+    for (size_t i = 0; ok && i < rows.size(); ++i) {
+        sqlite3_bind_int64(add, 1, instance);
+        sqlite3_bind_text(add, 2, code, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(add, 3, rows[i].record);
+        sqlite3_bind_text(add, 4, rows[i].node.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(add, 5, rows[i].device);
+        ok = d_->side_step_all(add);
+    }
+    if (ok) {
+        sqlite3_bind_int(old, 1, kNotedLaunches);
+        ok = d_->side_step_all(old);
+    }
+    for (sqlite3_stmt* st : {clear, add, old}) sqlite3_finalize(st);
+    if (ok && d_->side_exec("COMMIT")) return true;
+    d_->side_exec("ROLLBACK");
+    return false;
+}
+
+bool ServerStore::deliveries(long instance, const char* code, std::vector<ServerDelivery>* out) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    out->clear();
+    sqlite3_stmt* st = nullptr;
+    if (!d_->side || sqlite3_prepare_v2(d_->side,
+                                        "SELECT record, node, device FROM tg_deliveries WHERE "
+                                        "instance=?1 AND code=?2 ORDER BY record",
+                                        -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_int64(st, 1, instance);
+    sqlite3_bind_text(st, 2, code, -1, SQLITE_TRANSIENT);
+    bool noted = false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ServerDelivery d;
+        d.record = long(sqlite3_column_int64(st, 0));
+        const unsigned char* node = sqlite3_column_text(st, 1);
+        d.node = node ? reinterpret_cast<const char*>(node) : "";
+        d.device = long(sqlite3_column_int64(st, 2));
+        if (d.record == 0)
+            noted = true;
+        else
+            out->push_back(std::move(d));
+    }
+    sqlite3_finalize(st);
+    return noted && rc == SQLITE_DONE;
+}
+
+bool ServerStore::still_queued(const std::vector<long>& records, std::set<long>* out) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    out->clear();
+    sqlite3_stmt* st = nullptr;
+    if (!d_->side || sqlite3_prepare_v2(d_->side, "SELECT 1 FROM t_WTCISAM WHERE recno=?1", -1,
+                                        &st, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    // One read for all: a record taken between two looks of separate reads
+    // could not be told from one never there.
+    d_->side_exec("BEGIN");
+    for (long r : records) {
+        sqlite3_bind_int64(st, 1, r);
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            out->insert(r);
+        else if (rc != SQLITE_DONE)
+            ok = false;
+        sqlite3_reset(st);
+    }
+    d_->side_exec("COMMIT");
+    sqlite3_finalize(st);
+    return ok;
+}
