@@ -439,7 +439,7 @@ int send_report(const std::string& db, const std::string& code, long record,
                                            : removed_row(device->recno)};
         if (const std::string fault = store.fault_text(); !fault.empty()) return unreadable(fault);
         const size_t shown = confirmed(rows);
-        print_rows(queued + ", " + seen.done + " on " + counted(shown, "device", "devices"), rows);
+        print_rows(queued, rows);
         if (shown > 0) return 0;
         return failure("send: device " + record_text_shown(field_text(device->rec.deviceid,
                                                                        sizeof device->rec.deviceid)) +

@@ -172,6 +172,20 @@ OtherName other_name_served(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The statements of a table of notes kept by instance: its making, the
+// removal of an instance's notes, the adding of one note, and the removal of
+// all but the newest instances' notes.
+struct NoteTable {
+    const char* make;
+    const char* clear;
+    const char* add;
+    const char* prune;
+};
+
+}  // namespace
+
 struct ServerStore::Impl {
     std::mutex mutex;
     isam_table* syspa = nullptr;
@@ -261,6 +275,11 @@ struct ServerStore::Impl {
     // A statement of the side connection, run again while another program
     // holds the file (the busy handler waits within each try; some waits of
     // WAL mode it does not take), for a few seconds in all.
+    // A table of notes kept by instance (note_reached, note_deliveries).
+    bool note_rows(const NoteTable& table, long instance,
+                   const std::function<void(sqlite3_stmt*)>& bind_clear, size_t rows,
+                   const std::function<void(sqlite3_stmt*, size_t)>& bind_add);
+
     bool side_exec(const char* sql) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         for (;;) {
@@ -1421,46 +1440,56 @@ DatabaseFault ServerStore::take_over(const ServeHolder& holder) {
 
 // ---- the devices a launch reached ----
 
+// The instance's notes anew, in one commit: its earlier ones go, each row is
+// bound by `bind` (the instance is ?1 of both clear and add, and of the
+// row's values), and only the newest kNotedLaunches instances' notes stay.
+bool ServerStore::Impl::note_rows(const NoteTable& t, long instance,
+                                  const std::function<void(sqlite3_stmt*)>& bind_clear,
+                                  size_t rows,
+                                  const std::function<void(sqlite3_stmt*, size_t)>& bind_add) {
+    if (!side || !side_exec(t.make) || !side_exec("BEGIN IMMEDIATE")) return false;
+    sqlite3_stmt* clear = nullptr;
+    sqlite3_stmt* add = nullptr;
+    sqlite3_stmt* old = nullptr;
+    bool ok = sqlite3_prepare_v2(side, t.clear, -1, &clear, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(side, t.add, -1, &add, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(side, t.prune, -1, &old, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_int64(clear, 1, instance);
+        bind_clear(clear);
+        ok = side_step_all(clear);
+    }
+    for (size_t i = 0; ok && i < rows; ++i) {
+        sqlite3_bind_int64(add, 1, instance);
+        bind_add(add, i);
+        ok = side_step_all(add);
+    }
+    if (ok) {
+        // Only the newest instances' notes stay: a command reads its own
+        // within moments of the engine's note.
+        sqlite3_bind_int(old, 1, kNotedLaunches);
+        ok = side_step_all(old);
+    }
+    for (sqlite3_stmt* st : {clear, add, old}) sqlite3_finalize(st);
+    if (ok && side_exec("COMMIT")) return true;
+    side_exec("ROLLBACK");
+    return false;
+}
+
 // The notes' table is made by the first note: a file no engine launched on
 // holds none, and a look finds no notes in it.
 bool ServerStore::note_reached(long instance, const std::vector<long>& devices) {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    if (!d_->side ||
-        !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_reached(instance INTEGER NOT NULL, "
-                       "device INTEGER NOT NULL)") ||
-        !d_->side_exec("BEGIN IMMEDIATE"))
-        return false;
-    sqlite3_stmt* clear = nullptr;
-    sqlite3_stmt* add = nullptr;
-    sqlite3_stmt* old = nullptr;
-    bool ok =
-        sqlite3_prepare_v2(d_->side, "DELETE FROM tg_reached WHERE instance=?1", -1, &clear,
-                           nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(d_->side, "INSERT INTO tg_reached(instance, device) VALUES(?1, ?2)",
-                           -1, &add, nullptr) == SQLITE_OK &&
-        // Only the newest instances' notes stay: a launch reads its own
-        // within moments of the engine's answer.
-        sqlite3_prepare_v2(d_->side,
-                           "DELETE FROM tg_reached WHERE instance NOT IN (SELECT DISTINCT "
-                           "instance FROM tg_reached ORDER BY instance DESC LIMIT ?1)",
-                           -1, &old, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_bind_int64(clear, 1, instance);
-        ok = d_->side_step_all(clear);
-    }
-    for (size_t i = 0; ok && i < devices.size(); ++i) {
-        sqlite3_bind_int64(add, 1, instance);
-        sqlite3_bind_int64(add, 2, devices[i]);
-        ok = d_->side_step_all(add);
-    }
-    if (ok) {
-        sqlite3_bind_int(old, 1, kNotedLaunches);
-        ok = d_->side_step_all(old);
-    }
-    for (sqlite3_stmt* st : {clear, add, old}) sqlite3_finalize(st);
-    if (ok && d_->side_exec("COMMIT")) return true;
-    d_->side_exec("ROLLBACK");
-    return false;
+    static constexpr NoteTable kReached = {
+        "CREATE TABLE IF NOT EXISTS tg_reached(instance INTEGER NOT NULL, device INTEGER NOT "
+        "NULL)",
+        "DELETE FROM tg_reached WHERE instance=?1",
+        "INSERT INTO tg_reached(instance, device) VALUES(?1, ?2)",
+        "DELETE FROM tg_reached WHERE instance NOT IN (SELECT DISTINCT instance FROM tg_reached "
+        "ORDER BY instance DESC LIMIT ?1)"};
+    return d_->note_rows(
+        kReached, instance, [](sqlite3_stmt*) {}, devices.size(),
+        [&](sqlite3_stmt* add, size_t i) { sqlite3_bind_int64(add, 2, devices[i]); });
 }
 
 std::vector<long> ServerStore::reached_devices(long instance) {
@@ -1485,49 +1514,25 @@ std::vector<long> ServerStore::reached_devices(long instance) {
 bool ServerStore::note_deliveries(long instance, const char* code,
                                   const std::vector<ServerDelivery>& deliveries) {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    if (!d_->side ||
-        !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_deliveries(instance INTEGER NOT NULL, "
-                       "code TEXT NOT NULL, record INTEGER NOT NULL, node TEXT NOT NULL, "
-                       "device INTEGER NOT NULL)") ||
-        !d_->side_exec("BEGIN IMMEDIATE"))
-        return false;
-    sqlite3_stmt* clear = nullptr;
-    sqlite3_stmt* add = nullptr;
-    sqlite3_stmt* old = nullptr;
-    bool ok =
-        sqlite3_prepare_v2(d_->side, "DELETE FROM tg_deliveries WHERE instance=?1 AND code=?2",
-                           -1, &clear, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(d_->side,
-                           "INSERT INTO tg_deliveries(instance, code, record, node, device) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5)",
-                           -1, &add, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(d_->side,
-                           "DELETE FROM tg_deliveries WHERE instance NOT IN (SELECT DISTINCT "
-                           "instance FROM tg_deliveries ORDER BY instance DESC LIMIT ?1)",
-                           -1, &old, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_bind_int64(clear, 1, instance);
-        sqlite3_bind_text(clear, 2, code, -1, SQLITE_TRANSIENT);
-        ok = d_->side_step_all(clear);
-    }
+    static constexpr NoteTable kDeliveries = {
+        "CREATE TABLE IF NOT EXISTS tg_deliveries(instance INTEGER NOT NULL, code TEXT NOT NULL, "
+        "record INTEGER NOT NULL, node TEXT NOT NULL, device INTEGER NOT NULL)",
+        "DELETE FROM tg_deliveries WHERE instance=?1 AND code=?2",
+        "INSERT INTO tg_deliveries(instance, code, record, node, device) VALUES(?1, ?2, ?3, ?4, "
+        "?5)",
+        "DELETE FROM tg_deliveries WHERE instance NOT IN (SELECT DISTINCT instance FROM "
+        "tg_deliveries ORDER BY instance DESC LIMIT ?1)"};
     std::vector<ServerDelivery> rows = deliveries;
     rows.insert(rows.begin(), ServerDelivery{});  // the note that the request is done
-    for (size_t i = 0; ok && i < rows.size(); ++i) {
-        sqlite3_bind_int64(add, 1, instance);
-        sqlite3_bind_text(add, 2, code, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(add, 3, rows[i].record);
-        sqlite3_bind_text(add, 4, rows[i].node.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(add, 5, rows[i].device);
-        ok = d_->side_step_all(add);
-    }
-    if (ok) {
-        sqlite3_bind_int(old, 1, kNotedLaunches);
-        ok = d_->side_step_all(old);
-    }
-    for (sqlite3_stmt* st : {clear, add, old}) sqlite3_finalize(st);
-    if (ok && d_->side_exec("COMMIT")) return true;
-    d_->side_exec("ROLLBACK");
-    return false;
+    return d_->note_rows(
+        kDeliveries, instance,
+        [&](sqlite3_stmt* clear) { sqlite3_bind_text(clear, 2, code, -1, SQLITE_TRANSIENT); },
+        rows.size(), [&](sqlite3_stmt* add, size_t i) {
+            sqlite3_bind_text(add, 2, code, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(add, 3, rows[i].record);
+            sqlite3_bind_text(add, 4, rows[i].node.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(add, 5, rows[i].device);
+        });
 }
 
 bool ServerStore::deliveries(long instance, const char* code, std::vector<ServerDelivery>* out) {
