@@ -147,8 +147,7 @@ std::string send_help() {
            "of it: taken by the node (with --device: shown, for a display or a page, or\n"
            "in trouble as the device's alarm status says), sent to the node but not\n"
            "taken, or queued for a node not connected; fails unless the node took it.\n" +
-           std::string(kNodeWaitHelp) + "Keys:\n" +
-           key_list(kWtcDatabase);
+           std::string(kNodeWaitHelp) + "Keys:\n" + key_list(kWtcDatabase);
 }
 
 // Applies every --set of the arguments to the record: key=value, a key of
@@ -636,9 +635,9 @@ int tgserver_device_command(int argc, char** argv) {
     const bool device = command == "device", list = command == "devices";
     const std::vector<std::string> known =
         device ? std::vector<std::string>{"db", "node", "kind", "set+", "device"}
-        : list ? std::vector<std::string>{"db", "node"}
-               : std::vector<std::string>{"db", "node", "code", "device", "text", "set+",
-                                          "node-wait"};
+        : list
+            ? std::vector<std::string>{"db", "node"}
+            : std::vector<std::string>{"db", "node", "code", "device", "text", "set+", "node-wait"};
     const std::string help = device ? device_help() : list ? kDevicesHelp : send_help();
     Args a;
     std::string error;

@@ -30,10 +30,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,12 +45,12 @@
 #include "commands/loop/server_command_loop.h"
 #include "database/isam/sqlite_engine.h"
 #include "database/tables/system/wtc_add_observer.h"
-#include "drivers/signs/browser_sign.h"
-#include "drivers/links/device_files.h"
 #include "drivers/drivers.h"
+#include "drivers/links/device_files.h"
 #include "drivers/links/smdr.h"
-#include "engine/node/banner_init.h"
+#include "drivers/signs/browser_sign.h"
 #include "engine/messaging/command_list_launch.h"
+#include "engine/node/banner_init.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/strings.h"

@@ -128,12 +128,12 @@ bool watch_until(const std::string& db, int64_t ms, const std::function<bool()>&
 
 // What the command observed, for every device's row.
 struct Seen {
-    std::set<std::string> connected;     // nodes with a session row
-    std::map<long, bool> alerts;         // alerts_not_recorded
+    std::set<std::string> connected;      // nodes with a session row
+    std::map<long, bool> alerts;          // alerts_not_recorded
     std::vector<ServerDelivery> records;  // what was queued for the nodes
-    std::set<long> left;                 // of them, still queued after the wait
+    std::set<long> left;                  // of them, still queued after the wait
     long waited_s = 0;
-    const char* done = "shown";          // the state of a device confirmed
+    const char* done = "shown";  // the state of a device confirmed
 };
 
 // Waits until the node of each record still queued has taken it, or the
@@ -212,7 +212,8 @@ Row row_of(ServerStore& store, const Seen& seen, const ServerDevice& d, bool dir
         }
         if (!sent && !in_trouble(d)) {
             r.outcome = Outcome::queued;
-            r.state = "queued: nothing sent to node " + node_shown + " yet (it gets it when it syncs)";
+            r.state =
+                "queued: nothing sent to node " + node_shown + " yet (it gets it when it syncs)";
             return r;
         }
     }
@@ -273,7 +274,8 @@ void print_rows(const std::string& head, const std::vector<Row>& rows) {
     for (const Row& r : rows) ++count[int(r.outcome)];
     std::string summary = head;
     if (const size_t n = count[int(Outcome::not_taken)])
-        summary += ", " + std::to_string(n) + " not taken by " + (n == 1 ? "its node" : "their nodes");
+        summary +=
+            ", " + std::to_string(n) + " not taken by " + (n == 1 ? "its node" : "their nodes");
     if (const size_t n = count[int(Outcome::queued)])
         summary +=
             ", " + counted(n, "queued for a node not connected", "queued for nodes not connected");
@@ -299,12 +301,17 @@ std::vector<Row> rows_of(ServerStore& store, const Seen& seen, const std::vector
     return rows;
 }
 
-// Who is connected and the alerts not recorded yet; false when the file
-// could not be read.
-bool read_state(ServerStore& store, Seen* seen) {
+// What the nodes did with the records: who is connected, the wait for them
+// to take their records, then the devices' alerts not recorded yet (their
+// reports, as they stand once the nodes took the records). The fault that
+// kept the file from being read, or empty.
+std::string observe(const std::string& db, ServerStore& store, Seen* seen) {
     for (const ServerSessionRow& s : store.sessions()) seen->connected.insert(s.node);
+    if (std::string fault = store.fault_text(); !fault.empty()) return fault;
+    if (!wait_for_nodes(db, store, seen))
+        return store.failure_text("the work queue could not be read");
     seen->alerts = alerts_not_recorded(store);
-    return store.fault_text().empty();
+    return store.fault_text();
 }
 
 // Waits (the engine's time at most) for the engine's note of what it
@@ -347,16 +354,14 @@ int launch_report(const std::string& db, const std::string& message, long instan
     seen.waited_s = node_wait_s;
     if (!noted(db, store, instance, "BN", &seen.records))
         return unreadable("the engine's note of what it queued for the nodes did not come");
-    if (!read_state(store, &seen)) return unreadable(store.fault_text());
-    if (!wait_for_nodes(db, store, &seen))
-        return unreadable(store.failure_text("the work queue could not be read"));
-    // The devices' reports as they stand once their nodes took the records.
-    seen.alerts = alerts_not_recorded(store);
+    if (const std::string fault = observe(db, store, &seen); !fault.empty())
+        return unreadable(fault);
     const std::vector<Row> rows = rows_of(store, seen, reached);
     if (const std::string fault = store.fault_text(); !fault.empty()) return unreadable(fault);
     const size_t shown = confirmed(rows);
-    print_rows(launched + "shown on " + counted(shown, "device", "devices") + " of sign group " + to,
-               rows);
+    print_rows(
+        launched + "shown on " + counted(shown, "device", "devices") + " of sign group " + to,
+        rows);
     if (shown > 0) return 0;
     return failure("launch: no device is known to show " + message + " (instance " +
                    std::to_string(instance) +
@@ -398,10 +403,8 @@ int stop_report(const std::string& db, const std::string& what, const std::vecto
         std::printf("%s\n", stopped.c_str());
         return 0;
     }
-    if (!read_state(store, &seen)) return unreadable(store.fault_text());
-    if (!wait_for_nodes(db, store, &seen))
-        return unreadable(store.failure_text("the work queue could not be read"));
-    seen.alerts = alerts_not_recorded(store);
+    if (const std::string fault = observe(db, store, &seen); !fault.empty())
+        return unreadable(fault);
     std::sort(devices.begin(), devices.end());
     const std::vector<Row> rows = rows_of(store, seen, devices);
     if (const std::string fault = store.fault_text(); !fault.empty()) return unreadable(fault);
@@ -428,11 +431,9 @@ int send_report(const std::string& db, const std::string& code, long record,
     // A display or a page shows on the device; any other command is taken.
     seen.done = code == "VB" || code == "VP" ? "shown" : "taken";
     seen.records.push_back({record, node, device ? device->recno : 0});
-    if (!read_state(store, &seen)) return unreadable(store.fault_text());
-    if (!wait_for_nodes(db, store, &seen))
-        return unreadable(store.failure_text("the work queue could not be read"));
+    if (const std::string fault = observe(db, store, &seen); !fault.empty())
+        return unreadable(fault);
     if (device) {
-        seen.alerts = alerts_not_recorded(store);
         ServerDevice now;
         const std::vector<Row> rows = {store.device_by_record(device->recno, &now)
                                            ? row_of(store, seen, now, true)
@@ -441,13 +442,15 @@ int send_report(const std::string& db, const std::string& code, long record,
         const size_t shown = confirmed(rows);
         print_rows(queued, rows);
         if (shown > 0) return 0;
-        return failure("send: device " + record_text_shown(field_text(device->rec.deviceid,
-                                                                       sizeof device->rec.deviceid)) +
-                       " is not known to have taken it: " + rows.front().state);
+        return failure(
+            "send: device " +
+            record_text_shown(field_text(device->rec.deviceid, sizeof device->rec.deviceid)) +
+            " is not known to have taken it: " + rows.front().state);
     }
     if (!seen.connected.count(node)) {
         std::printf("%s: queued: node %s not connected\n", queued.c_str(), node.c_str());
-        return failure("send: node " + node + " is not connected: it gets the record when it connects");
+        return failure("send: node " + node +
+                       " is not connected: it gets the record when it connects");
     }
     if (seen.left.count(record)) {
         std::printf("%s: sent to node %s, not taken (no answer for %ld s)\n", queued.c_str(),

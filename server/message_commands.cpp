@@ -603,7 +603,8 @@ int tgserver_launch_command(int argc, char** argv) {
         return fail(error);
     if (a.help) {
         std::fputs(
-            "usage: tgserver launch --db FILE --dir DIR --name NAME [--label LABEL] [--node-wait S]\n"
+            "usage: tgserver launch --db FILE --dir DIR --name NAME [--label LABEL] [--node-wait "
+            "S]\n"
             "       tgserver launch --db FILE --by-name NAME [--pin PIN] [--node-wait S]\n"
             "Launches the message: a new instance is written and the engine asked to\n"
             "deliver it; once the engine answered that it reached a device and each\n"

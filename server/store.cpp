@@ -2,7 +2,7 @@
 //
 // Divisions, in order: opening the file and its tables; nodes and devices;
 // the work queue; sessions; serve's hold on the file; the devices a launch
-// reached.
+// reached; what the engine queued for the nodes.
 //
 // Rule: every call takes the store's one mutex, since the table engine keeps
 // one connection per process and is not thread-safe.
@@ -1444,8 +1444,7 @@ DatabaseFault ServerStore::take_over(const ServeHolder& holder) {
 // bound by `bind` (the instance is ?1 of both clear and add, and of the
 // row's values), and only the newest kNotedLaunches instances' notes stay.
 bool ServerStore::Impl::note_rows(const NoteTable& t, long instance,
-                                  const std::function<void(sqlite3_stmt*)>& bind_clear,
-                                  size_t rows,
+                                  const std::function<void(sqlite3_stmt*)>& bind_clear, size_t rows,
                                   const std::function<void(sqlite3_stmt*, size_t)>& bind_add) {
     if (!side || !side_exec(t.make) || !side_exec("BEGIN IMMEDIATE")) return false;
     sqlite3_stmt* clear = nullptr;
@@ -1516,7 +1515,8 @@ bool ServerStore::note_deliveries(long instance, const char* code,
     std::lock_guard<std::mutex> lock(d_->mutex);
     static constexpr NoteTable kDeliveries = {
         "CREATE TABLE IF NOT EXISTS tg_deliveries(instance INTEGER NOT NULL, code TEXT NOT NULL, "
-        "record INTEGER NOT NULL, node TEXT NOT NULL, device INTEGER NOT NULL)",
+        "record INTEGER NOT NULL, node TEXT NOT NULL, device INTEGER NOT NULL); CREATE INDEX IF "
+        "NOT EXISTS tg_deliveries_instance ON tg_deliveries(instance, code)",
         "DELETE FROM tg_deliveries WHERE instance=?1 AND code=?2",
         "INSERT INTO tg_deliveries(instance, code, record, node, device) VALUES(?1, ?2, ?3, ?4, "
         "?5)",
@@ -1527,7 +1527,8 @@ bool ServerStore::note_deliveries(long instance, const char* code,
     return d_->note_rows(
         kDeliveries, instance,
         [&](sqlite3_stmt* clear) { sqlite3_bind_text(clear, 2, code, -1, SQLITE_TRANSIENT); },
-        rows.size(), [&](sqlite3_stmt* add, size_t i) {
+        rows.size(),
+        [&](sqlite3_stmt* add, size_t i) {
             sqlite3_bind_text(add, 2, code, -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(add, 3, rows[i].record);
             sqlite3_bind_text(add, 4, rows[i].node.c_str(), -1, SQLITE_TRANSIENT);
@@ -1567,8 +1568,8 @@ bool ServerStore::still_queued(const std::vector<long>& records, std::set<long>*
     std::lock_guard<std::mutex> lock(d_->mutex);
     out->clear();
     sqlite3_stmt* st = nullptr;
-    if (!d_->side || sqlite3_prepare_v2(d_->side, "SELECT 1 FROM t_WTCISAM WHERE recno=?1", -1,
-                                        &st, nullptr) != SQLITE_OK)
+    if (!d_->side || sqlite3_prepare_v2(d_->side, "SELECT 1 FROM t_WTCISAM WHERE recno=?1", -1, &st,
+                                        nullptr) != SQLITE_OK)
         return false;
     bool ok = true;
     // One read for all: a record taken between two looks of separate reads

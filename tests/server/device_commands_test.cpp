@@ -194,10 +194,10 @@ TEST_F(DeviceCommands, AnAccentedDeviceIdIsShownAndFoundAsTheOperatorWroteIt) {
         << twin.err;
     EXPECT_TRUE(devices("ROOM2").empty());
 
-    EXPECT_EQ(queued_for_absent_node(
-                  {"send", "--db", db_, "--code", "VB", "--device", id, "--text", "0Évacuez"},
-                  "ROOM1"),
-              "VB 1 queued for node ROOM1, 1 queued for a node not connected:\n");
+    EXPECT_EQ(
+        queued_for_absent_node(
+            {"send", "--db", db_, "--code", "VB", "--device", id, "--text", "0Évacuez"}, "ROOM1"),
+        "VB 1 queued for node ROOM1, 1 queued for a node not connected:\n");
     const auto queued = queue();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].rec.dwc_record_num, 1);
@@ -258,10 +258,10 @@ TEST_F(DeviceCommands, ADeviceOfAKindTheTableNoLongerHoldsIsListedAndAddsNoNewOn
 TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE"});
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
-    EXPECT_EQ(queued_for_absent_node({"send", "--db", db_, "--code", "VB", "--device",
-                                      "ROOM1_BETA-BRITE_1", "--set", "dwc_message_type=8",
-                                      "--set", "dwc_sequence=ACJ", "--text", "plain"},
-                                     "ROOM1"),
+    EXPECT_EQ(queued_for_absent_node(
+                  {"send", "--db", db_, "--code", "VB", "--device", "ROOM1_BETA-BRITE_1", "--set",
+                   "dwc_message_type=8", "--set", "dwc_sequence=ACJ", "--text", "plain"},
+                  "ROOM1"),
               "VB 1 queued for node ROOM1, 1 queued for a node not connected:\n");
     EXPECT_EQ(queued_for_absent_node(
                   {"send", "--db", db_, "--node", "ROOM2", "--code", "SY", "--set", "dwc_flag=12"},

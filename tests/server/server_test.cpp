@@ -13,8 +13,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -1338,8 +1338,8 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
     const std::vector<std::string> given = drain_alerts();
     EXPECT_FALSE(given.empty());
     for (const std::string& text : given) EXPECT_EQ(text, "Fire in hall B");
-    const auto silent = run_tool(
-        {"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--node-wait", "1"});
+    const auto silent =
+        run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--node-wait", "1"});
     EXPECT_EQ(silent.status, 1) << silent.err;
     EXPECT_NE(silent.out.find(", shown on 0 devices of sign group ALL SIGNS, 1 not taken by its "
                               "node:\n"),

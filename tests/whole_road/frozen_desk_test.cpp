@@ -142,8 +142,8 @@ TEST_F(FrozenDesk, WhatTheDeskTookIsShownAndWhatTheHungDeskDidNotTakeIsNamed) {
               std::string::npos)
         << fire.out;
     EXPECT_TRUE(desk_shows("Fire in hall B: leave by the north stairs")) << desk();
-    const auto sent = run_tool({"send", "--db", db_, "--code", "VB", "--device", kSign, "--text",
-                                "3Doors close at noon"});
+    const auto sent = run_tool(
+        {"send", "--db", db_, "--code", "VB", "--device", kSign, "--text", "3Doors close at noon"});
     EXPECT_EQ(sent.status, 0) << sent.out << sent.err;
     EXPECT_NE(sent.out.find(columns + "shown\n"), std::string::npos) << sent.out;
 
@@ -200,9 +200,9 @@ TEST_F(FrozenDesk, AHungDeskWhoseLinkWasLostShowsEachAlertOnceWhenItRunsAgain) {
             << r.out;
     }
     proxy_->cut();
-    ASSERT_TRUE(server_.wait_log(std::string("node ") + kNode +
-                                     ": the node's last session ended; its engine is told",
-                                 1, 60000))
+    ASSERT_TRUE(server_.wait_log(
+        std::string("node ") + kNode + ": the node's last session ended; its engine is told", 1,
+        60000))
         << server_.log();
 
     ASSERT_NO_FATAL_FAILURE(thaw());

@@ -11,8 +11,8 @@
 // every request overwrites the record. Command and process numbers are named
 // by WtcCommand and WtcProcess (wtc_record.h).
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_add_observer.h"
 #include "database/tables/core/table_services.h"
+#include "database/tables/system/wtc_add_observer.h"
 
 #include <unistd.h>
 
