@@ -25,7 +25,6 @@
 #include "commands/launch/message_launch_road.h"
 #include "database/tables/devices/device_kinds.h"
 #include "foundation/strings.h"
-#include "platform/clock.h"
 #include "server/cli_support.h"
 #include "server/device_commands.h"
 #include "server/file_watch.h"
@@ -113,17 +112,15 @@ std::string node_of(const ServerDevice& d) {
 // ---- the wait for the engine's note and for the nodes ----
 
 // Looks until `done` holds or `ms` have passed, again at each commit to the
-// file (a node's confirmation is the server's removal of its record).
+// file (a node's confirmation is the server's removal of its record). The
+// watch is set before the first look, so that a commit between that look
+// and the wait is not missed; the wait is the file watch's own, on one
+// clock from start to end.
 bool watch_until(const std::string& db, int64_t ms, const std::function<bool()>& done) {
-    if (done()) return true;
     FileWatch watch;
     watch.watch(db);
-    const int64_t until = platform::clock_monotonic_ms() + ms;
-    for (;;) {
-        const int64_t left = until - platform::clock_monotonic_ms();
-        if (left <= 0) return done();
-        if (watch.wait_for(-1, int(left), done) == FileWatch::Wake::written) return true;
-    }
+    if (done()) return true;
+    return watch.wait_for(-1, int(ms), done) == FileWatch::Wake::written || done();
 }
 
 // What the command observed, for every device's row.

@@ -290,8 +290,8 @@ TEST_F(PagedSignRoad, ALaunchedAlertReachesAPagedSignThroughTheTapTerminal) {
         << devices.out;
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
           "FIRE IN HALL B"});
-    const auto launched =
-        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const auto launched = servertest::run_tool(servertest::waiting_for_the_node(
+        {"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"}));
     EXPECT_EQ(launched.status, 0) << launched.out << launched.err;
     EXPECT_NE(launched.out.find("\nROOM101         " + paged_columns + " shown\n"),
               std::string::npos)
@@ -380,15 +380,15 @@ TEST_F(BrowserSignRoad, ASignWhosePageCannotBeWrittenIsInTroubleNotShown) {
           "\xC3\x89VACUEZ LE HALL B"});
     // The first launch: the page is written (and fails) as the engine shows
     // the alert, so its answer already knows the sign is in trouble.
-    const servertest::ToolResult fire =
-        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const servertest::ToolResult fire = servertest::run_tool(servertest::waiting_for_the_node(
+        {"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"}));
     EXPECT_EQ(fire.status, 1) << fire.out << fire.err << server_.log();
     EXPECT_NE(fire.out.find("shown on 0 devices"), std::string::npos) << fire.out;
     EXPECT_NE(fire.out.find("in trouble: 2 Trouble"), std::string::npos) << fire.out;
     ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "HALLSCREEN") == 2; }))
         << server_.log() << roadtest::joined(enginetest::log_lines());
-    const servertest::ToolResult evac =
-        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "EVAC"});
+    const servertest::ToolResult evac = servertest::run_tool(servertest::waiting_for_the_node(
+        {"launch", "--db", db_, "--dir", "ALERTS", "--name", "EVAC"}));
     EXPECT_EQ(evac.status, 1) << evac.out << evac.err;
     EXPECT_NE(evac.out.find("shown on 0 devices"), std::string::npos) << evac.out;
     EXPECT_NE(evac.out.find("in trouble: 2 Trouble"), std::string::npos) << evac.out;

@@ -226,11 +226,11 @@ TEST_F(Road, AnOperatorsTextWithAFramesControlBytesNeverReachesTheAlphaSign) {
     start_engine();
     ASSERT_TRUE(
         testsupport::eventually([] { return enginetest::logged("load_hardware returns LOBBY"); }));
-    const auto r =
-        servertest::run_tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text",
-                              "\x01Z00\x02"
-                              "AAFIRE DRILL AT NOON\x04",
-                              "--set", "dwc_message_type=4"});
+    const auto r = servertest::run_tool(servertest::waiting_for_the_node(
+        {"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text",
+         "\x01Z00\x02"
+         "AAFIRE DRILL AT NOON\x04",
+         "--set", "dwc_message_type=4"}));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("send: the text holds a control character"), std::string::npos) << r.err;
     // Nothing of it was queued (the engine's own set-up of the sign may be).

@@ -269,7 +269,17 @@ TEST_P(VirtualSignReplaced, WhatTheServerReplacedOrClearedIsNotShownAgain) {
                     word = db_;
                 else if (word == "$SIGN")
                     word = id;
-            tool(command);
+            if (command[0] != "send") {
+                tool(command);
+                continue;
+            }
+            // A record for the sign is queued for its node, which is away:
+            // the sign is not known to have taken it (exit 1).
+            const auto r = servertest::run_tool(command);
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find("send: device " + id + " is not known to have taken it"),
+                      std::string::npos)
+                << r.err;
         }
     });
     ASSERT_FALSE(after.empty());

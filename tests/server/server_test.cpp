@@ -1221,10 +1221,17 @@ TEST_F(Server, FreeTextsWithAControlByteAreRefusedByEveryCommand) {
         }
     }
     EXPECT_TRUE(queue_holds(db_, 0));
-    // The same texts without the control bytes go through.
+    // The same texts without the control bytes go through: a send is queued
+    // for its node, which is not connected (no device took it: exit 1).
     for (std::vector<std::string> args : commands) {
         args.push_back("FIRE IN HALL B");
-        tool_ok(args);
+        const auto r = run_tool(args);
+        if (args[0] != "send") {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.out.find("queued: node DESK1 not connected\n"), std::string::npos) << r.out;
     }
     EXPECT_TRUE(queue_holds(db_, 4));
 }
@@ -1352,7 +1359,8 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
     EXPECT_EQ(drain_alerts(), std::vector<std::string>{"Fire in hall B"});
     // The node reads while the launch waits.
     auto launched = std::async(std::launch::async, [&] {
-        return run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+        return run_tool(servertest::waiting_for_the_node(
+            {"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"}));
     });
     std::vector<std::string> texts;
     while (launched.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {

@@ -9,8 +9,9 @@
 // shown by the sync a second time).
 //
 // Every wait is for a line of the desk's log, the server's log or the
-// queue, against a generous bound; the node wait of the commands is made
-// small, and nothing asserts that something was quick.
+// queue, against a generous bound; the node wait of a command to the hung
+// desk is made small, that of one the desk is to take ends when it took it,
+// and nothing asserts that something was quick.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -115,7 +116,7 @@ class FrozenDesk : public ::testing::Test {
     servertest::ToolResult launch(const char* name, const Strings& more = {}) {
         Strings args = {"launch", "--db", db_, "--dir", "ALERTS", "--name", name};
         args.insert(args.end(), more.begin(), more.end());
-        return run_tool(args);
+        return run_tool(servertest::waiting_for_the_node(args));
     }
 
     testsupport::TempRoot root_;
@@ -142,8 +143,9 @@ TEST_F(FrozenDesk, WhatTheDeskTookIsShownAndWhatTheHungDeskDidNotTakeIsNamed) {
               std::string::npos)
         << fire.out;
     EXPECT_TRUE(desk_shows("Fire in hall B: leave by the north stairs")) << desk();
-    const auto sent = run_tool(
-        {"send", "--db", db_, "--code", "VB", "--device", kSign, "--text", "3Doors close at noon"});
+    const auto sent =
+        run_tool(servertest::waiting_for_the_node({"send", "--db", db_, "--code", "VB", "--device",
+                                                   kSign, "--text", "3Doors close at noon"}));
     EXPECT_EQ(sent.status, 0) << sent.out << sent.err;
     EXPECT_NE(sent.out.find(columns + "shown\n"), std::string::npos) << sent.out;
 
