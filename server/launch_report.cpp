@@ -156,7 +156,7 @@ bool wait_for_nodes(const std::string& db, ServerStore& store, Seen* seen) {
 
 // ---- a device's row ----
 
-enum class Outcome { shown, not_taken, queued, trouble, removed, decommissioned, count };
+enum class Outcome { shown, not_taken, queued, not_sent, trouble, removed, decommissioned, count };
 
 struct Row {
     std::string node;     // the device's node, "-" for a device removed since
@@ -207,10 +207,13 @@ Row row_of(ServerStore& store, const Seen& seen, const ServerDevice& d, bool dir
                       std::to_string(seen.waited_s) + " s)";
             return r;
         }
+        // The node is connected, and the engine queued nothing for the
+        // device: the node has not synced since it connected, or the
+        // device's family gathers its changes before it is updated (a
+        // Sunrise's program, ten seconds on).
         if (!sent && !in_trouble(d)) {
-            r.outcome = Outcome::queued;
-            r.state =
-                "queued: nothing sent to node " + node_shown + " yet (it gets it when it syncs)";
+            r.outcome = Outcome::not_sent;
+            r.state = "queued: nothing sent to node " + node_shown + " yet";
             return r;
         }
     }
@@ -276,6 +279,8 @@ void print_rows(const std::string& head, const std::vector<Row>& rows) {
     if (const size_t n = count[int(Outcome::queued)])
         summary +=
             ", " + counted(n, "queued for a node not connected", "queued for nodes not connected");
+    if (const size_t n = count[int(Outcome::not_sent)])
+        summary += ", " + counted(n, "not sent to its node yet", "not sent to their nodes yet");
     if (const size_t n = count[int(Outcome::trouble)])
         summary += ", " + std::to_string(n) + " in trouble";
     if (const size_t n = count[int(Outcome::removed)])

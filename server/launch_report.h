@@ -16,7 +16,8 @@
 //                the wait (a desk that hangs): the record stays queued;
 //   queued       its node is not connected (never, or gone since): the node
 //                gets it when it connects and syncs; or the engine sent it
-//                nothing yet (a node connected but not synced);
+//                nothing yet (a node connected but not synced, or a family
+//                that gathers its changes before the sign's update);
 //   in trouble   the device's own report: its alarm status, or its
 //                transmitter's, as `devices` shows it (2 Trouble: it stopped
 //                answering or refused the write), or the system alert the

@@ -77,6 +77,25 @@ class FamilyRoad : public roadtest::SignRoad, public testing::WithParamInterface
         tool(args);
         serve_and_sync();
     }
+    // Stops the message. A Sunrise gathers its changes for ten seconds
+    // before its program is written again: the stop has queued nothing for
+    // its node yet, and says so (exit 1); any other sign has taken it off.
+    void stop(const std::string& name) {
+        const auto r = servertest::run_tool(servertest::waiting_for_the_node(
+            {"stop", "--db", db_, "--dir", "ALERTS", "--name", name}));
+        if (GetParam().family != Family::sunrise) {
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            return;
+        }
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(" stopped, taken off 0 devices, 1 not sent to its node yet:\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find(" LOBBY                          COM1                  queued: "
+                             "nothing sent to node ROOM101 yet\n"),
+                  std::string::npos)
+            << r.out;
+    }
     // What the node, the server and the sign said, for a failure's message.
     std::string story() {
         return "sign faults:\n" + roadtest::joined(protocol_->faults()) + "sign bytes: " +
@@ -172,7 +191,7 @@ TEST_P(FamilyRoad, ALongTextBeyondASCIIArrivesWholeAndTheSameOnEveryRun) {
         std::string page;
         for (const std::string& w : protocol_->written())
             if (w.find(end) != std::string::npos) page = w;
-        tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", name});
+        stop(name);
         settle();
         return page;
     };

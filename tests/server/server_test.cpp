@@ -1335,8 +1335,12 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
     // Connected but not synced: the engine sent the node nothing yet.
     const auto unsynced = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     EXPECT_EQ(unsynced.status, 1) << unsynced.err;
+    EXPECT_NE(unsynced.out.find(", shown on 0 devices of sign group ALL SIGNS, 1 not sent to its "
+                                "node yet:\n"),
+              std::string::npos)
+        << unsynced.out;
     EXPECT_NE(unsynced.out.find("DESK1_VIRTL_SIGN_1             -                     queued: "
-                                "nothing sent to node DESK1 yet (it gets it when it syncs)\n"),
+                                "nothing sent to node DESK1 yet\n"),
               std::string::npos)
         << unsynced.out;
     sync();
