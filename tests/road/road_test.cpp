@@ -195,8 +195,16 @@ TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinute
     // by its id reaches the terminal server's line as one frame. (The sync
     // the reopen asked for rebuilds the device, which connects afresh: every
     // connection that comes in is read.)
-    tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--set", "dwc_message_type=8",
-          "--set", "dwc_sequence=ABC"});
+    // Its report: the node took it; the sign is still in trouble unless its
+    // write was taken before the command looked, which the node may do
+    // after it asks for its next record.
+    const auto sequence = servertest::run_tool(servertest::waiting_for_the_node(
+        {"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--set",
+         "dwc_message_type=8", "--set", "dwc_sequence=ABC"}));
+    if (sequence.status != 0) {
+        EXPECT_EQ(sequence.status, 1) << sequence.out << sequence.err;
+        EXPECT_NE(sequence.out.find(" in trouble: 2 Trouble"), std::string::npos) << sequence.out;
+    }
     std::vector<int> lines;
     std::string received;
     EXPECT_TRUE(testsupport::eventually([&] {
