@@ -384,9 +384,10 @@ TEST_F(BurstAndReturnRoad, ABurstShowsAtOnceAndWhatItPushedOffComesBack) {
     // gives it KEEP again within the rewrite interval (two minutes by
     // default), the page before the run sequence that names it.
     drive_clock(roadtest::kNodeClockStepMs);
-    for (const auto& [name, sign] :
+    for (const auto& blipped :
          {std::pair<const char*, Sign*>{"RCD", &rcd_}, {"Alpha", &alpha_}}) {
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(blipped.first);
+        Sign* const sign = blipped.second;
         sign->power_blip();
         sign->want(keep);
         const int64_t blip = platform::clock_monotonic_ms();

@@ -754,8 +754,9 @@ TEST_F(ServerLoop, ALaterPollTakesTheLastLooksCopyUntilTheNextLook) {
     const long looks = stats_.file_checks;
     ASSERT_TRUE(send_all(desk2, find_request(true)));
     EXPECT_EQ(field_of(read_packet(desk2), "dwc_msg_buffer"), "1First");
-    if (stats_.file_checks == looks)
+    if (stats_.file_checks == looks) {
         EXPECT_EQ(stats_.record_reads, reads) << "DESK2's record was read from the file again";
+    }
 
     // Both confirm (the removals wait for the held writer), then the next
     // fan-out; DESK2's record is rewritten before it polls.
