@@ -40,6 +40,7 @@
 #include "foundation/code_page.h"
 #include "foundation/strings.h"
 #include "server/cli_support.h"
+#include "server/launch_report.h"
 #include "server/library_tables.h"
 #include "server/operator_text.h"
 #include "server/store.h"
@@ -128,7 +129,7 @@ std::string device_help() {
 
 std::string send_help() {
     return "usage: tgserver send --db FILE [--node NAME] --code XX [--device ID] [--text TEXT]\n"
-           "                     [--set dwc_KEY=VALUE]...\n"
+           "                     [--set dwc_KEY=VALUE]... [--node-wait S]\n"
            "Queues a work-queue record with the command code XX for the banner process of a node.\n"
            "  --device ID          the device id printed by device add: the record carries its\n"
            "                       record number, port number and kind code; the node is the\n"
@@ -142,8 +143,11 @@ std::string send_help() {
            "A page (VP) that the node could not route, for no paging transmitter of the\n"
            "node has the record's number and port (nor is it for the virtual pager), is\n"
            "refused and nothing is queued.\n"
-           "Keys:\n" +
-           key_list(kWtcDatabase);
+           "Once the node took the record (or the node wait is over) prints what became\n"
+           "of it: taken by the node (with --device: shown, for a display or a page, or\n"
+           "in trouble as the device's alarm status says), sent to the node but not\n"
+           "taken, or queued for a node not connected; fails unless the node took it.\n" +
+           std::string(kNodeWaitHelp) + "Keys:\n" + key_list(kWtcDatabase);
 }
 
 // Applies every --set of the arguments to the record: key=value, a key of
@@ -411,6 +415,8 @@ int cmd_send(const Args& a) {
         if (record_text.empty() || record_text.size() > 5999)
             return fail("send: the text must hold 1 to 5999 characters");
     }
+    long node_wait_s = 0;
+    if (!node_wait_option(a, "send", &node_wait_s)) return 2;
     auto w = std::make_unique<_wtc>();
     std::string error;
     if (!apply_settings(a, kWtcDatabase, "dwc_", kSendOwn,
@@ -464,8 +470,9 @@ int cmd_send(const Args& a) {
     if (!recno)
         return failure("send: " + store.failure_text("the record could not be queued") +
                        "; nothing was queued");
-    std::printf("%s %ld queued for node %s\n", code->second.c_str(), recno, node.c_str());
-    return 0;
+    store.close();
+    return send_report(a.options.at("db"), code->second, recno, node,
+                       id != a.options.end() ? &device : nullptr, node_wait_s);
 }
 
 // Where the node reaches the device: its terminal server or its own address
@@ -628,8 +635,9 @@ int tgserver_device_command(int argc, char** argv) {
     const bool device = command == "device", list = command == "devices";
     const std::vector<std::string> known =
         device ? std::vector<std::string>{"db", "node", "kind", "set+", "device"}
-        : list ? std::vector<std::string>{"db", "node"}
-               : std::vector<std::string>{"db", "node", "code", "device", "text", "set+"};
+        : list
+            ? std::vector<std::string>{"db", "node"}
+            : std::vector<std::string>{"db", "node", "code", "device", "text", "set+", "node-wait"};
     const std::string help = device ? device_help() : list ? kDevicesHelp : send_help();
     Args a;
     std::string error;

@@ -6,6 +6,9 @@
 //
 // The engine: one pass of check_banner_commands after another, on the
 // library's tables opened as the node that keeps them (library_tables.h).
+// While it carries out an operator's launch or stop it keeps the records it
+// queues for the nodes, and notes them with the instance once done, for the
+// operator's command to watch the nodes take them.
 // Between passes it sleeps until a record for its node is queued (the
 // file's change notices wake it to look) or a second has passed; a pass that
 // reports more to do (-1) is followed by the next at once. SIGTERM (and
@@ -27,9 +30,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,14 +44,16 @@
 #include "commands/launch/message_launch_road.h"
 #include "commands/loop/server_command_loop.h"
 #include "database/isam/sqlite_engine.h"
-#include "drivers/signs/browser_sign.h"
-#include "drivers/links/device_files.h"
+#include "database/tables/system/wtc_add_observer.h"
 #include "drivers/drivers.h"
+#include "drivers/links/device_files.h"
 #include "drivers/links/smdr.h"
-#include "engine/node/banner_init.h"
+#include "drivers/signs/browser_sign.h"
 #include "engine/messaging/command_list_launch.h"
+#include "engine/node/banner_init.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "messages/hyperlinks.h"
 #include "messages/message_launch.h"
@@ -102,6 +108,54 @@ bool records_for_engine(ServerStore& queue, long* seen) {
     return ours;
 }
 
+// ---- what the engine queues for the nodes ----
+
+// While the engine carries out an operator's request about an instance (its
+// launch "BN", its stop "TT" or the reply to its label "BU"), each record it
+// queues for a node is kept; once it is done with the request the records
+// are noted for the instance (tgserver launch and stop watch them leave the
+// queue as the nodes take them). Every other record it carries out notes
+// nothing: a storm of syncs costs no write.
+struct Watched {
+    long instance = 0;  // 0: no request of the kind is being carried out
+    char code[3] = "";
+    std::vector<ServerDelivery> deliveries;
+};
+Watched g_watched;
+ServerStore* g_sessions = nullptr;  // while the engine's store is open
+
+bool noted_code(const char* code) {
+    for (const char* c : {"BN", "TT", "BU"})
+        if (std::strncmp(code, c, 2) == 0) return true;
+    return false;
+}
+
+void dispatch_begins(long, const _wtc* request) {
+    g_watched = Watched{};
+    if (!request || !noted_code(request->dwc_rec_type) || request->dwc_record_num <= 0) return;
+    g_watched.instance = request->dwc_record_num;
+    std::memcpy(g_watched.code, request->dwc_rec_type, 2);
+}
+
+void dispatch_ends(long, const _wtc*) {
+    const Watched done = std::move(g_watched);
+    g_watched = Watched{};
+    if (!done.instance || !g_sessions) return;
+    if (!g_sessions->note_deliveries(done.instance, done.code, done.deliveries))
+        server_log("engine: what instance %ld's %s queued for the nodes could not be noted: %s",
+                   done.instance, done.code,
+                   g_sessions->failure_text("the file could not be written").c_str());
+}
+
+// A record for a node's banner process, not one for the engine's own node
+// or the answer to a requester.
+void record_queued(long record, const _wtc& w) {
+    if (!g_watched.instance || std::strncmp(w.dwc_msg_destin, "BB", 2) != 0) return;
+    const std::string node = field_text(w.dwc_node_name, sizeof w.dwc_node_name);
+    if (node.empty() || node == ServerStore::kServerNodeName) return;
+    g_watched.deliveries.push_back({record, node, long(w.dwc_record_num)});
+}
+
 // ---- the server's own address in the links it sends ----
 
 // The engine has no link of its own to take its address from: the links of
@@ -109,7 +163,6 @@ bool records_for_engine(ServerStore& queue, long* seen) {
 // node reached the server at, else the one serve listens on. Every address
 // of the machine (0.0.0.0) names none of them.
 std::string g_listen_address;
-ServerStore* g_sessions = nullptr;  // while the engine's store is open
 
 bool own_address(const char* node, char* buffer, int size) {
     std::string address;
@@ -238,6 +291,8 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
             server_log("engine: the devices that instance %ld reached could not be noted: %s",
                        instance, g_sessions->failure_text("the file could not be written").c_str());
     });
+    wtc_set_add_observer(record_queued);
+    server_loop_set_dispatch_watch(dispatch_begins, dispatch_ends);
     FileWatch watch;
     if (!watch.watch(db))
         server_log("engine: no change notices for %s; the work queue is looked at every 100 ms",
@@ -269,6 +324,8 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
             watch.wait_for(stop_fd, 1000,
                            [&] { return g_queue_news = records_for_engine(queue, &seen); });
     }
+    server_loop_set_dispatch_watch(nullptr, nullptr);
+    wtc_set_add_observer(nullptr);
     server_loop_set_queue_news(nullptr);
     server_loop_set_stop_check(nullptr);
     message_executors_set_reached_hook(nullptr);

@@ -519,8 +519,9 @@ std::string stops_carried_out(const std::vector<StopTarget>& targets, int64_t si
 // What a launch answered prints: the report of the devices it reached, or,
 // for a launch that reached none but ended what its stop lines name (an
 // all-clear whose group holds no sign), what it stopped.
-int report_launched(const std::string& db, const std::string& message, const Launched& l) {
-    if (l.reached) return launch_report(db, message, l.instance, l.group);
+int report_launched(const std::string& db, const std::string& message, const Launched& l,
+                    long node_wait_s) {
+    if (l.reached) return launch_report(db, message, l.instance, l.group, node_wait_s);
     std::printf("launched %s: instance %ld, shown on no device (sign group %s); it stopped %s\n",
                 message.c_str(), l.instance, l.group.empty() ? "-" : l.group.c_str(),
                 l.stopped.c_str());
@@ -532,7 +533,8 @@ int report_launched(const std::string& db, const std::string& message, const Lau
 // with the PIN as the launching user's. Once the engine has taken the
 // request, its instance says whether it reached a device (shown) or not
 // (marked not shown).
-int launch_by_name(const std::string& db, const std::string& name, const std::string& pin) {
+int launch_by_name(const std::string& db, const std::string& name, const std::string& pin,
+                   long node_wait_s) {
     const std::string message = std::string(kSystemDirectory) + "/" + name;
     Launched launched;
     const int r = tgserver_with_library_tables(db, [&] {
@@ -588,7 +590,7 @@ int launch_by_name(const std::string& db, const std::string& name, const std::st
                        " but showed no instance of it within 15 seconds (its activation "
                        "control may refuse it: see the engine's log)");
     });
-    return r == 0 ? report_launched(db, message, launched) : r;
+    return r == 0 ? report_launched(db, message, launched, node_wait_s) : r;
 }
 
 }  // namespace
@@ -596,32 +598,39 @@ int launch_by_name(const std::string& db, const std::string& name, const std::st
 int tgserver_launch_command(int argc, char** argv) {
     Args a;
     std::string error;
-    if (!parse(argc, argv, 2, {"db", "dir", "name", "label", "by-name", "pin"}, &a, &error))
+    if (!parse(argc, argv, 2, {"db", "dir", "name", "label", "by-name", "pin", "node-wait"}, &a,
+               &error))
         return fail(error);
     if (a.help) {
         std::fputs(
-            "usage: tgserver launch --db FILE --dir DIR --name NAME [--label LABEL]\n"
-            "       tgserver launch --db FILE --by-name NAME [--pin PIN]\n"
+            "usage: tgserver launch --db FILE --dir DIR --name NAME [--label LABEL] [--node-wait "
+            "S]\n"
+            "       tgserver launch --db FILE --by-name NAME [--pin PIN] [--node-wait S]\n"
             "Launches the message: a new instance is written and the engine asked to\n"
-            "deliver it; once the engine answered that it reached a device, prints the\n"
-            "instance's record number and each device it reached (as 'devices' shows\n"
-            "them, with their node) with what became of it there: shown, queued for a\n"
-            "node not connected, or in trouble (the device's alarm status). Fails when\n"
-            "no device is known to show it, when its sign group does not exist or holds\n"
-            "no device (a message that only ends others by its stop lines says what it\n"
-            "stopped), and when the engine does not answer within 15 seconds (a launch\n"
-            "the engine has not taken by then is withdrawn).\n"
+            "deliver it; once the engine answered that it reached a device and each\n"
+            "node took what the engine queued for it (or the node wait is over), prints\n"
+            "the instance's record number and each device it reached (as 'devices'\n"
+            "shows them, with their node) with what became of it there: shown (its node\n"
+            "took it and the device is not in trouble), sent to its node but not taken,\n"
+            "queued for a node not connected, or in trouble (the device's alarm status).\n"
+            "Fails when no device is known to show it, when its sign group does not exist\n"
+            "or holds no device (a message that only ends others by its stop lines says\n"
+            "what it stopped), and when the engine does not answer within 15 seconds (a\n"
+            "launch the engine has not taken by then is withdrawn).\n"
             "  --label LABEL  the instance carries the label: 'tgserver stop --label'\n"
             "                 ends every running instance that carries it\n"
             "  --by-name NAME launches the message NAME of SYSTEM.DEFAULT as a desktop's\n"
             "                 hot key does (\"LD\" for the engine), with PIN as the\n"
             "                 launching user (SYSADMIN when none is given)\n",
             stdout);
+        std::fputs(kNodeWaitHelp, stdout);
         return 0;
     }
     if (!a.positional.empty()) return fail("launch: unexpected argument " + a.positional[0]);
     std::string db, dir, name, label;
     if (!required(a, "db", &db, "launch")) return 2;
+    long node_wait_s = 0;
+    if (!node_wait_option(a, "launch", &node_wait_s)) return 2;
     if (auto it = a.options.find("by-name"); it != a.options.end()) {
         if (a.options.count("dir") || a.options.count("name") || a.options.count("label"))
             return fail("launch: --by-name takes no --dir, --name or --label");
@@ -633,7 +642,7 @@ int tgserver_launch_command(int argc, char** argv) {
         if (!pin.empty())
             if (const std::string why = name_problem(pin, 10); !why.empty())
                 return refuse_name("launch", "PIN", pin, why);
-        return launch_by_name(db, it->second, pin);
+        return launch_by_name(db, it->second, pin, node_wait_s);
     }
     if (a.options.count("pin")) return fail("launch: --pin goes with --by-name");
     if (!required(a, "dir", &dir, "launch") || !required(a, "name", &name, "launch")) return 2;
@@ -700,29 +709,36 @@ int tgserver_launch_command(int argc, char** argv) {
                        ") but did not answer within 15 seconds; it is in the engine's hands "
                        "and may still be shown");
     });
-    return result == 0 ? report_launched(db, message, launched) : result;
+    return result == 0 ? report_launched(db, message, launched, node_wait_s) : result;
 }
 
 int tgserver_stop_command(int argc, char** argv) {
     Args a;
     std::string error;
-    if (!parse(argc, argv, 2, {"db", "dir", "name", "label"}, &a, &error)) return fail(error);
+    if (!parse(argc, argv, 2, {"db", "dir", "name", "label", "node-wait"}, &a, &error))
+        return fail(error);
     if (a.help) {
         std::fputs(
-            "usage: tgserver stop --db FILE --dir DIR --name NAME\n"
-            "       tgserver stop --db FILE --label LABEL\n"
+            "usage: tgserver stop --db FILE --dir DIR --name NAME [--node-wait S]\n"
+            "       tgserver stop --db FILE --label LABEL [--node-wait S]\n"
             "Ends every running instance of the message (or every one that carries the\n"
             "label, as 'tgserver launch --label' gives it): the engine takes it off\n"
             "every sign and it is no longer active, so no restart shows it again.\n"
-            "Fails when nothing of the kind is running, and when the engine has not\n"
-            "carried the stop out within 15 seconds (it is carried out once an engine\n"
-            "runs).\n",
+            "Once each node took what the engine queued for it (or the node wait is\n"
+            "over), prints each device the instances were on with what became of it\n"
+            "there: taken off, sent to its node but not taken, queued for a node not\n"
+            "connected, or in trouble. Fails when nothing of the kind is running, when\n"
+            "the engine has not carried the stop out within 15 seconds (it is carried\n"
+            "out once an engine runs), and when no device is known to have taken it off.\n",
             stdout);
+        std::fputs(kNodeWaitHelp, stdout);
         return 0;
     }
     if (!a.positional.empty()) return fail("stop: unexpected argument " + a.positional[0]);
     std::string db, dir, name, label;
     if (!required(a, "db", &db, "stop")) return 2;
+    long node_wait_s = 0;
+    if (!node_wait_option(a, "stop", &node_wait_s)) return 2;
     const bool by_label = a.options.count("label") != 0;
     if (by_label) {
         if (a.options.count("dir") || a.options.count("name"))
@@ -738,7 +754,8 @@ int tgserver_stop_command(int argc, char** argv) {
             return refuse_name("stop", "name", name, why);
     }
     const std::string what = by_label ? "label " + label : dir + "/" + name;
-    return tgserver_with_library_tables(db, [&] {
+    std::vector<long> stopped;
+    const int r = tgserver_with_library_tables(db, [&] {
         const std::vector<long> running =
             by_label ? active_instances([&](const _bann& b) {
                 return field_text(b.dbn_label2, sizeof b.dbn_label2) == label;
@@ -801,7 +818,9 @@ int tgserver_stop_command(int argc, char** argv) {
             return failure("stop: the engine has not ended " + what +
                            " within 15 seconds (is 'tgserver serve' running on " + db +
                            "?); the stop stays queued for it");
-        std::printf("%zu instance(s) of %s stopped\n", running.size(), what.c_str());
+        stopped = running;
         return 0;
     });
+    if (r != 0) return r;
+    return stop_report(db, what, stopped, by_label ? "BU" : "TT", node_wait_s);
 }

@@ -2,7 +2,7 @@
 //
 // Divisions, in order: opening the file and its tables; nodes and devices;
 // the work queue; sessions; serve's hold on the file; the devices a launch
-// reached.
+// reached; what the engine queued for the nodes.
 //
 // Rule: every call takes the store's one mutex, since the table engine keeps
 // one connection per process and is not thread-safe.
@@ -172,6 +172,20 @@ OtherName other_name_served(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The statements of a table of notes kept by instance: its making, the
+// removal of an instance's notes, the adding of one note, and the removal of
+// all but the newest instances' notes.
+struct NoteTable {
+    const char* make;
+    const char* clear;
+    const char* add;
+    const char* prune;
+};
+
+}  // namespace
+
 struct ServerStore::Impl {
     std::mutex mutex;
     isam_table* syspa = nullptr;
@@ -261,6 +275,11 @@ struct ServerStore::Impl {
     // A statement of the side connection, run again while another program
     // holds the file (the busy handler waits within each try; some waits of
     // WAL mode it does not take), for a few seconds in all.
+    // A table of notes kept by instance (note_reached, note_deliveries).
+    bool note_rows(const NoteTable& table, long instance,
+                   const std::function<void(sqlite3_stmt*)>& bind_clear, size_t rows,
+                   const std::function<void(sqlite3_stmt*, size_t)>& bind_add);
+
     bool side_exec(const char* sql) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         for (;;) {
@@ -1421,46 +1440,55 @@ DatabaseFault ServerStore::take_over(const ServeHolder& holder) {
 
 // ---- the devices a launch reached ----
 
+// The instance's notes anew, in one commit: its earlier ones go, each row is
+// bound by `bind` (the instance is ?1 of both clear and add, and of the
+// row's values), and only the newest kNotedLaunches instances' notes stay.
+bool ServerStore::Impl::note_rows(const NoteTable& t, long instance,
+                                  const std::function<void(sqlite3_stmt*)>& bind_clear, size_t rows,
+                                  const std::function<void(sqlite3_stmt*, size_t)>& bind_add) {
+    if (!side || !side_exec(t.make) || !side_exec("BEGIN IMMEDIATE")) return false;
+    sqlite3_stmt* clear = nullptr;
+    sqlite3_stmt* add = nullptr;
+    sqlite3_stmt* old = nullptr;
+    bool ok = sqlite3_prepare_v2(side, t.clear, -1, &clear, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(side, t.add, -1, &add, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(side, t.prune, -1, &old, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_int64(clear, 1, instance);
+        bind_clear(clear);
+        ok = side_step_all(clear);
+    }
+    for (size_t i = 0; ok && i < rows; ++i) {
+        sqlite3_bind_int64(add, 1, instance);
+        bind_add(add, i);
+        ok = side_step_all(add);
+    }
+    if (ok) {
+        // Only the newest instances' notes stay: a command reads its own
+        // within moments of the engine's note.
+        sqlite3_bind_int(old, 1, kNotedLaunches);
+        ok = side_step_all(old);
+    }
+    for (sqlite3_stmt* st : {clear, add, old}) sqlite3_finalize(st);
+    if (ok && side_exec("COMMIT")) return true;
+    side_exec("ROLLBACK");
+    return false;
+}
+
 // The notes' table is made by the first note: a file no engine launched on
 // holds none, and a look finds no notes in it.
 bool ServerStore::note_reached(long instance, const std::vector<long>& devices) {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    if (!d_->side ||
-        !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_reached(instance INTEGER NOT NULL, "
-                       "device INTEGER NOT NULL)") ||
-        !d_->side_exec("BEGIN IMMEDIATE"))
-        return false;
-    sqlite3_stmt* clear = nullptr;
-    sqlite3_stmt* add = nullptr;
-    sqlite3_stmt* old = nullptr;
-    bool ok =
-        sqlite3_prepare_v2(d_->side, "DELETE FROM tg_reached WHERE instance=?1", -1, &clear,
-                           nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(d_->side, "INSERT INTO tg_reached(instance, device) VALUES(?1, ?2)",
-                           -1, &add, nullptr) == SQLITE_OK &&
-        // Only the newest instances' notes stay: a launch reads its own
-        // within moments of the engine's answer.
-        sqlite3_prepare_v2(d_->side,
-                           "DELETE FROM tg_reached WHERE instance NOT IN (SELECT DISTINCT "
-                           "instance FROM tg_reached ORDER BY instance DESC LIMIT ?1)",
-                           -1, &old, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_bind_int64(clear, 1, instance);
-        ok = d_->side_step_all(clear);
-    }
-    for (size_t i = 0; ok && i < devices.size(); ++i) {
-        sqlite3_bind_int64(add, 1, instance);
-        sqlite3_bind_int64(add, 2, devices[i]);
-        ok = d_->side_step_all(add);
-    }
-    if (ok) {
-        sqlite3_bind_int(old, 1, kNotedLaunches);
-        ok = d_->side_step_all(old);
-    }
-    for (sqlite3_stmt* st : {clear, add, old}) sqlite3_finalize(st);
-    if (ok && d_->side_exec("COMMIT")) return true;
-    d_->side_exec("ROLLBACK");
-    return false;
+    static constexpr NoteTable kReached = {
+        "CREATE TABLE IF NOT EXISTS tg_reached(instance INTEGER NOT NULL, device INTEGER NOT "
+        "NULL)",
+        "DELETE FROM tg_reached WHERE instance=?1",
+        "INSERT INTO tg_reached(instance, device) VALUES(?1, ?2)",
+        "DELETE FROM tg_reached WHERE instance NOT IN (SELECT DISTINCT instance FROM tg_reached "
+        "ORDER BY instance DESC LIMIT ?1)"};
+    return d_->note_rows(
+        kReached, instance, [](sqlite3_stmt*) {}, devices.size(),
+        [&](sqlite3_stmt* add, size_t i) { sqlite3_bind_int64(add, 2, devices[i]); });
 }
 
 std::vector<long> ServerStore::reached_devices(long instance) {
@@ -1476,4 +1504,87 @@ std::vector<long> ServerStore::reached_devices(long instance) {
     while (sqlite3_step(st) == SQLITE_ROW) out.push_back(long(sqlite3_column_int64(st, 0)));
     sqlite3_finalize(st);
     return out;
+}
+
+// ---- what the engine queued for the nodes ----
+
+// A request noted with nothing queued still has its row (record 0): the
+// command that waits for the note can tell it from a request not yet done.
+bool ServerStore::note_deliveries(long instance, const char* code,
+                                  const std::vector<ServerDelivery>& deliveries) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    static constexpr NoteTable kDeliveries = {
+        "CREATE TABLE IF NOT EXISTS tg_deliveries(instance INTEGER NOT NULL, code TEXT NOT NULL, "
+        "record INTEGER NOT NULL, node TEXT NOT NULL, device INTEGER NOT NULL); CREATE INDEX IF "
+        "NOT EXISTS tg_deliveries_instance ON tg_deliveries(instance, code)",
+        "DELETE FROM tg_deliveries WHERE instance=?1 AND code=?2",
+        "INSERT INTO tg_deliveries(instance, code, record, node, device) VALUES(?1, ?2, ?3, ?4, "
+        "?5)",
+        "DELETE FROM tg_deliveries WHERE instance NOT IN (SELECT DISTINCT instance FROM "
+        "tg_deliveries ORDER BY instance DESC LIMIT ?1)"};
+    std::vector<ServerDelivery> rows = deliveries;
+    rows.insert(rows.begin(), ServerDelivery{});  // the note that the request is done
+    return d_->note_rows(
+        kDeliveries, instance,
+        [&](sqlite3_stmt* clear) { sqlite3_bind_text(clear, 2, code, -1, SQLITE_TRANSIENT); },
+        rows.size(),
+        [&](sqlite3_stmt* add, size_t i) {
+            sqlite3_bind_text(add, 2, code, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(add, 3, rows[i].record);
+            sqlite3_bind_text(add, 4, rows[i].node.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(add, 5, rows[i].device);
+        });
+}
+
+bool ServerStore::deliveries(long instance, const char* code, std::vector<ServerDelivery>* out) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    out->clear();
+    sqlite3_stmt* st = nullptr;
+    if (!d_->side || sqlite3_prepare_v2(d_->side,
+                                        "SELECT record, node, device FROM tg_deliveries WHERE "
+                                        "instance=?1 AND code=?2 ORDER BY record",
+                                        -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_int64(st, 1, instance);
+    sqlite3_bind_text(st, 2, code, -1, SQLITE_TRANSIENT);
+    bool noted = false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ServerDelivery d;
+        d.record = long(sqlite3_column_int64(st, 0));
+        const unsigned char* node = sqlite3_column_text(st, 1);
+        d.node = node ? reinterpret_cast<const char*>(node) : "";
+        d.device = long(sqlite3_column_int64(st, 2));
+        if (d.record == 0)
+            noted = true;
+        else
+            out->push_back(std::move(d));
+    }
+    sqlite3_finalize(st);
+    return noted && rc == SQLITE_DONE;
+}
+
+bool ServerStore::still_queued(const std::vector<long>& records, std::set<long>* out) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    out->clear();
+    sqlite3_stmt* st = nullptr;
+    if (!d_->side || sqlite3_prepare_v2(d_->side, "SELECT 1 FROM t_WTCISAM WHERE recno=?1", -1, &st,
+                                        nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    // One read for all: a record taken between two looks of separate reads
+    // could not be told from one never there.
+    d_->side_exec("BEGIN");
+    for (long r : records) {
+        sqlite3_bind_int64(st, 1, r);
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            out->insert(r);
+        else if (rc != SQLITE_DONE)
+            ok = false;
+        sqlite3_reset(st);
+    }
+    d_->side_exec("COMMIT");
+    sqlite3_finalize(st);
+    return ok;
 }

@@ -101,6 +101,15 @@ struct ServerDevice {
     _hard rec{};
 };
 
+// A record the engine queued for a node while it carried out an operator's
+// request (the delivery of a launch, the clear of a stop): its number in
+// the work queue, the node it is for and the device record it names.
+struct ServerDelivery {
+    long record = 0;
+    std::string node;
+    long device = 0;
+};
+
 struct ServerSessionRow {
     long session = 0;
     std::string node, ip, user;
@@ -326,6 +335,22 @@ class ServerStore {
     // The devices noted for the instance, by record number; none when
     // nothing was noted (or the notes cannot be read).
     std::vector<long> reached_devices(long instance);
+
+    // ---- what the engine queued for the nodes ----
+    // The engine notes the records it queued for nodes while it carried out
+    // an instance's request (`code`: "BN" its launch, "TT" or "BU" its
+    // stop), once it is done with the request, so that the operator's
+    // command can watch each leave the queue as its node takes it. The
+    // notes of the newest kNotedLaunches instances are kept. False when
+    // they could not be written.
+    bool note_deliveries(long instance, const char* code,
+                         const std::vector<ServerDelivery>& deliveries);
+    // The records noted for the instance's request; false while the engine
+    // has not noted it (or the notes cannot be read).
+    bool deliveries(long instance, const char* code, std::vector<ServerDelivery>* out);
+    // Which of the records are still in the work queue; false when the
+    // queue could not be read.
+    bool still_queued(const std::vector<long>& records, std::set<long>* out);
 
   private:
     struct Impl;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -215,10 +216,19 @@ void mark_connected(_hardware* d, long pid, long windows_pid, bool test_client) 
     }
 }
 
-void resync_sign(_hardware* d) {
+// The sign is cleared and given every message of its slots again; `owed`
+// (a desktop sign's displays still queued for it) keeps its slots out when
+// the clear sends the sign nothing (it was cleared before and shows a
+// message), so the owed delivery, which comes after, is not undone.
+void resync_sign(_hardware* d, const std::set<long>& owed = {}) {
+    uint32_t slots = ~0u;
+    if (!owed.empty() && TypeIsTickerDisplay(int(d->kind)) && d->cleared_once &&
+        BannerDeviceHasActiveSlot(d, 0))
+        for (int i = 0; i < int(d->slot_count) && i < HARDWARE_SLOT_COUNT; ++i)
+            if (owed.count(d->display_slots[i].record)) slots &= ~(1u << i);
     banner_clear(d);
     set_board_time(d, get_time_of_day(d));
-    execute_bann_sync_sign(d);
+    execute_bann_sync_sign(d, slots);
     set_board_time_reset();
     d->update = 1;
 }
@@ -321,9 +331,25 @@ bool delivery_of_alert(const _wtc& w) {
         if (std::strncmp(w.dwc_rec_type, wtc_command_codes[code], 2) == 0) return true;
     return false;
 }
+
+// The displays still owed to the node's desktop signs, each a kept delivery
+// of a message the server keeps: (device record, message record). A sync
+// that rewrites such a sign without a clear of its own leaves that
+// message's slot to the owed delivery, which shows it once, with its tone:
+// sent again by the rewrite as well, a desk that hung while an alert was
+// launched showed the alert twice when it came back (the queue's, then the
+// sync's).
+using OwedDisplays = std::set<std::pair<long, long>>;
+
+int remove_stale_commands(const char* node_name, OwedDisplays* owed);
 }  // namespace
 
 int BannerCheckRemoveStaleCommands(const char* node_name) {
+    return remove_stale_commands(node_name, nullptr);
+}
+
+namespace {
+int remove_stale_commands(const char* node_name, OwedDisplays* owed) {
     const std::string node = field_text(node_name ? node_name : "", 16);
     if (node.empty() || node == "server__bclient" || node == field_text(wtc_node_name, 16))
         return 0;
@@ -345,7 +371,11 @@ int BannerCheckRemoveStaleCommands(const char* node_name) {
             if (std::strncmp(w->res_id, db_system_code, sizeof w->res_id) != 0 ||
                 field_text(w->dwc_node_name, 16) != node)
                 break;
-            if (!delivery_of_alert(*w)) stale.push_back(r);
+            if (!delivery_of_alert(*w))
+                stale.push_back(r);
+            else if (owed && w->dwc_bann_recno > 0 &&
+                     std::strncmp(w->dwc_rec_type, wtc_command_codes[WTC_CMD_VB], 2) == 0)
+                owed->insert({long(w->dwc_record_num), long(w->dwc_bann_recno)});
         }
     }
     int removed = 0;
@@ -356,6 +386,7 @@ int BannerCheckRemoveStaleCommands(const char* node_name) {
                    removed, node.c_str());
     return removed;
 }
+}  // namespace
 
 int BannerAddAlternateRoutePin(_hardware* device, const char* pin) {
     if (!device || field_text(pin ? pin : "", 11).empty()) return 0;
@@ -596,8 +627,9 @@ void execute_bann_sync() {
 
     int count = 0;
     bool clocks = false;
+    OwedDisplays owed;
     if (record < 0) {
-        BannerCheckRemoveStaleCommands(node);
+        remove_stale_commands(node, &owed);
         count = send_node_records(node, pid, windows_pid, &clocks);
     }
     if (banner_hard_reset || banner_soft_reset)
@@ -664,7 +696,10 @@ void execute_bann_sync() {
             }
             if (d->display_slots) {
                 BannerClearAlternateRoutes(d);
-                resync_sign(d);
+                std::set<long> owed_here;
+                for (const auto& [device, message] : owed)
+                    if (device == d->record_number) owed_here.insert(message);
+                resync_sign(d, owed_here);
                 route_windows_user(d, ip, user, text, node);
             } else {
                 sync_device_without_slots(d, true, node, pid, windows_pid);

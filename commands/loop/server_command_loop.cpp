@@ -71,6 +71,8 @@ ServerLoopState g_loop;
 disk_free_fn g_disk_free = system_disk_free;
 stop_check_fn g_stop_check = nullptr;
 queue_news_fn g_queue_news = nullptr;
+dispatch_watch_fn g_dispatch_begin = nullptr;
+dispatch_watch_fn g_dispatch_end = nullptr;
 constexpr unsigned long kDefaultDiskThreshold = 705032704UL;
 constexpr int kSyncRun = 512;
 constexpr int64_t kSyncRunMs = 200;
@@ -251,6 +253,16 @@ bool dispatch_current() {
     else
         end_sync_run();
     const DispatchRow* row = server_dispatch_row(code);
+    // The watch sees the record carried out, not one left for no command.
+    struct Watched {
+        long recno;
+        explicit Watched(long r, bool on) : recno(on ? r : 0) {
+            if (recno) g_dispatch_begin(recno, db_wtc_record());
+        }
+        ~Watched() {
+            if (recno && g_dispatch_end) g_dispatch_end(recno, nullptr);
+        }
+    } watched(recno, row && g_dispatch_begin);
     if (!row) {
         report_left(recno, code, "no command of that code");
         g_loop.fixed_left.insert(recno);
@@ -327,7 +339,13 @@ void server_loop_reset() {
     g_disk_free = system_disk_free;
     g_stop_check = nullptr;
     g_queue_news = nullptr;
+    g_dispatch_begin = g_dispatch_end = nullptr;
     housekeeping_reset();
+}
+
+void server_loop_set_dispatch_watch(dispatch_watch_fn begin, dispatch_watch_fn end) {
+    g_dispatch_begin = begin;
+    g_dispatch_end = end;
 }
 
 void server_loop_set_stop_check(stop_check_fn fn) {

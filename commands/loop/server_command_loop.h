@@ -5,11 +5,14 @@
 // loop's housekeeping.
 //
 // Threads: the thread of tgserver-engine only: the loop state, the disk-free,
-// stop-check and queue-news hooks and the sync run are process-wide plain
-// globals without a lock, and the hooks are set before the first pass.
+// stop-check, queue-news and dispatch-watch hooks and the sync run are
+// process-wide plain globals without a lock, and the hooks are set before
+// the first pass.
 #pragma once
 
 #include <set>
+
+struct _wtc;
 
 // 1 when banner_process returned non-zero, else 0; -1 when the housekeeping
 // removed old messages in this pass (more may remain).
@@ -45,6 +48,13 @@ void server_loop_set_stop_check(stop_check_fn fn);
 // records that no read takes reads again only then. Null: every pass reads.
 using queue_news_fn = bool (*)();
 void server_loop_set_queue_news(queue_news_fn fn);
+
+// Told when a pass begins carrying out a record it read (its record number
+// and the record as read) and when it is done with it (the same number):
+// what the engine queues in between is that record's doing. Null tells
+// nothing.
+using dispatch_watch_fn = void (*)(long record_number, const _wtc* record);
+void server_loop_set_dispatch_watch(dispatch_watch_fn begin, dispatch_watch_fn end);
 
 // The disk check of a pass (step of check_banner_commands, run when due).
 void server_check_disks();

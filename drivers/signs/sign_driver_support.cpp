@@ -116,8 +116,13 @@ WriteFailure report_mode_failure(int report_mode) {
 }
 
 void port_failed(_hardware* device, bool alert) {
-    HardwareDisablePort(device, 1, 1);
+    // The alert goes first: the report that the port closed is a request to
+    // the server, which takes it as the node's word that it is done with the
+    // record it was given, and an operator's command that watches that
+    // record would then find the sign out of trouble, the write it refused
+    // called shown.
     if (alert) HardwareReportLineDown(device);
+    HardwareDisablePort(device, 1, 1);
 }
 
 bool port_closed(_hardware* device, const char* writer) {

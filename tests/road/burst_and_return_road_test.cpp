@@ -245,6 +245,12 @@ class BurstAndReturnRoad : public roadtest::SignRoad {
     void launch(const std::string& name) {
         tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
     }
+    // A launch that looks once at what the node took, and returns: the node
+    // is held.
+    servertest::ToolResult launch_at_once(const std::string& name) {
+        return servertest::run_tool(
+            {"launch", "--db", db_, "--dir", "ALERTS", "--name", name, "--node-wait", "0"});
+    }
     void stop(const std::string& name) {
         tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", name});
     }
@@ -331,10 +337,26 @@ TEST_F(BurstAndReturnRoad, ABurstShowsAtOnceAndWhatItPushedOffComesBack) {
     // The burst: the first launch reaches the node, which its desktop then
     // holds while the other twenty-five are launched; they all wait for it.
     want(alerts(17, 26), alerts(3, 26), alerts(17, 26), alerts(1, 26));
+    // While the node is held it takes nothing: each launch says so of every
+    // sign and fails (ALERT 1's records may have been taken before the hold).
     hold_the_node();
-    launch("ALERT 1");
+    launch_at_once("ALERT 1");
     ASSERT_TRUE(node_held()) << story();
-    for (int n = 2; n <= 26; ++n) launch("ALERT " + std::to_string(n));
+    for (int n = 2; n <= 26; ++n) {
+        const servertest::ToolResult r = launch_at_once("ALERT " + std::to_string(n));
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("shown on 0 devices of sign group ALL SIGNS, 4 not taken by their "
+                             "nodes:\n"),
+                  std::string::npos)
+            << r.out;
+        size_t rows = 0;
+        for (size_t at = 0;
+             (at = r.out.find(" sent to node ROOM101, not taken (no answer for 0 s)\n", at)) !=
+             std::string::npos;
+             ++at)
+            ++rows;
+        EXPECT_EQ(rows, 4u) << r.out;
+    }
     const int64_t released = platform::clock_monotonic_ms();
     let_go();
     ASSERT_TRUE(testsupport::eventually([&] { return all_reached(); })) << story();

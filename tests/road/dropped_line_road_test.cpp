@@ -111,7 +111,8 @@ class DroppedLineRoad : public roadtest::LineRoad, public testing::WithParamInte
     // The message launched; what the launch said.
     servertest::ToolResult launch(const std::string& name, const std::string& text) {
         tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text", text});
-        return servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
+        return servertest::run_tool(servertest::waiting_for_the_node(
+            {"launch", "--db", db_, "--dir", "ALERTS", "--name", name}));
     }
     std::string story() {
         return "faults:\n" + roadtest::joined(faults()) +

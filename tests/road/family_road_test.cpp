@@ -77,6 +77,25 @@ class FamilyRoad : public roadtest::SignRoad, public testing::WithParamInterface
         tool(args);
         serve_and_sync();
     }
+    // Stops the message. A Sunrise gathers its changes for ten seconds
+    // before its program is written again: the stop has queued nothing for
+    // its node yet, and says so (exit 1); any other sign has taken it off.
+    void stop(const std::string& name) {
+        const auto r = servertest::run_tool(servertest::waiting_for_the_node(
+            {"stop", "--db", db_, "--dir", "ALERTS", "--name", name}));
+        if (GetParam().family != Family::sunrise) {
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            return;
+        }
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(" stopped, taken off 0 devices, 1 not sent to its node yet:\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find(" LOBBY                          COM1                  queued: "
+                             "nothing sent to node ROOM101 yet\n"),
+                  std::string::npos)
+            << r.out;
+    }
     // What the node, the server and the sign said, for a failure's message.
     std::string story() {
         return "sign faults:\n" + roadtest::joined(protocol_->faults()) + "sign bytes: " +
@@ -172,7 +191,7 @@ TEST_P(FamilyRoad, ALongTextBeyondASCIIArrivesWholeAndTheSameOnEveryRun) {
         std::string page;
         for (const std::string& w : protocol_->written())
             if (w.find(end) != std::string::npos) page = w;
-        tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", name});
+        stop(name);
         settle();
         return page;
     };
@@ -290,8 +309,8 @@ TEST_F(PagedSignRoad, ALaunchedAlertReachesAPagedSignThroughTheTapTerminal) {
         << devices.out;
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
           "FIRE IN HALL B"});
-    const auto launched =
-        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const auto launched = servertest::run_tool(servertest::waiting_for_the_node(
+        {"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"}));
     EXPECT_EQ(launched.status, 0) << launched.out << launched.err;
     EXPECT_NE(launched.out.find("\nROOM101         " + paged_columns + " shown\n"),
               std::string::npos)
@@ -380,15 +399,15 @@ TEST_F(BrowserSignRoad, ASignWhosePageCannotBeWrittenIsInTroubleNotShown) {
           "\xC3\x89VACUEZ LE HALL B"});
     // The first launch: the page is written (and fails) as the engine shows
     // the alert, so its answer already knows the sign is in trouble.
-    const servertest::ToolResult fire =
-        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const servertest::ToolResult fire = servertest::run_tool(servertest::waiting_for_the_node(
+        {"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"}));
     EXPECT_EQ(fire.status, 1) << fire.out << fire.err << server_.log();
     EXPECT_NE(fire.out.find("shown on 0 devices"), std::string::npos) << fire.out;
     EXPECT_NE(fire.out.find("in trouble: 2 Trouble"), std::string::npos) << fire.out;
     ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "HALLSCREEN") == 2; }))
         << server_.log() << roadtest::joined(enginetest::log_lines());
-    const servertest::ToolResult evac =
-        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "EVAC"});
+    const servertest::ToolResult evac = servertest::run_tool(servertest::waiting_for_the_node(
+        {"launch", "--db", db_, "--dir", "ALERTS", "--name", "EVAC"}));
     EXPECT_EQ(evac.status, 1) << evac.out << evac.err;
     EXPECT_NE(evac.out.find("shown on 0 devices"), std::string::npos) << evac.out;
     EXPECT_NE(evac.out.find("in trouble: 2 Trouble"), std::string::npos) << evac.out;

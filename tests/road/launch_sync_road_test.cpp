@@ -25,8 +25,8 @@ class LaunchSyncRoad : public roadtest::NodeRoad {
         roadtest::record_desktop();
     }
     void launch(const std::string& name) {
-        const auto r = servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name",
-                                             name});
+        const auto r = servertest::run_tool(servertest::waiting_for_the_node(
+            {"launch", "--db", db_, "--dir", "ALERTS", "--name", name}));
         ASSERT_EQ(r.status, 0) << r.err << server_.log();
     }
     // How many displays showed a line holding the text.

@@ -110,7 +110,8 @@ class LineTroubleRoad : public roadtest::SignRoad {
     servertest::ToolResult launch() {
         tool(
             {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", kAlert});
-        return servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+        return servertest::run_tool(servertest::waiting_for_the_node(
+            {"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"}));
     }
     // The line comes up: the sign shows the alert within the bound (the
     // node's milliseconds) and the operator sees it out of trouble.

@@ -77,8 +77,8 @@ void NodeRoad::TearDown() {
 }
 
 void NodeRoad::tool(const std::vector<std::string>& args) {
-    const auto r = servertest::run_tool(args);
-    ASSERT_EQ(r.status, 0) << r.err;
+    const auto r = servertest::run_tool(servertest::waiting_for_the_node(args));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
 
 void NodeRoad::serve_and_sync(const std::vector<std::string>& extra) {

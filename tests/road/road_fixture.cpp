@@ -111,8 +111,8 @@ void Road::TearDown() {
 }
 
 void Road::tool(const std::vector<std::string>& args) {
-    const auto r = servertest::run_tool(args);
-    ASSERT_EQ(r.status, 0) << r.err;
+    const auto r = servertest::run_tool(servertest::waiting_for_the_node(args));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
 
 void Road::start_engine(int port_number, const std::vector<std::string>& extra) {

@@ -198,8 +198,16 @@ TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinute
     // by its id reaches the terminal server's line as one frame. (The sync
     // the reopen asked for rebuilds the device, which connects afresh: every
     // connection that comes in is read.)
-    tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--set", "dwc_message_type=8",
-          "--set", "dwc_sequence=ABC"});
+    // Its report: the node took it; the sign is still in trouble unless its
+    // write was taken before the command looked, which the node may do
+    // after it asks for its next record.
+    const auto sequence = servertest::run_tool(servertest::waiting_for_the_node(
+        {"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--set",
+         "dwc_message_type=8", "--set", "dwc_sequence=ABC"}));
+    if (sequence.status != 0) {
+        EXPECT_EQ(sequence.status, 1) << sequence.out << sequence.err;
+        EXPECT_NE(sequence.out.find(" in trouble: 2 Trouble"), std::string::npos) << sequence.out;
+    }
     std::vector<int> lines;
     std::string received;
     EXPECT_TRUE(testsupport::eventually([&] {
@@ -233,11 +241,11 @@ TEST_F(Road, AnOperatorsTextWithAFramesControlBytesNeverReachesTheAlphaSign) {
     start_engine();
     ASSERT_TRUE(
         testsupport::eventually([] { return enginetest::logged("load_hardware returns LOBBY"); }));
-    const auto r =
-        servertest::run_tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text",
-                              "\x01Z00\x02"
-                              "AAFIRE DRILL AT NOON\x04",
-                              "--set", "dwc_message_type=4"});
+    const auto r = servertest::run_tool(servertest::waiting_for_the_node(
+        {"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text",
+         "\x01Z00\x02"
+         "AAFIRE DRILL AT NOON\x04",
+         "--set", "dwc_message_type=4"}));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("send: the text holds a control character"), std::string::npos) << r.err;
     // Nothing of it was queued (the engine's own set-up of the sign may be).

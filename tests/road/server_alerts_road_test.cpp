@@ -89,7 +89,7 @@ class AlertRoad : public roadtest::SignRoad {
         };
     }
     servertest::ToolResult run(const std::vector<std::string>& args) {
-        return servertest::run_tool(args);
+        return servertest::run_tool(servertest::waiting_for_the_node(args));
     }
     std::string story() {
         return "sign faults:\n" + roadtest::joined(protocol_->faults()) +

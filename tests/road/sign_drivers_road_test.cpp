@@ -74,9 +74,22 @@ class SignDriversRoad : public roadtest::SignRoad {
         tool(args);
         serve_and_sync(serve);
     }
+    // Sends LOBBY a display command and waits for the node to take it; the
+    // report must say it shown.
     void send(const std::string& text, int type, const std::string& sequence) {
-        tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text", text, "--set",
-              "dwc_message_type=" + std::to_string(type), "--set", "dwc_sequence=" + sequence});
+        tool(send_arguments(text, type, sequence));
+    }
+    // The same, the report as it came: a sign in trouble is not shown it.
+    servertest::ToolResult sent(const std::string& text, int type, const std::string& sequence) {
+        return servertest::run_tool(
+            servertest::waiting_for_the_node(send_arguments(text, type, sequence)));
+    }
+    std::vector<std::string> send_arguments(const std::string& text, int type,
+                                            const std::string& sequence) {
+        return {"send",  "--db",   db_,  "--code",
+                "VB",    "--device", "LOBBY", "--text",
+                text,    "--set",  "dwc_message_type=" + std::to_string(type),
+                "--set", "dwc_sequence=" + sequence};
     }
 
     testsupport::PtyPair line;
@@ -153,7 +166,12 @@ TEST_F(SignDriversRoad, AnAlertReachesASunriseSignWithTheRunSequence) {
 // (status 2).
 TEST_F(SignDriversRoad, ADaktronicsSignGetsNothingAndTheServerHearsItsSystemAlert) {
     start(" DAK GAL  ", "01");
-    send("HELLO", 4, "0");
+    // The node took it, and the sign's report says it cannot show it.
+    const servertest::ToolResult hello = sent("HELLO", 4, "0");
+    EXPECT_EQ(hello.status, 1) << hello.out << hello.err;
+    EXPECT_NE(hello.out.find(" LOBBY "), std::string::npos) << hello.out;
+    EXPECT_NE(hello.out.find(" in trouble: 2 Trouble"), std::string::npos) << hello.out;
+    EXPECT_EQ(hello.out.find(" shown"), std::string::npos) << hello.out;
     EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
         << servertest::run_tool({"devices", "--db", db_, "--node", "ROOM101"}).out
         << server_.log() << node_log();
@@ -180,7 +198,11 @@ TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain)
           {"--no-engine"});
     ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
     silent = true;
-    send("FIRST", 4, "0");
+    // The node took FIRST, wrote it and heard nothing: the sign is in
+    // trouble, not shown it.
+    const servertest::ToolResult first = sent("FIRST", 4, "0");
+    EXPECT_EQ(first.status, 1) << first.out << first.err;
+    EXPECT_NE(first.out.find(" in trouble: 2 Trouble"), std::string::npos) << first.out;
     ASSERT_TRUE(frame_came(pro, "<ID05><PA>FIRST<FZ>A\r\n"));
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::logged("prolite_read_response() Timeout"); }));
@@ -219,8 +241,10 @@ TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAg
     // The node notices the drop (a write or a wait for the sign's answer
     // fails, or its watch over open lines sees the hang-up first), closes
     // the line and connects again.
+    // Whether a TWO met the line down (the sign in trouble) or a new
+    // connection is the race of the drop, so its report is not asked.
     ASSERT_TRUE(testsupport::eventually([&] {
-        send("TWO", 4, "0");
+        sent("TWO", 4, "0");
         return testsupport::eventually([&] { return ts.connections() > connections; },
                                        std::chrono::seconds(2));
     })) << server_.log();
@@ -231,7 +255,7 @@ TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAg
     // The reopen's sync rebuilds the device, which may connect afresh:
     // every connection that comes in is served.
     EXPECT_TRUE(testsupport::eventually([&] {
-        send("THREE", 4, "0");
+        sent("THREE", 4, "0");
         return testsupport::eventually([&] { return ts.any_frame("THREE"); },
                                        std::chrono::seconds(3));
     }));

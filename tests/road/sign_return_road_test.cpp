@@ -181,9 +181,16 @@ TEST_P(SignReturn, NoStoppedAlertIsShownAndEveryRunningOneWithinTenSeconds) {
     ASSERT_TRUE(testsupport::eventually([&] { return shows_all(all); })) << story();
     settle([&] { return line_->idle(); });
 
+    // A stop while the sign's line is down is taken by the node and kept
+    // for the sign: its report says the sign is in trouble (exit 1) once
+    // the node met the line down, which it may not have when the stop looks.
     const auto stop_first = [&] {
-        for (int i = 0; i < c.stopped; ++i)
-            tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", marker(i)});
+        for (int i = 0; i < c.stopped; ++i) {
+            const auto r = servertest::run_tool(servertest::waiting_for_the_node(
+                {"stop", "--db", db_, "--dir", "ALERTS", "--name", marker(i)}));
+            EXPECT_EQ(r.status, r.out.find(" in trouble: ") == std::string::npos ? 0 : 1)
+                << r.out << r.err;
+        }
         settle([&] { return line_->idle(); });
     };
     size_t mark = 0;
@@ -273,8 +280,8 @@ TEST_F(PagedReturn, AnAlertLaunchedWhileTheNodeIsAwayReachesThePagedSignOnceAtIt
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "H07", "--text", text});
     // The launch says that no device shows it yet (its one sign's node is
     // away) and that it stays launched.
-    const auto launched =
-        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "H07"});
+    const auto launched = servertest::run_tool(servertest::waiting_for_the_node(
+        {"launch", "--db", db_, "--dir", "ALERTS", "--name", "H07"}));
     EXPECT_NE(launched.err.find("it stays launched"), std::string::npos)
         << launched.out << launched.err;
     ASSERT_TRUE(server_.wait_log("delivery not available", 1, 60'000)) << story();

@@ -67,8 +67,8 @@ class SignSlotsRoad : public roadtest::SignRoad, public testing::WithParamInterf
         serve_and_sync();
     }
     void launch(const std::string& name) {
-        const auto r =
-            servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
+        const auto r = servertest::run_tool(servertest::waiting_for_the_node(
+            {"launch", "--db", db_, "--dir", "ALERTS", "--name", name}));
         ASSERT_EQ(r.status, 0) << r.err << story();
     }
     // The texts of the lines the virtual sign's last display showed.
@@ -124,7 +124,8 @@ TEST_P(SignSlotsRoad, AnAllClearEndsEveryInstanceOfTheAlertItNames) {
     EXPECT_EQ(protocol_->pages_showing(kClear), 1) << story();
     EXPECT_FALSE(protocol_->shows(kFire)) << story();
     EXPECT_EQ(desktop_lines(), std::vector<std::string>{kClear}) << story();
-    const auto stopped = servertest::run_tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const auto stopped = servertest::run_tool(servertest::waiting_for_the_node(
+        {"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"}));
     EXPECT_NE(stopped.err.find("nothing of ALERTS/FIRE is running"), std::string::npos)
         << stopped.out << stopped.err;
     EXPECT_TRUE(protocol_->faults().empty()) << story();
@@ -144,13 +145,14 @@ TEST_P(SignSlotsRoad, StopClearsTheVirtualSignLikeEveryOtherSign) {
         return protocol_->shows(kFire) && protocol_->shows("LOCKDOWN") &&
                desktop_lines().size() == 2;
     })) << story();
-    const auto fire = servertest::run_tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const auto fire = servertest::run_tool(servertest::waiting_for_the_node(
+        {"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"}));
     ASSERT_EQ(fire.status, 0) << fire.err << story();
     EXPECT_TRUE(testsupport::eventually([&] {
         return !protocol_->shows(kFire) && !desktop_shows(kFire) && desktop_shows("LOCKDOWN");
     })) << story();
-    const auto lockdown =
-        servertest::run_tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", "LOCKDOWN"});
+    const auto lockdown = servertest::run_tool(servertest::waiting_for_the_node(
+        {"stop", "--db", db_, "--dir", "ALERTS", "--name", "LOCKDOWN"}));
     ASSERT_EQ(lockdown.status, 0) << lockdown.err << story();
     EXPECT_TRUE(testsupport::eventually([&] {
         return !protocol_->shows("LOCKDOWN") && roadtest::shown_count() > 0 &&

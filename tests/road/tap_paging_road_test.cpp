@@ -62,6 +62,15 @@ class TapPagingRoad : public roadtest::SignRoad {
     void page_to(const std::string& device, const std::string& text, const std::string& pin) {
         tool(page_arguments(device, text, pin));
     }
+    // A page queued before the node connects: it waits for the node, and
+    // the command says so (exit 1: no device is known to have it yet).
+    void page_before_the_node(const std::string& device, const std::string& text,
+                              const std::string& pin) {
+        const servertest::ToolResult r = servertest::run_tool(page_arguments(device, text, pin));
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(" " + device + " "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" queued: node ROOM101 not connected\n"), std::string::npos) << r.out;
+    }
     std::vector<std::string> page_arguments(const std::string& device, const std::string& text,
                                             const std::string& pin) {
         std::vector<std::string> args = {"send", "--db", db_, "--code", "VP", "--device", device};
@@ -124,8 +133,8 @@ void TapPagingRoad::two_pages_on_one_logon(FakeTapTerminal::Answer acknowledgeme
     platform::clock_set_fake(1'797'260'645);
     testsupport::ClockDriver clock([&] { return terminal.idle(); }, roadtest::kNodeClockStepMs);
     add_transmitter();
-    page("ONE", "PIN1");
-    page("TWO", "PIN2");
+    page_before_the_node("TX1", "ONE", "PIN1");
+    page_before_the_node("TX1", "TWO", "PIN2");
     serve_and_sync();
     ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() >= 1; })) << server_.log();
     EXPECT_TRUE(testsupport::eventually([] {
@@ -205,8 +214,8 @@ TEST_F(TapPagingRoad, PagesThatFailedWhenTheLineDroppedGoOnceWhenItReturns) {
     enginetest::write_config("COM1_DEVICE " + com1.path() + "\n");
     tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
           "dhc_comm_port=00", "--set", "dhc_deviceid=TX1"});
-    page("ONE", "PIN1");
-    page("TWO", "PIN2");
+    page_before_the_node("TX1", "ONE", "PIN1");
+    page_before_the_node("TX1", "TWO", "PIN2");
     serve_and_sync();
     ASSERT_TRUE(testsupport::eventually([&] { return !texts().empty(); })) << server_.log();
     com1.down();
@@ -243,8 +252,17 @@ TEST_F(TapPagingRoad, PagesThatFailedWhenTheLineDroppedGoOnceWhenItReturns) {
 // out once, after the page, and the page goes once.
 TEST_F(TapPagingRoad, AnotherRecordReachedDuringAPageCallIsCarriedOutNext) {
     start();
-    page("ONE", "PIN1");
-    tool({"send", "--db", db_, "--code", "ZZ", "--node", "ROOM101"});
+    // Both are queued while the node is to be busy with the call: the
+    // commands look once and return (what they say of the node depends on
+    // how far it got, which this test does not ask), and the terminal
+    // answers only from here on.
+    std::vector<std::string> one = page_arguments("TX1", "ONE", "PIN1");
+    one.insert(one.end(), {"--node-wait", "0"});
+    const servertest::ToolResult paged = servertest::run_tool(one);
+    EXPECT_EQ(paged.out.rfind("VP ", 0), 0u) << paged.out << paged.err;
+    const servertest::ToolResult other = servertest::run_tool(
+        {"send", "--db", db_, "--code", "ZZ", "--node", "ROOM101", "--node-wait", "0"});
+    EXPECT_EQ(other.out.rfind("ZZ ", 0), 0u) << other.out << other.err;
     FakeTapTerminal terminal(line);
     terminal.answer_by_default(FakeTapTerminal::Answer::ack_cr);
     ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() >= 1; })) << server_.log();
@@ -279,12 +297,12 @@ TEST_F(TapPagingRoad, PagesReachedWhileAnotherRecordIsHeldAreNotLost) {
     add_two_transmitters(com3, true);
     const std::string a = "EVACUATE HALL A - USE THE STAIRS", b = "EVACUATE HALL B - USE EXIT 4",
                       c = "HALL C: SHELTER IN PLACE";
-    page_to("TX1", "ONE", "PIN1");
-    page_to("TX1", "TWO", "PIN2");
-    page_to("TX2", a, "PIN3");
-    page_to("TX1", "THREE", "PIN4");
-    page_to("TX2", b, "PIN5");
-    page_to("TX2", c, "PIN6");
+    page_before_the_node("TX1", "ONE", "PIN1");
+    page_before_the_node("TX1", "TWO", "PIN2");
+    page_before_the_node("TX2", a, "PIN3");
+    page_before_the_node("TX1", "THREE", "PIN4");
+    page_before_the_node("TX2", b, "PIN5");
+    page_before_the_node("TX2", c, "PIN6");
     serve_and_sync();
 
     ASSERT_TRUE(testsupport::eventually([&] {

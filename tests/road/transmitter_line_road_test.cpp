@@ -163,10 +163,17 @@ class TransmitterLineRoad : public roadtest::LineRoad,
         tool(args);
         serve_and_sync();
     }
-    // A page for a numeric pager (kind 301) with the id 1234.
+    // A page for a numeric pager (kind 301) with the id 1234, sent while
+    // the transmitter's line is down: the node takes it and keeps it for
+    // the line. Its report depends on whether the node met the line down
+    // before the send looked (in trouble, exit 1) or after (shown, exit 0):
+    // the test is about the pages once the line is back.
     void page(const std::string& text, const std::string& pin) {
-        tool({"send", "--db", db_, "--code", "VP", "--device", "TX1", "--text", text, "--set",
-              "dwc_data=" + pin, "--set", "dwc_guon_table=1234", "--set", "dwc_pid_or_pin=301"});
+        const auto r = servertest::run_tool(servertest::waiting_for_the_node(
+            {"send", "--db", db_, "--code", "VP", "--device", "TX1", "--text", text, "--set",
+             "dwc_data=" + pin, "--set", "dwc_guon_table=1234", "--set", "dwc_pid_or_pin=301"}));
+        EXPECT_EQ(r.status, r.out.find(" in trouble: ") == std::string::npos ? 0 : 1)
+            << r.out << r.err;
     }
     std::string story() {
         std::lock_guard g(received_.lock);

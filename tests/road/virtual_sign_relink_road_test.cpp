@@ -269,7 +269,17 @@ TEST_P(VirtualSignReplaced, WhatTheServerReplacedOrClearedIsNotShownAgain) {
                     word = db_;
                 else if (word == "$SIGN")
                     word = id;
-            tool(command);
+            if (command[0] != "send") {
+                tool(command);
+                continue;
+            }
+            // A record for the sign is queued for its node, which is away:
+            // the sign is not known to have taken it (exit 1).
+            const auto r = servertest::run_tool(command);
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find("send: device " + id + " is not known to have taken it"),
+                      std::string::npos)
+                << r.err;
         }
     });
     ASSERT_FALSE(after.empty());
@@ -321,8 +331,10 @@ TEST_F(VirtualSignRelink, AMessageStoppedWhileTheNodeIsAwayIsNotShownAgain) {
             return d == Direction::to_client && number == 0;
         },
         [&] {
-            stopped =
-                servertest::run_tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+            // The node cannot take the stop while the proxy holds it here:
+            // the command looks once.
+            stopped = servertest::run_tool(
+                {"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--node-wait", "0"});
         });
     const size_t before = roadtest::shown_count();
     const Syncs synced = sync_counts();
@@ -330,7 +342,14 @@ TEST_F(VirtualSignRelink, AMessageStoppedWhileTheNodeIsAwayIsNotShownAgain) {
     ASSERT_TRUE(server_.restart()) << server_.log();
     ASSERT_TRUE(testsupport::eventually([&] { return proxy.fired(); })) << proxy.trace();
     ASSERT_NO_FATAL_FAILURE(wait_quiet(proxy, synced));
-    EXPECT_EQ(stopped.status, 0) << stopped.err << server_.log();
+    // Carried out, and no sign is known to have taken it off yet (exit 1).
+    EXPECT_EQ(stopped.status, 1) << stopped.out << stopped.err << server_.log();
+    EXPECT_NE(stopped.out.find("1 instance(s) of ALERTS/FIRE stopped, taken off 0 devices"),
+              std::string::npos)
+        << stopped.out;
+    EXPECT_NE(stopped.err.find("stop: no device is known to have taken ALERTS/FIRE off"),
+              std::string::npos)
+        << stopped.err;
     for (const roadtest::Shown& s : shown_from(before)) {
         EXPECT_FALSE(s.again) << s.letters;
         EXPECT_FALSE(fire(s)) << s.letters;

@@ -169,8 +169,14 @@ TEST_F(ScreenRoad, AnAlertClearedWhileTheServerIsAwayIsNotDrawnAgain) {
     ASSERT_NE(listed.out.find(id), std::string::npos) << listed.out;
 
     server_.kill_with(SIGKILL);
-    ASSERT_NO_FATAL_FAILURE(
-        tool({"send", "--db", db_, "--code", "VB", "--device", id, "--set", "dwc_message_type=2"}));
+    // Queued while the node has no server: the command says the node is
+    // not connected (exit 1), and the node gets the clear when it is back.
+    const servertest::ToolResult cleared =
+        command({"send", "--db", db_, "--code", "VB", "--device", id, "--set", "dwc_message_type=2"});
+    EXPECT_EQ(cleared.status, 1) << cleared.out << cleared.err;
+    EXPECT_NE(cleared.out.find(" queued: node " + std::string(kNode) + " not connected\n"),
+              std::string::npos)
+        << cleared.out;
     ASSERT_TRUE(server_.restart());
     never_ = kYellow;
     ASSERT_NO_FATAL_FAILURE(wait_connected(2));

@@ -36,6 +36,18 @@ class DeviceCommands : public ::testing::Test {
         EXPECT_EQ(r.status, 0) << r.err;
         return r.out;
     }
+    // A send to a node that is not connected (no server runs here): queued
+    // for it, said so, and failed (exit 1), since no node took it. Its first
+    // line, the head, for the caller's look.
+    std::string queued_for_absent_node(const std::vector<std::string>& args,
+                                       const std::string& node) {
+        const auto r = run_tool(args);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("queued: node " + node + " not connected\n"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.err.find("not connected"), std::string::npos) << r.err;
+        return r.out.substr(0, r.out.find('\n') + 1);
+    }
     // The store as the commands left it.
     std::vector<ServerDevice> devices(const std::string& node) {
         ServerStore store;
@@ -182,10 +194,10 @@ TEST_F(DeviceCommands, AnAccentedDeviceIdIsShownAndFoundAsTheOperatorWroteIt) {
         << twin.err;
     EXPECT_TRUE(devices("ROOM2").empty());
 
-    const auto sent =
-        run_tool({"send", "--db", db_, "--code", "VB", "--device", id, "--text", "0Évacuez"});
-    EXPECT_EQ(sent.status, 0) << sent.err;
-    EXPECT_EQ(sent.out, "VB 1 queued for node ROOM1\n");
+    EXPECT_EQ(
+        queued_for_absent_node(
+            {"send", "--db", db_, "--code", "VB", "--device", id, "--text", "0Évacuez"}, "ROOM1"),
+        "VB 1 queued for node ROOM1, 1 queued for a node not connected:\n");
     const auto queued = queue();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].rec.dwc_record_num, 1);
@@ -246,12 +258,18 @@ TEST_F(DeviceCommands, ADeviceOfAKindTheTableNoLongerHoldsIsListedAndAddsNoNewOn
 TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE"});
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
-    EXPECT_EQ(ok({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_BETA-BRITE_1", "--set",
-                  "dwc_message_type=8", "--set", "dwc_sequence=ACJ", "--text", "plain"}),
-              "VB 1 queued for node ROOM1\n");
-    ok({"send", "--db", db_, "--node", "ROOM2", "--code", "SY", "--set", "dwc_flag=12"});
-    ok({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_VIRTL_SIGN_2", "--text",
-        "1secret words"});
+    EXPECT_EQ(queued_for_absent_node(
+                  {"send", "--db", db_, "--code", "VB", "--device", "ROOM1_BETA-BRITE_1", "--set",
+                   "dwc_message_type=8", "--set", "dwc_sequence=ACJ", "--text", "plain"},
+                  "ROOM1"),
+              "VB 1 queued for node ROOM1, 1 queued for a node not connected:\n");
+    EXPECT_EQ(queued_for_absent_node(
+                  {"send", "--db", db_, "--node", "ROOM2", "--code", "SY", "--set", "dwc_flag=12"},
+                  "ROOM2"),
+              "SY 2 queued for node ROOM2: queued: node ROOM2 not connected\n");
+    queued_for_absent_node({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_VIRTL_SIGN_2",
+                            "--text", "1secret words"},
+                           "ROOM1");
     auto q = queue();
     ASSERT_EQ(q.size(), 3u);
     const _wtc& vb = q[0].rec;
@@ -306,8 +324,10 @@ TEST_F(DeviceCommands, APageIsQueuedOnlyWhenTheNodeCanRouteIt) {
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     };
-    EXPECT_EQ(ok(with({"--device", "TX1"})), "VP 1 queued for node ROOM1\n");
-    EXPECT_EQ(ok(with({"--device", "PAGER"})), "VP 2 queued for node ROOM1\n");
+    EXPECT_EQ(queued_for_absent_node(with({"--device", "TX1"}), "ROOM1"),
+              "VP 1 queued for node ROOM1, 1 queued for a node not connected:\n");
+    EXPECT_EQ(queued_for_absent_node(with({"--device", "PAGER"}), "ROOM1"),
+              "VP 2 queued for node ROOM1, 1 queued for a node not connected:\n");
     const auto q = queue();
     ASSERT_EQ(q.size(), 2u);
     EXPECT_EQ(q[0].rec.dwc_record_num, 1);

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -628,12 +629,19 @@ class TakingEngine {
     TakingEngine& operator=(const TakingEngine&) = delete;
     // The instances whose stop it took.
     const std::set<long>& taken() const { return taken_; }
-    void forget() { taken_.clear(); ended_.clear(); }
-    // Ends the instances taken (ClockDriver's answered: the command waits).
+    void forget() {
+        taken_.clear();
+        codes_.clear();
+        ended_.clear();
+    }
+    // Ends the instances taken (ClockDriver's answered: the command waits),
+    // and notes, as the engine does, that their stops queued nothing for a
+    // node (the command reads the note before its report).
     bool end_taken() {
         for (long instance : taken_) {
             if (ended_.count(instance)) continue;
             sqlite3* conn = open();
+            note_nothing_queued(conn, instance, codes_[instance]);
             sqlite3_stmt* st = nullptr;
             std::string rec;
             if (sqlite3_prepare_v2(conn, "SELECT rec FROM t_BANNISAM WHERE recno=?1", -1, &st,
@@ -675,7 +683,11 @@ class TakingEngine {
     static void take(void* self) {
         auto* engine = static_cast<TakingEngine*>(self);
         sqlite3* conn = engine->open();
-        std::vector<std::pair<long, long>> found;  // record, instance
+        struct Found {
+            long record, instance;
+            std::string code;
+        };
+        std::vector<Found> found;
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(conn, "SELECT recno, rec FROM t_WTCISAM", -1, &st, nullptr) ==
             SQLITE_OK)
@@ -685,20 +697,35 @@ class TakingEngine {
                             std::min(size_t(sqlite3_column_bytes(st, 1)), sizeof w));
                 const std::string code(w.dwc_rec_type, 2);
                 if ((code == "TT" || code == "BU") && std::strncmp(w.dwc_msg_destin, "BB", 2) == 0)
-                    found.emplace_back(long(sqlite3_column_int64(st, 0)), long(w.dwc_record_num));
+                    found.push_back(
+                        {long(sqlite3_column_int64(st, 0)), long(w.dwc_record_num), code});
             }
         sqlite3_finalize(st);
-        for (const auto& [record, instance] : found) {
+        for (const auto& [record, instance, code] : found) {
             const std::string sql = "DELETE FROM t_WTCISAM WHERE recno=" + std::to_string(record);
             if (sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
                 engine->faults_ += std::string("take: ") + sqlite3_errmsg(conn) + "\n";
                 continue;
             }
+            engine->codes_[instance] = code;
             engine->taken_.insert(instance);
         }
         sqlite3_close(conn);
     }
+    // The engine's note of what a request queued for the nodes: its row of
+    // record 0 alone says the request is done and queued nothing.
+    void note_nothing_queued(sqlite3* conn, long instance, const std::string& code) {
+        const std::string sql =
+            "CREATE TABLE IF NOT EXISTS tg_deliveries(instance INTEGER NOT NULL, code TEXT NOT "
+            "NULL, record INTEGER NOT NULL, node TEXT NOT NULL, device INTEGER NOT NULL); "
+            "INSERT INTO tg_deliveries VALUES(" +
+            std::to_string(instance) + ", '" + code + "', 0, '', 0)";
+        if (sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            faults_ += std::string("note: ") + sqlite3_errmsg(conn) + "\n";
+    }
+
     std::string db_;
+    std::map<long, std::string> codes_;  // the code of the stop taken, by instance
     std::set<long> taken_, ended_;
 
   public:
@@ -736,7 +763,13 @@ TEST_F(DiskFaultCommands, AStopCountsARequestTheEngineTookAtOnce) {
                 std::set<long> stopped = engine.taken();
                 for (const auto& [code, instance] : stop_requests(db_)) stopped.insert(instance);
                 if (stopped.size() == 1 && engine.taken().size() == 1) ++one_taken;
-                if (r.status == 0) {
+                // Carried out whole: no node is connected here, so no
+                // device is known to have taken it off (exit 1 for that).
+                if (r.err.find("stop: no device is known to have taken ") != std::string::npos) {
+                    EXPECT_EQ(r.status, 1);
+                    EXPECT_NE(r.out.find("2 instance(s) of "), std::string::npos) << r.out;
+                    EXPECT_NE(r.out.find(" queued: node DESK1 not connected\n"), std::string::npos)
+                        << r.out;
                     EXPECT_EQ(stopped.size(), 2u) << r.out;
                     continue;
                 }

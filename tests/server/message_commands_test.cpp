@@ -263,6 +263,9 @@ TEST_F(MessageCommands, ALaunchCountsADevicesAlertTheEngineHasNotRecordedYet) {
                 ASSERT_GT(store.queue(w), 0);
             }
             ASSERT_TRUE(store.note_reached(++instance, {d.recno}));
+            // The server writes a mobile player's page itself: nothing was
+            // queued for its node.
+            ASSERT_TRUE(store.note_deliveries(instance, "BN", {}));
             instances.push_back(instance);
         }
     }
@@ -270,7 +273,7 @@ TEST_F(MessageCommands, ALaunchCountsADevicesAlertTheEngineHasNotRecordedYet) {
         SCOPED_TRACE(cases[i].id);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int rc = launch_report(db_, "ALERTS/FIRE", instances[i], "ALL SIGNS");
+        const int rc = launch_report(db_, "ALERTS/FIRE", instances[i], "ALL SIGNS", 0);
         const std::string out = testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
         const bool shown = std::string(cases[i].state) == "shown";

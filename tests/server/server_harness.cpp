@@ -123,6 +123,14 @@ ToolResult run_tool(const std::vector<std::string>& args) {
     return r;
 }
 
+std::vector<std::string> waiting_for_the_node(std::vector<std::string> args) {
+    if (args.empty() || (args[0] != "launch" && args[0] != "stop" && args[0] != "send") ||
+        std::find(args.begin(), args.end(), "--node-wait") != args.end())
+        return args;
+    args.insert(args.end(), {"--node-wait", "30"});
+    return args;
+}
+
 ToolResult run_tool_apart(Apart how, const std::vector<std::string>& args,
                           const std::string& folder) {
     ToolResult r;

@@ -24,6 +24,13 @@ struct ToolResult {
 // the status is -1 and err says so.
 ToolResult run_tool(const std::vector<std::string>& args);
 
+// The arguments of a launch, stop or send that gives no --node-wait, with
+// a node wait far longer than a loaded machine takes to hand a connected
+// node its record (and within run_tool's bound): for a test that expects
+// the node to take it, whose wait then ends at that event, not at a time.
+// Any other command's as they are.
+std::vector<std::string> waiting_for_the_node(std::vector<std::string> args);
+
 // The rows of a library table (t_<key>) of the database whose record holds
 // the text anywhere; -1 when the file or table cannot be read.
 int rows_holding(const std::string& db, const char* table, const std::string& text);

@@ -13,8 +13,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1220,10 +1221,17 @@ TEST_F(Server, FreeTextsWithAControlByteAreRefusedByEveryCommand) {
         }
     }
     EXPECT_TRUE(queue_holds(db_, 0));
-    // The same texts without the control bytes go through.
+    // The same texts without the control bytes go through: a send is queued
+    // for its node, which is not connected (no device took it: exit 1).
     for (std::vector<std::string> args : commands) {
         args.push_back("FIRE IN HALL B");
-        tool_ok(args);
+        const auto r = run_tool(args);
+        if (args[0] != "send") {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.out.find("queued: node DESK1 not connected\n"), std::string::npos) << r.out;
     }
     EXPECT_TRUE(queue_holds(db_, 4));
 }
@@ -1316,18 +1324,61 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
                               "('tgserver stop' ends it)\n");
     ASSERT_TRUE(server.wait_log("New Message: dir='ALERTS' msg='FIRE'", 1, 10000)) << server.log();
     EXPECT_TRUE(queue_holds(db_, 0));
-    // With DESK1 connected (as `nodes` shows it) the next launch is shown.
+    // With DESK1 connected (as `nodes` shows it) the next launch is shown
+    // once the node took its record. A node connected that reads nothing
+    // (a hung desk) takes nothing: it is named, and nothing is shown.
     connect(server.port());
+    open_tables();
     ASSERT_TRUE(testsupport::eventually([&] {
         return run_tool({"nodes", "--db", db_}).out.find("127.0.0.1") != std::string::npos;
     }));
-    const auto shown = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    // Connected but not synced: the engine sent the node nothing yet.
+    const auto unsynced = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(unsynced.status, 1) << unsynced.err;
+    EXPECT_NE(unsynced.out.find(", shown on 0 devices of sign group ALL SIGNS, 1 not sent to its "
+                                "node yet:\n"),
+              std::string::npos)
+        << unsynced.out;
+    EXPECT_NE(unsynced.out.find("DESK1_VIRTL_SIGN_1             -                     queued: "
+                                "nothing sent to node DESK1 yet\n"),
+              std::string::npos)
+        << unsynced.out;
+    sync();
+    EXPECT_EQ(read_sync(), (std::vector<std::string>{"VIRTL SIGN", "VIRTL PAGE"}));
+    // The sync gave the sign what it shows: the alert launched before it.
+    const std::vector<std::string> given = drain_alerts();
+    EXPECT_FALSE(given.empty());
+    for (const std::string& text : given) EXPECT_EQ(text, "Fire in hall B");
+    const auto silent =
+        run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--node-wait", "1"});
+    EXPECT_EQ(silent.status, 1) << silent.err;
+    EXPECT_NE(silent.out.find(", shown on 0 devices of sign group ALL SIGNS, 1 not taken by its "
+                              "node:\n"),
+              std::string::npos)
+        << silent.out;
+    EXPECT_NE(silent.out.find("DESK1_VIRTL_SIGN_1             -                     sent to node "
+                              "DESK1, not taken (no answer for 1 s)\n"),
+              std::string::npos)
+        << silent.out;
+    EXPECT_EQ(drain_alerts(), std::vector<std::string>{"Fire in hall B"});
+    // The node reads while the launch waits.
+    auto launched = std::async(std::launch::async, [&] {
+        return run_tool(servertest::waiting_for_the_node(
+            {"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"}));
+    });
+    std::vector<std::string> texts;
+    while (launched.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        const _wtc w = idle_find();
+        if (field(w.dwc_rec_type, 3) == "VB") texts.push_back(vb_text(w));
+    }
+    const auto shown = launched.get();
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find(", shown on 1 device of sign group ALL SIGNS:\n"), std::string::npos)
         << shown.out;
     EXPECT_NE(shown.out.find("DESK1_VIRTL_SIGN_1             -                     shown\n"),
               std::string::npos)
         << shown.out;
+    EXPECT_EQ(texts, std::vector<std::string>{"Fire in hall B"});
     disconnect();
 
     const auto unknown = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "NONE"});

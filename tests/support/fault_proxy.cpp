@@ -177,6 +177,7 @@ bool FaultProxy::pump(int from, int to, Direction direction, Stream& stream) {
 
 void FaultProxy::run() {
     while (!stop_) {
+        if (cut_.exchange(false)) close_pair();
         pollfd p[3] = {{listen_fd_, POLLIN, 0}, {client_, POLLIN, 0}, {server_, POLLIN, 0}};
         if (poll(p, 3, 20) <= 0) continue;
         if (p[0].revents & POLLIN) {

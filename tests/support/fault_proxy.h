@@ -47,6 +47,10 @@ class FaultProxy {
              std::function<void()> hook = nullptr);
     // Whether the armed fault has been applied.
     bool fired() const { return fired_; }
+    // Closes both connections now, whatever flows (a network lost while
+    // the node is silent: no packet comes for a fault to land on). The
+    // next connection from the node is forwarded as before.
+    void cut() { cut_ = true; }
     // Connections accepted from the node so far.
     int connections() const { return connections_; }
     // Every packet forwarded or broken, as "N>" (to the node's server) or
@@ -75,7 +79,7 @@ class FaultProxy {
     Matcher matcher_;
     std::function<void()> hook_;
     std::vector<std::string> trace_;
-    std::atomic<bool> fired_{false}, stop_{false};
+    std::atomic<bool> fired_{false}, stop_{false}, cut_{false};
     std::atomic<int> connections_{0};
     std::thread thread_;
 };

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <regex>
 #include <string>
@@ -129,9 +130,22 @@ class WholeRoad : public ::testing::Test {
         root_.reset();
     }
 
+    // An operator's command, run while the GUI thread's messages flow: a
+    // launch, stop or send waits for the node to take its record, which the
+    // client in this process does only once its windows took the display.
+    // One that gives no node wait waits for that event (waiting_for_the_node).
+    servertest::ToolResult command(const Strings& args) {
+        auto run = std::async(std::launch::async, [words = servertest::waiting_for_the_node(args)] {
+            return servertest::run_tool(words);
+        });
+        // run_tool's own bound ends it: no second limit here.
+        await([&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+              seconds(120));
+        return run.get();
+    }
     void tool(const Strings& args) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
+        const auto r = command(args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
     void alert(const std::string& text, int slot, const std::string& sound) {
         tool({"alert", "--db", db_, "--node", kNode, "--text", text, "--slot", std::to_string(slot),
@@ -174,6 +188,15 @@ class WholeRoad : public ::testing::Test {
         const std::string node = std::string("node ") + kNode;
         ASSERT_TRUE(server_logged(node + ": sync requested", connection)) << server_.log();
         ASSERT_TRUE(await([&] { return ticker() != nullptr; }));
+    }
+    // The engine answered the node's sync (the nth): a launch from now on is
+    // handed to the node, not left to the sync, and is reported shown once
+    // the node took it.
+    void wait_synced(int sync = 1) {
+        ASSERT_TRUE(server_logged(std::string("node ") + kNode +
+                                      ": the engine's sync is complete, held deliveries go out",
+                                  sync))
+            << server_.log();
     }
 
     // The client connected, and a first alert shown and confirmed: once the

@@ -110,10 +110,10 @@ TEST_F(WholeRoad, PagesReachThePagerWindowWithTheirTimeInTheOrderSent) {
 TEST_F(WholeRoad, FromANewDatabaseALaunchedMessageIsShownAndAMissingGroupIsRefused) {
     ASSERT_NO_FATAL_FAILURE(start_client());
     ASSERT_NO_FATAL_FAILURE(wait_connected());
+    ASSERT_NO_FATAL_FAILURE(wait_synced());
     ASSERT_NO_FATAL_FAILURE(tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
                                   "FIRE", "--text", "FIRE IN HALL B"}));
-    const auto launched =
-        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const auto launched = command({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     ASSERT_EQ(launched.status, 0) << launched.err << server_.log();
     EXPECT_NE(launched.out.find("launched ALERTS/FIRE: instance "), std::string::npos)
         << launched.out;
@@ -134,14 +134,14 @@ TEST_F(WholeRoad, FromANewDatabaseALaunchedMessageIsShownAndAMissingGroupIsRefus
 TEST_F(WholeRoad, ASignGroupAddedWhileTheEngineRunsReachesTheDesktopAtOnce) {
     ASSERT_NO_FATAL_FAILURE(start_client());
     ASSERT_NO_FATAL_FAILURE(wait_connected());
+    ASSERT_NO_FATAL_FAILURE(wait_synced());
     ASSERT_TRUE(server_logged("engine: running on")) << server_.log();
     ASSERT_NO_FATAL_FAILURE(
         tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL VANTRELS"}));
     ASSERT_TRUE(server_logged("add for sign group ALL VANTRELS")) << server_.log();
     ASSERT_NO_FATAL_FAILURE(tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
                                   "DESKS", "--text", "Desks", "--signs", "ALL VANTRELS"}));
-    const auto launched =
-        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DESKS"});
+    const auto launched = command({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DESKS"});
     ASSERT_EQ(launched.status, 0) << launched.err << server_.log();
     EXPECT_TRUE(await([&] { return ticker_text().find("Desks") != std::string::npos; }))
         << ticker_text() << server_.log();
@@ -297,6 +297,7 @@ TEST_F(WholeRoad, AnOperatorAlertIsShownAgainAfterTheClientRestartsAndTheEngineI
         "\xC3\x89vacuez l'aile est par l'escalier nord, pas par la caf\xC3\xA9t\xC3\xA9ria";
     ASSERT_NO_FATAL_FAILURE(start_client());
     ASSERT_NO_FATAL_FAILURE(wait_connected());
+    ASSERT_NO_FATAL_FAILURE(wait_synced());
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "DRILL", "--text",
           "Fire drill at noon"});
     tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DRILL"});
@@ -346,8 +347,14 @@ TEST_F(WholeRoad, AnOperatorAlertClearedWhileTheClientWasDownDoesNotComeBack) {
 
     ASSERT_NO_FATAL_FAILURE(close_client());
     const std::string id = std::string(kNode) + "_VIRTL_SIGN_1";
-    ASSERT_NO_FATAL_FAILURE(
-        tool({"send", "--db", db_, "--code", "VB", "--device", id, "--set", "dwc_message_type=2"}));
+    // Queued for the node, which is gone (or going: the server may not have
+    // read the close yet): no device took it (exit 1).
+    const auto cleared = servertest::run_tool(
+        {"send", "--db", db_, "--code", "VB", "--device", id, "--set", "dwc_message_type=2"});
+    EXPECT_EQ(cleared.status, 1) << cleared.out << cleared.err;
+    EXPECT_NE(cleared.err.find("send: device " + id + " is not known to have taken it"),
+              std::string::npos)
+        << cleared.err;
 
     ASSERT_NO_FATAL_FAILURE(start_client(proxy.port()));
     bool shown = false;
@@ -520,8 +527,8 @@ TEST_F(WholeRoad, TextsBeyondASCIIShowInTheWindowsAsWritten) {
     const std::string text = testsupport::kLongAlertUtf8;
     ASSERT_NO_FATAL_FAILURE(
         tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "GAS", "--text", text}));
-    const auto launched =
-        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "GAS"});
+    ASSERT_NO_FATAL_FAILURE(wait_synced());
+    const auto launched = command({"launch", "--db", db_, "--dir", "ALERTS", "--name", "GAS"});
     ASSERT_EQ(launched.status, 0) << launched.err << server_.log();
     EXPECT_TRUE(await([&] { return ticker_text().find(text) != std::string::npos; }))
         << ticker_text();

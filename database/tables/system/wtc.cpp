@@ -12,6 +12,7 @@
 // by WtcCommand and WtcProcess (wtc_record.h).
 #include "database/tables/system/wtc.h"
 #include "database/tables/core/table_services.h"
+#include "database/tables/system/wtc_add_observer.h"
 
 #include <unistd.h>
 
@@ -218,14 +219,26 @@ static int add_over_link(int command, int (*add)()) {
     return add();
 }
 
+static WtcAddObserver g_add_observer = nullptr;
+
+void wtc_set_add_observer(WtcAddObserver observer) {
+    g_add_observer = observer;
+}
+
+// The add told to the observer once it took.
+static int observed(int added) {
+    if (added > 0 && g_add_observer && db_wtc_record()) g_add_observer(added, *db_wtc_record());
+    return added;
+}
+
 int db_wtc_add() {
     local_add_node_name();
-    return add_over_link(KCMD_ADD, wtc::add);
+    return observed(add_over_link(KCMD_ADD, wtc::add));
 }
 
 int db_wtc_add_raw() {
     local_add_node_name();
-    return add_over_link(KCMD_ADDR, wtc::add_raw);
+    return observed(add_over_link(KCMD_ADDR, wtc::add_raw));
 }
 
 int db_wtc_find_vectored() {
