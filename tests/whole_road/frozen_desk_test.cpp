@@ -203,7 +203,7 @@ TEST_F(FrozenDesk, AHungDeskWhoseLinkWasLostShowsEachAlertOnceWhenItRunsAgain) {
     }
     proxy_->cut();
     ASSERT_TRUE(server_.wait_log(
-        std::string("node ") + kNode + ": the node's last session ended; its engine is told", 1,
+        std::string("node ") + kNode + ": the node's client ended; its engine is told", 1,
         60000))
         << server_.log();
 
