@@ -43,6 +43,9 @@ constexpr int kShortMostMs = 1200;
 // three cost serve a fifth more CPU).
 constexpr int kCheckSpacing = 10;
 
+constexpr const char* kEarlierCopy =
+    "was put back in place from an earlier copy of itself (a backup copied over it)";
+
 int64_t steady_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -233,16 +236,17 @@ bool FileGuard::look(bool bytes) {
         const bool found = look_at_bytes();
         ++looks_at_bytes_;
         if (found) return true;
-    } else if (token_kept_ && token_seen_ < token_started_) {
-        // The start's token has not reached the file's bytes yet (a reader
-        // held its copy back longer than the start tried): until it does,
-        // a backup made just before this start is not told from the file.
-        // Copied on at each look while the file is as the last look left it;
-        // only this serve's token is that great, so no earlier copy holds
-        // it. (The next look reads the bytes the copy changed.)
+    } else if (token_kept_ && token_seen_ < token_written_) {
+        // The last token has not reached the file's bytes yet (a reader
+        // held its copy back longer than the start, or the copy after the
+        // token, tried): until it does, a copy made before it is not told
+        // from the file. Copied on at each look while the file is as the
+        // last look left it; only this serve's last token is that great,
+        // so no earlier copy holds it. (The next look reads the bytes the
+        // copy changed.)
         copy_log_into_own_file();
         const long long token = token_in_file();
-        if (token >= token_started_) token_seen_ = std::max(token_seen_, token);
+        if (token >= token_written_) token_seen_ = std::max(token_seen_, token);
     }
     // The quick check after a change, once its turn comes.
     if (check_due_ && steady_ms() >= next_check_ms_) {
@@ -314,17 +318,36 @@ bool FileGuard::look_at_bytes(bool write_token) {
     if (token_kept_) {
         const long long token = token_in_file();
         if (token >= 0 && token < token_seen_) {
-            find(Finding::copied_over, "was put back in place from an earlier copy of itself (a "
-                                       "backup copied over it)");
+            find(Finding::copied_over, kEarlierCopy);
             return true;
         }
         token_seen_ = std::max(token_seen_, token);
-        // The last token reached the file: the next one tells the file as
-        // it is now from any copy of it made before.
-        // (A write that fails leaves token_written_ as it was: it is tried
-        // again at the next look at the bytes.)
-        if (write_token && token >= token_written_) database_write_token(db_, &token_written_);
+        // The file changed with the last token in it: the change may have
+        // brought it commits made after that token, which a copy made
+        // before the change carries too (SQLite's backup reads the log as
+        // well as the file). The next token, copied into the file at once,
+        // tells the file as it is now from every such copy.
+        if (write_token && token >= token_written_ && publish_next_token()) return true;
     }
     check_due_ = true;
+    return false;
+}
+
+bool FileGuard::publish_next_token() {
+    // A write that fails leaves token_written_ as it was: it is tried again
+    // at the next look at the bytes.
+    if (database_write_token(db_, &token_written_) != DatabaseFault::none) return false;
+    copy_log_into_own_file();
+    // The guard's own copy is no change for the next look; one that came
+    // meanwhile shows in the token read after it.
+    last_ = shape_now();
+    const long long token = token_in_file();
+    if (token >= 0 && token < token_seen_) {
+        find(Finding::copied_over, kEarlierCopy);
+        return true;
+    }
+    // (A reader of an older state may hold the copy back: the looks copy
+    // it on until it is there.)
+    token_seen_ = std::max(token_seen_, token);
     return false;
 }
