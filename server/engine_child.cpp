@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "server/file_lock.h"
 #include "server/server_log.h"
 
 extern char** environ;
@@ -129,6 +130,21 @@ pid_t EngineChild::spawn(int* ready_fd) {
     return pid;
 }
 
+void EngineChild::name_lock_holder() {
+    if (!database_lock_held(db_, DatabaseRole::engine)) {
+        holder_named_.clear();
+        return;
+    }
+    const std::string lock_file = database_lock_file(db_, DatabaseRole::engine);
+    std::string holder = lock_file_holder(lock_file);
+    if (holder.empty()) holder = "another program";
+    if (holder == holder_named_) return;
+    holder_named_ = holder;
+    server_log("engine: %s holds the engine's lock on %s (%s): no engine of this serve runs until "
+               "it lets go; one is started again meanwhile",
+               holder.c_str(), db_.c_str(), lock_file.c_str());
+}
+
 bool EngineChild::start(const std::string& db_path, const std::string& listen_address) {
     db_ = db_path;
     listen_ = listen_address;
@@ -190,6 +206,7 @@ void EngineChild::watch(pid_t pid, int ready_fd) {
                 server_log("engine (pid %ld) ended with exit code %d; started again in %d ms",
                            long(pid), WEXITSTATUS(status), pause_ms);
         }
+        name_lock_holder();
         std::unique_lock<std::mutex> lock(mutex_);
         if (wake_.wait_for(lock, std::chrono::milliseconds(pause_ms), [this] { return stopping_; }))
             return;
