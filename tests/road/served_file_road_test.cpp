@@ -560,18 +560,7 @@ TEST_F(ServedFile, ABackupMadeWhileServingIsToldAsAnEarlierCopyAndStaysWhole) {
     ASSERT_NO_FATAL_FAILURE(serve_and_sync());
     ASSERT_TRUE(testsupport::eventually([&] { return nodes().find("127.0.0.1") != std::string::npos; }));
     const std::string backup = root.file("backup.db");
-    {
-        sqlite3* from = nullptr;
-        sqlite3* to = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &from, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_open(backup.c_str(), &to), SQLITE_OK);
-        sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
-        sqlite3_backup_finish(b);
-        sqlite3_close(to);
-        sqlite3_close(from);
-    }
+    ASSERT_TRUE(servertest::backup_database(db_, backup));
     const std::string in_backup = contents(backup);
     ASSERT_NE(in_backup.find("[t_WTCISAM]"), std::string::npos);
     // Alerts for the desk that is not connected, then the log copied into

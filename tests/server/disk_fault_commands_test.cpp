@@ -34,6 +34,7 @@
 #include "server/file_lock.h"
 #include "server/store.h"
 #include "tests/server/installed_database.h"
+#include "tests/server/root_page.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/disk_faults.h"
@@ -44,21 +45,6 @@ namespace {
 using servertest::rows_holding;
 using servertest::run_tool;
 using Strings = std::vector<std::string>;
-
-// Copies the database file from one path to another through SQLite (no
-// connection is open on either meanwhile).
-void copy_database(const std::string& from, const std::string& to) {
-    sqlite3* src = nullptr;
-    sqlite3* dst = nullptr;
-    ASSERT_EQ(sqlite3_open(from.c_str(), &src), SQLITE_OK);
-    ASSERT_EQ(sqlite3_open(to.c_str(), &dst), SQLITE_OK);
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
-    sqlite3_backup_finish(b);
-    sqlite3_close(src);
-    sqlite3_close(dst);
-}
 
 class DiskFaultCommands : public servertest::InstalledDatabase {
   protected:
@@ -95,7 +81,7 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
         return r;
     }
     // The database as it is now, which each run_filling_disk starts from.
-    void keep_database() { copy_database(db_, kept_); }
+    void keep_database() { ASSERT_TRUE(servertest::backup_database(db_, kept_)); }
     // Two instances of ALERTS/FIRE run, labelled DRILL, launched by a
     // server with its engine, which has stopped since; the database is
     // kept so (keep_database).
@@ -124,7 +110,7 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
     // *whole: no write was refused (the count let the whole command through).
     Run run_filling_disk(long writes, const Strings& args, bool* whole) {
         for (const char* suffix : {"-wal", "-shm"}) std::remove((db_ + suffix).c_str());
-        copy_database(kept_, db_);
+        EXPECT_TRUE(servertest::backup_database(kept_, db_));
         const long refused = testsupport::DiskFaults::refused_writes();
         testsupport::DiskFaults::set_full_after(writes);
         const Run r = tgserver(args);
@@ -137,7 +123,7 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
     Run run_from_kept(const Strings& args, const std::function<void()>& fault,
                       const std::function<void()>& clear) {
         for (const char* suffix : {"-wal", "-shm"}) std::remove((db_ + suffix).c_str());
-        copy_database(kept_, db_);
+        EXPECT_TRUE(servertest::backup_database(kept_, db_));
         fault();
         const Run r = tgserver(args);
         clear();
