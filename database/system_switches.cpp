@@ -15,6 +15,7 @@ namespace {
 
 int g_fork_devices = -1;
 int g_fork_all_signs = -1;
+int g_alarm_seconds = 0;
 
 }  // namespace
 
@@ -48,6 +49,13 @@ void phone_letters_to_digits(const char* text, char* output, int size) {
 
 int text_has_reserved_chars(const char* text) {
     return text && std::strpbrk(text, "\"&+/;<>@[]\\^{}|~") ? 1 : 0;
+}
+
+void port_set_alarm(int seconds) {
+    g_alarm_seconds = seconds;
+}
+int port_alarm_seconds() {
+    return g_alarm_seconds;
 }
 
 // Bytes free for the suite's programs on the disk that holds the path (the

@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <cstring>
 
+#include "database/link/client_sock.h"
 #include "desktop/bridge.h"
 #include "desktop/end_signals.h"
 #include "desktop/ping_client.h"
@@ -304,6 +305,7 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
         desktop::monitor_runtime_dir(&why);
         log_printf(3, 0, "", "monitor socket not available %s", why.c_str());
     }
+    ClientSockCreateNotifyWindow();
     set_buttons(true, false);
 
     verbose_log_write("CreateBannerThread for OnInitDialog()");

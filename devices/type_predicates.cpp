@@ -225,3 +225,54 @@ int LostNoticeClassOf(int kind) {
         if (kLostNoticeClasses[c](kind)) return c;
     return -1;
 }
+
+namespace {
+
+struct AlertSpans {
+    KindAlert alert;
+    std::initializer_list<kind_span> kinds;
+};
+
+// The classes by kind; the sign spans are the sign kinds of the table.
+const AlertSpans kAlertSpans[] = {
+    {KindAlert::sign, {{2, 24}, {26, 41}, {44, 44}, {52, 53}, {117, 128}, {130, 136}, {153, 156}}},
+    {KindAlert::pa_ip, {{42, 43}, {45, 46}, {48, 48}, {115, 116}}},
+    {KindAlert::digital_relay, {{49, 51}, {214, 215}, {218, 219}, {221, 229}, {231, 238}}},
+    {KindAlert::projector, {{54, 54}}},
+    {KindAlert::camera, {{56, 113}}},
+    {KindAlert::audio_visual_pa, {{139, 139}}},
+    {KindAlert::two_way_radio, {{140, 140}}},
+    {KindAlert::fire_panel_control, {{141, 143}}},
+    {KindAlert::contact_closure, {{144, 144}, {216, 217}, {239, 239}}},
+    {KindAlert::lumicaster, {{145, 148}}},
+    {KindAlert::lumicast_control_pad, {{150, 150}}},
+    {KindAlert::audio_streaming, {{151, 152}}},
+    {KindAlert::acu_or_ccu, {{157, 158}}},
+    {KindAlert::school_messenger, {{161, 161}}},
+    {KindAlert::alcatraz, {{162, 162}}},
+    {KindAlert::eagl_detector, {{196, 196}}},
+    {KindAlert::iboot, {{220, 220}}},
+    {KindAlert::sound_meter, {{240, 241}}},
+    {KindAlert::mutualink, {{253, 253}}},
+    {KindAlert::rapid_response, {{254, 254}}},
+    {KindAlert::xml_input, {{259, 259}}},
+    {KindAlert::rs232_input, {{260, 262}}},
+    {KindAlert::fire_panel_input, {{263, 264}}},
+    {KindAlert::line_printer, {{267, 268}}},
+    {KindAlert::smdr, {{274, 274}}},
+    {KindAlert::shooter_detect, {{279, 279}}},
+    {KindAlert::sonitor, {{280, 280}}},
+    {KindAlert::trinity_sound, {{286, 286}}},
+    {KindAlert::omnilert, {{288, 288}}},
+    {KindAlert::transmitter, {{292, 296}}},
+    {KindAlert::button_receiver, {{321, 325}}},
+    {KindAlert::lumicaster_lcd, {{341, 356}, {363, 366}, {369, 372}}},
+};
+
+}  // namespace
+
+KindAlert KindAlertOf(int kind) {
+    for (const AlertSpans& a : kAlertSpans)
+        if (kind_in(kind, a.kinds)) return a.alert;
+    return KindAlert::none;
+}

@@ -200,3 +200,45 @@ KindPredicate LostNoticeClass(int index);
 int LostNoticeClassOf(int kind);
 // The last class: the text signs and the RCD signs.
 int TypeIsNoticeTextSign(int kind);
+
+// The system alert a kind raises when its line fails or it stops answering,
+// for a kind whose sign family's row names none (the engine asks the row
+// first: HardwareSystemAlertName, device_status.h): the sign kinds that only
+// a fallback row takes, and the devices that are no sign. The engine names
+// each class's alert.
+enum class KindAlert {
+    none,
+    sign,
+    pa_ip,
+    digital_relay,
+    projector,
+    camera,
+    audio_visual_pa,
+    two_way_radio,
+    fire_panel_control,
+    contact_closure,
+    lumicaster,
+    lumicast_control_pad,
+    audio_streaming,
+    acu_or_ccu,
+    school_messenger,
+    alcatraz,
+    eagl_detector,
+    iboot,
+    sound_meter,
+    mutualink,
+    rapid_response,
+    xml_input,
+    rs232_input,
+    fire_panel_input,
+    line_printer,
+    smdr,
+    shooter_detect,
+    sonitor,
+    trinity_sound,
+    omnilert,
+    transmitter,
+    button_receiver,
+    lumicaster_lcd,
+};
+KindAlert KindAlertOf(int kind);

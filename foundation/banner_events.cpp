@@ -75,6 +75,15 @@ void ResetBannerEvents() {
         if (e != kNoHandle) platform::event_reset(e);
 }
 
+void CloseBannerEvents() {
+    std::lock_guard lock(g_create_lock);
+    ClearBannerWaitSets();
+    for (auto& e : g_events) {
+        if (e != kNoHandle) platform::event_close(e);
+        e = kNoHandle;
+    }
+}
+
 int WaitForBannerEvent(int kind, int timeout_ms) {
     if (kind < 0 || kind > 3) return 0;
     const Handle* set = GetBannerWaitSet(unsigned(kind));

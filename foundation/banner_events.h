@@ -33,6 +33,10 @@ platform::Handle* GetBannerWaitSet(unsigned kind);
 void BuildBannerWaitSets();
 void ClearBannerWaitSets();
 void ResetBannerEvents();
+// Closes the nine events and clears the wait table, so no wait set keeps a
+// closed descriptor (whose number the system may give to another file). Only
+// while no banner thread exists; a later CreateBannerEvents makes new ones.
+void CloseBannerEvents();
 
 // Waits for the event of kind 0 to 3 or the stop request. 1 when the kind's own
 // event came (and is reset), 0 on time-out or failure. The stop ends the thread.

@@ -31,6 +31,7 @@ struct CompanyForms {
 
 CompanyForms g_company;
 int g_insert_disabled = 0;
+int g_support_flag = 1;
 
 void form(char* out, int size, const char* before, const char* name, const char* after) {
     string_copy_max(out, before, size);
@@ -164,4 +165,12 @@ int cepstral_read_setting(const char* voice, const char* item, char* buffer, int
     }
     std::fclose(f);
     return 1;
+}
+
+void support_flag_clear() {
+    g_support_flag = 0;
+}
+
+int support_flag() {
+    return g_support_flag;
 }

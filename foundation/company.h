@@ -34,3 +34,7 @@ int TimeShareSetDisabled(int disabled);
 int flag_is_yes(int byte);
 char* program_type_name(long program_type_bit, char* output, int size, int prefix);
 int cepstral_read_setting(const char* voice, const char* item, char* buffer, int size);
+// The library flag: 1 at start, 0 once cleared. The suite's server programs
+// clear it; nothing in this tree's programs reads it.
+void support_flag_clear();
+int support_flag();

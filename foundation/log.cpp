@@ -420,6 +420,18 @@ void log_hold_output(bool hold) {
     if (!hold) write_held();
 }
 
+void log_dump_bytes(const char* label, const char* text) {
+    std::printf("%s", label ? label : "");
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 66 && c <= 121)
+            std::printf(" %c ", c);
+        else
+            std::printf("%02x ", unsigned(c));
+    }
+    std::printf("\n");
+}
+
 int string_printable_char(char* output, unsigned char byte) {
     if (byte >= 32 && byte <= 126) {
         output[0] = char(byte);

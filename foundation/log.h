@@ -59,6 +59,10 @@ void log_stamped_output(const char* text);
 // write per line costs more than the item. Other threads' lines are not
 // held. Whoever holds lets go, on every way out.
 void log_hold_output(bool hold);
+// Prints the label, then each byte of the text to standard output: " %c "
+// for the codes 66 to 121, "%02x " for every other, then a line end. A
+// developer's dump: it goes to no sink of log_printf.
+void log_dump_bytes(const char* label, const char* text);
 // Output needs 8 bytes.
 int log_control_char_name(char* output, int character);
 int string_printable_char(char* output, unsigned char byte);

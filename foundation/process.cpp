@@ -84,6 +84,11 @@ int run_command(const char* command_line, int skip) {
     return launch_process_hidden(command_line, skip);
 }
 
+int run_command_shown(const char* command_line, int skip) {
+    log_printf(3, 0, "", "%s", command_line ? command_line : "");
+    return launch_process_shown(command_line, skip);
+}
+
 int launch_process_hidden(const char* command_line, int skip) {
     return launch(command_line, skip, true, false, nullptr);
 }

@@ -20,6 +20,9 @@
 // Log the command line (kind 3, as it stands), then start it hidden without
 // waiting. The new process id, 0 when skipped or not started.
 int run_command(const char* command_line, int skip);
+// The same, started shown: the program keeps this process's session and
+// terminal (a viewer that must come to the front, such as the kiosk's).
+int run_command_shown(const char* command_line, int skip);
 // The same without the log line.
 int launch_process_hidden(const char* command_line, int skip);
 int launch_process_shown(const char* command_line, int skip);

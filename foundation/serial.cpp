@@ -267,7 +267,7 @@ int commport_index(int handle) {
 }
 
 std::string commport_device_path(int index) {
-    char key[16];
+    char key[32];
     std::snprintf(key, sizeof key, "COM%d_DEVICE", index + 1);
     char path[256];
     std::snprintf(path, sizeof path, "/dev/ttyS%d", index);

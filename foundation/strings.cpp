@@ -588,6 +588,10 @@ char* string_cut_after_pattern(char* text, const char* pattern) {
     return text;
 }
 
+char* string_cut_at_nth_char(char* text, char character, int n) {
+    return string_split_at_nth_char(text, character, n) ? text : nullptr;
+}
+
 char* string_split_at_nth_char(char* text, char character, int n) {
     if (!text || !character || n < 1) return nullptr;
     char* p = text - 1;

@@ -145,6 +145,7 @@ char* string_cut_at_last_char(char* text, char character);
 char* string_cut_after_char(char* text, char character);
 char* string_cut_at_pattern(char* text, const char* pattern);
 char* string_cut_after_pattern(char* text, const char* pattern);
+char* string_cut_at_nth_char(char* text, char character, int n);
 char* string_split_at_nth_char(char* text, char character, int n);
 char* string_cut_at_non_digit(char* text);
 char* string_cut_line_before_pattern(char* text, const char* pattern);

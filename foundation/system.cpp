@@ -309,6 +309,10 @@ const char* auth_flag(char* path, int size, const char* prefix) {
 
 }  // namespace
 
+int SystemAsteriskPresent() {
+    static Cached c;
+    return cached_size_above_zero(c, "/usr/sbin/asterisk");
+}
 int SystemPiperPresent() {
     static Cached c;
     return cached_size_above_zero(c, "/home/tollgar/Quorvane/piper/piper");
@@ -317,9 +321,17 @@ int SystemUseAwsTranslate() {
     static Cached c;
     return cached_size_above_zero(c, "/etc/tollgar/use_aws_translate");
 }
+int SystemUseAzureTranslate() {
+    static Cached c;
+    return cached_size_above_zero(c, "/etc/tollgar/use_azure_translate");
+}
 int SystemUseGoogleTranslate() {
     static Cached c;
     return cached_size_above_zero(c, "/etc/tollgar/use_google_translate");
+}
+int SystemUseCepstralBinary() {
+    static Cached c;
+    return cached_size_above_zero(c, "/etc/tollgar/use_tgcepstrald_binary");
 }
 
 int SystemCompanyStartup() {
@@ -357,6 +369,24 @@ const char* SystemUseOkta() {
 const char* SystemUseAuth0() {
     static char path[200];
     return auth_flag(path, sizeof path, "/etc/tollgar/use_Auth0");
+}
+const char* SystemUseAzure() {
+    static char path[200];
+    return auth_flag(path, sizeof path, "/etc/tollgar/use_Azure");
+}
+const char* SystemUsePortalGuard() {
+    static char path[200];
+    return auth_flag(path, sizeof path, "/etc/tollgar/use_PortalGuard");
+}
+
+int SystemSipDialConfigured() {
+    static Cached c;
+    if (!c.known) {
+        char buf[200];
+        c.value = config_get_key(nullptr, "TGBANNER_TGSIPDIAL_NAME", buf, sizeof buf) == 0 ? 1 : 0;
+        c.known = true;
+    }
+    return c.value;
 }
 
 int SystemKernelPollRdHup(int kind) {
@@ -870,6 +900,22 @@ long SystemGetBannerPid() {
     return pid;
 }
 
+namespace {
+char g_command_line[256];
+}
+
+void SystemSaveCommandLine(int argc, const char* const* argv) {
+    g_command_line[0] = '\0';
+    for (int i = 0; i < argc && argv && argv[i]; ++i) {
+        if (i) string_append_max(g_command_line, " ", sizeof g_command_line);
+        string_append_max(g_command_line, argv[i], sizeof g_command_line);
+    }
+}
+
+const char* SystemSavedCommandLine() {
+    return g_command_line;
+}
+
 int SystemRegistryRead(const char* key_path, const char* value_name, char* output, int size) {
     if (output && size > 0) output[0] = '\0';
     if (!key_path || !value_name || !output || size < 1) return -1;
@@ -928,6 +974,27 @@ int SystemCountUpper(const char* text) {
     return n;
 }
 
+long SystemTrimLogs() {
+    const std::string script = platform::rooted("/home/tollgar/bin/trimlog.sh");
+    const char* argv[] = {script.c_str(), nullptr};
+    return run_program(argv, 0);
+}
+
+int SystemWatchdogWrite() {
+    // No program of this tree opens the watchdog descriptor: nothing to write to.
+    return -1;
+}
+
+void SystemLogConnectionInvalid(const char* text) {
+    char name[200];
+    std::snprintf(name, sizeof name, "%s%s/connection_invalid%s", "log", TimeShareGetSlashName(),
+                  ".log");
+    log_save_name();
+    log_set_name(name);
+    log_printf(3, 0, "", "Connection Invalid %s", text ? text : "");
+    log_restore_name();
+}
+
 // ---------------------------------------------------------------------------
 // Hooks with nothing to do here
 
@@ -935,7 +1002,9 @@ int SystemCheckDescriptor(int) {
     return 0;
 }
 void SystemGuardBegin() {}
+void SystemSocketGuardBegin() {}
 void SystemGuardEnd() {}
+void SystemSocketGuardEnd() {}
 void SystemDatabaseLock() {}
 void SystemDatabaseUnlock() {}
 

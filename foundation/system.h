@@ -46,9 +46,12 @@ int SystemRemoveTag(char* text, const char* pattern);
 // Switches read from flag files and configuration keys
 
 int SystemPagerOnly();
+int SystemAsteriskPresent();
 int SystemPiperPresent();
 int SystemUseAwsTranslate();
+int SystemUseAzureTranslate();
 int SystemUseGoogleTranslate();
+int SystemUseCepstralBinary();
 int SystemCompanyStartup();
 int SystemUseLanguage();
 long SystemShowPowerDeviceId();
@@ -56,6 +59,10 @@ long SystemUseNewUi();
 int SystemUseSipml5();
 const char* SystemUseOkta();
 const char* SystemUseAuth0();
+const char* SystemUseAzure();
+const char* SystemUsePortalGuard();
+// 1 when the key TGBANNER_TGSIPDIAL_NAME is set; read once and kept.
+int SystemSipDialConfigured();
 int SystemKernelPollRdHup(int kind);
 const char* SystemSoxOption(int kind);
 char* SystemTimeZone(char* buffer, int size);
@@ -121,13 +128,29 @@ int SystemCountSpecialChars(const char* text);
 int SystemCountDigits(const char* text);
 int SystemCountLower(const char* text);
 int SystemCountUpper(const char* text);
+// Keeps the program's arguments joined by blanks (255 characters at most),
+// for the suite's programs that report how they were started.
+void SystemSaveCommandLine(int argc, const char* const* argv);
+const char* SystemSavedCommandLine();
+// Starts "/home/tollgar/bin/trimlog.sh" without waiting: its process id, 0
+// when it could not be started.
+long SystemTrimLogs();
+// The watchdog descriptor is opened by the suite's server programs only:
+// here there is none, and the answer is -1 (the descriptor).
+int SystemWatchdogWrite();
+// Logs "Connection Invalid <text>" under the log name
+// "log<slash-name>/connection_invalid.log", the log name restored after.
+void SystemLogConnectionInvalid(const char* text);
 
 // ---------------------------------------------------------------------------
 // Hooks with nothing to do on this platform
 
 int SystemCheckDescriptor(int descriptor);
 void SystemGuardBegin();
+// Opened before a device's socket exchange (the contact modules' commands).
+void SystemSocketGuardBegin();
 void SystemGuardEnd();
+void SystemSocketGuardEnd();
 void SystemDatabaseLock();
 void SystemDatabaseUnlock();
 int SystemSetFileOwner(const char* path);

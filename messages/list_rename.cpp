@@ -11,6 +11,7 @@
 #include "messages/list_rename.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -35,7 +36,10 @@ namespace {
 
 constexpr int kSign = 1, kDirectory = 2, kDepartment = 4, kOrganisation = 5, kRoom = 11, kSite = 12,
               kGroup = 14, kAudio = 18, kDirectory20 = 20, kBuilding = 33;
-constexpr int kValueEntry = 22;
+constexpr int kValueEntry = 22, kMultiAudio = 23, kFloorPlan = 24;
+// The marker byte of the multi-audio sign lists and floor-plan groups whose
+// address continuation and group text follow a change.
+constexpr uint8_t kGroupTextsMarker = 15;
 
 struct field_row {
     int kind;
@@ -326,4 +330,38 @@ int ListRenameReferences(int kind, const char* old_name, const char* new_name,
     }
     db_sort_setkey(0);
     return 0;
+}
+
+int ListReplaceGroupTexts(const char* old_address, const char* old_group, const char* new_address,
+                          const char* new_group) {
+    _list* l = db_list_record();
+    if (!l) return -1;
+    // Stored texts may come blank-padded (a record written by the server) or
+    // as written here; trailing blanks never make two texts differ.
+    const std::string oa = trimmed_end(old_address ? old_address : ""),
+                      og = trimmed_end(old_group ? old_group : ""),
+                      na = trimmed_end(new_address ? new_address : ""),
+                      ng = trimmed_end(new_group ? new_group : "");
+    if (oa == na && og == ng) return 0;
+    messages_detail::list_key_scope key(0);
+    int r = 0;
+    for (int kind : {kMultiAudio, kFloorPlan}) {
+        std::memset(l, 0, sizeof *l);
+        tables::put_raw(l->res_id, db_system_code);
+        l->dls_kind = static_cast<uint8_t>(kind);
+        for (r = db_list_find(); r > 0 && own(l) && l->dls_kind == kind; r = db_list_next()) {
+            if (l->dls_opt_571 != kGroupTextsMarker) continue;
+            // The address continuation is stored as ListSetStreamAddress
+            // writes it; the group text blank-padded like every name.
+            if (field_text(l->dls_description2) == oa) {
+                tables::put_raw(l->dls_description2, na.c_str());
+                r = db_list_write();
+            }
+            if (field_text(l->dls_group_text) == og) {
+                tables::put(l->dls_group_text, ng.c_str());
+                r = db_list_write();
+            }
+        }
+    }
+    return r;
 }

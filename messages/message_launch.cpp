@@ -293,5 +293,6 @@ void BannerQueueMPCommand(int flag, const char* table, long parent, const char* 
 void launch_hook_begin() {}
 void launch_hook_message(int, const char*, int, long) {}
 void launch_hook_end(int, int) {}
+void launch_hook_variables_read() {}
 void respond_hook_begin() {}
 void caller_announce_hook(int) {}

@@ -39,5 +39,7 @@ void BannerQueueMPCommand(int flag, const char* table, long parent, const char* 
 void launch_hook_begin();
 void launch_hook_message(int mode, const char* pin_or_text, int zero, long stream);
 void launch_hook_end(int mode, int flag);
+// After a page message's launch variables were read from its stream.
+void launch_hook_variables_read();
 void respond_hook_begin();
 void caller_announce_hook(int starting);

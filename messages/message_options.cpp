@@ -344,6 +344,9 @@ char* BannerOptionLineValue(int n, const char* text, const char* key, char* valu
 void BannerOptionsAddSignGroup(const char* name) {
     add_group(kGroups[kSign], name, true);
 }
+void BannerOptionsAddAudioGroup(const char* name) {
+    add_group(kGroups[kAudio], name, true);
+}
 void BannerOptionsAddBuildingGroup(const char* name) {
     add_group(kGroups[kBuilding], name, false);
 }
@@ -367,6 +370,9 @@ void BannerOptionsAddFloorPlanGroup(long list_record, long message_record) {
 
 const char* BannerOptionsReplyDirectory(long message_record) {
     return read_field(message_record, &message_option_block::reply_directory);
+}
+const char* BannerOptionsReplyMessageName(long message_record) {
+    return read_field(message_record, &message_option_block::reply_msg_name);
 }
 const char* BannerOptionsAltReplyDirectory(long message_record) {
     return read_field(message_record, &message_option_block::alt_reply_directory);

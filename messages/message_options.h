@@ -79,12 +79,16 @@ int BannerOptions(long message_record, int mode);
 char* BannerOptionLineValue(int n, const char* text, const char* key, char* value, int size);
 // Add one group by name to the saved copy.
 void BannerOptionsAddSignGroup(const char* name);
+void BannerOptionsAddAudioGroup(const char* name);
 void BannerOptionsAddBuildingGroup(const char* name);
 // Appends " %ld," to a number list bounded by size.
 void BannerAppendRecordNumber(char* list, int size, long record_number);
 // Adds a floor-plan group to a message's options file.
 void BannerOptionsAddFloorPlanGroup(long list_record, long message_record);
+// The reply directory, reply message name or alternative reply directory
+// of the message's options, read from its file into the working block.
 const char* BannerOptionsReplyDirectory(long message_record);
+const char* BannerOptionsReplyMessageName(long message_record);
 const char* BannerOptionsAltReplyDirectory(long message_record);
 // The extra sign and audio groups of the working block as ">multi_audio_sign"
 // records of the current message's stream.

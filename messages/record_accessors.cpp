@@ -129,3 +129,7 @@ int BannerMediaKindStub() {
 }
 
 void BannerPreLaunchStub() {}
+
+int BannerStepFilterOff() {
+    return BannerFilterOff();
+}

@@ -36,6 +36,9 @@ void BannerRotatingIndexReset();
 // second text, fills the five lines of the first attribute text with 'N' and
 // those of the second with blanks.
 void BannerSetAllTextLines(const char* text);
+// Switches the step filter of the message table's finds off for the rest of
+// the process (nothing switches it on again); returns 0.
+int BannerStepFilterOff();
 
 // Empty hooks.
 int BannerSingleUserStopStub();

@@ -348,6 +348,59 @@ int StreamGetVariableText(long stream, const char* name, char* value, int size) 
     return 1;
 }
 
+int StreamFindLaunchVariable(long stream, const char* name, const char* kind, char* value,
+                             int size) {
+    char padded_name[kNameSize] = "";
+    if (name) string_copy_pad(padded_name, name, sizeof padded_name);
+    db_forw_setkey(0);
+    stream_key(stream, "#");
+    const _forw* f = db_forw_record();
+    for (int r = db_forw_find(); r > 0; r = db_forw_next()) {
+        if (f->dfw_name[0] != '#' || !stream_is(*f, stream, false)) break;
+        bool take = name && std::strncmp(f->dfw_name, padded_name, sizeof padded_name) == 0;
+        if (!take && kind) {
+            // Only a definition record has a kind: the names the variable
+            // code accepts without one never match a kind.
+            const std::string record_name = field_text(f->dfw_name);
+            const int here = db_forw_getcur();
+            take = ListFindVariable(record_name.c_str()) > 0 &&
+                   field_text(db_list_record()->dls_var_kind) == field_text(kind, kNameSize);
+            db_forw_setcur(here);
+        }
+        if (take) {
+            if (value && size > 0) string_copy_max(value, stored_value(*f).c_str(), size);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int StreamReadVariableByTag(const char* stream_tag, const char* name, char* value, int size) {
+    if (!stream_tag || !name) return 0;
+    char look[kNameSize];
+    string_copy_pad(look, name, sizeof look);
+    db_forw_setkey(3);
+    int found = 0;
+    for (int attempt = 0; attempt < 2 && !found; ++attempt) {
+        _forw* f = db_forw_record();
+        std::memset(f, 0, sizeof *f);
+        tables::put_raw(f->res_id, db_system_code);
+        // The tag as the caller holds it, in its stored 24-character form.
+        std::memcpy(f->dfw_label, stream_tag, strnlen(stream_tag, sizeof f->dfw_label));
+        char tag[sizeof f->dfw_label];
+        std::memcpy(tag, f->dfw_label, sizeof tag);
+        std::memcpy(f->dfw_name, look, sizeof look);
+        if (db_forw_find() > 0 && std::memcmp(f->dfw_label, tag, sizeof tag) == 0 &&
+            std::strncmp(f->dfw_name, look, sizeof look) == 0) {
+            if (value && size > 0) string_copy_max(value, stored_value(*f).c_str(), size);
+            found = 1;
+        }
+        look[0] = other_mark(look[0]);
+    }
+    db_forw_setkey(0);
+    return found;
+}
+
 int StreamDeleteRecords(int stream) {
     db_forw_setkey(0);
     for (;;) {
@@ -357,6 +410,22 @@ int StreamDeleteRecords(int stream) {
         if (!delete_current("StreamDeleteRecords")) return -1;
     }
     return 0;
+}
+
+int BannerDeleteSCStream(long message_record) {
+    if (message_record <= 0 || db_bann_setcur(static_cast<int>(message_record)) <= 0) return 0;
+    const _bann* b = db_bann_record();
+    if (std::strncmp(b->dbn_kind, "SC", 2) != 0) return 0;
+    return StreamDeleteRecords(b->dbn_stream);
+}
+
+void StreamRecordResetKey() {
+    _forw* f = db_forw_record();
+    if (!f) return;
+    tables::put_raw(f->res_id, "  A");
+    tables::put(f->dfw_stream, "");
+    tables::put(f->dfw_name, "");
+    tables::put(f->dfw_pin, "");
 }
 
 int StreamUpdateListRecords(int list_stream, int once) {

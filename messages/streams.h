@@ -30,10 +30,25 @@ int StreamReadAnswerVariables(long stream, const char* name, char* value, int si
 int StreamReadChainVariables(long stream, const char* name, char* value, int size, char* pin);
 long StreamGetLinkParent(long stream, char* text);
 int StreamGetVariableText(long stream, const char* name, char* value, int size);
+// 1 and the value of the first '#' record of the stream with that name, or
+// (when kind is given) whose variable's definition has that kind; a long
+// value comes back as its long text. 0 when the '#' records end.
+int StreamFindLaunchVariable(long stream, const char* name, const char* kind, char* value,
+                             int size);
+// 1 and the value of the record with the stream tag (its stored 24-character
+// form) and the name, the name's other mark tried second; else 0. Leaves
+// key 0 selected.
+int StreamReadVariableByTag(const char* stream_tag, const char* name, char* value, int size);
 
 int StreamDeleteRecords(int stream);
+// Deletes the message's stream when the record (made current) is of kind
+// "SC"; StreamDeleteRecords' result, or 0.
+int BannerDeleteSCStream(long message_record);
 int StreamUpdateListRecords(int list_stream, int once);
 int StreamUpdateListRecordsOfMessage();
+// The key fields of the stream record buffer: system code "  A", blank
+// stream number, name and PIN.
+void StreamRecordResetKey();
 
 // Extra sign and audio groups of an instance, one at a time: first, then
 // next until 0, with no other use of the stream table in between.

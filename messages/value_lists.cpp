@@ -84,6 +84,14 @@ struct keep_position {
 
 }  // namespace
 
+void ListSetValueText(const char* kind, const char* value) {
+    _list* l = db_list_record();
+    if (!l) return;
+    char v[kValueWidth];
+    stored_value(v, kind, value);
+    std::memcpy(l->dls_description, v, sizeof l->dls_description);
+}
+
 int ListFindValueListEntry(const char* name, const char* value) {
     char v[kValueWidth];
     stored_value(v, nullptr, value);

@@ -7,8 +7,15 @@
 //
 // Failing table requests count as not found. The routines run in the
 // server, on the list table's shared record buffer.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; the list table's record buffer holds no lock.
 #pragma once
 
+// Writes the value field of the list buffer (79 characters, blank-padded):
+// for the number kinds "#value" and "?value" the value read as a decimal
+// number and right-aligned ("%19d"), else the text as given.
+void ListSetValueText(const char* kind, const char* value);
 // Record number of the entry with the name and value (as stored), or 0.
 int ListFindValueListEntry(const char* name, const char* value);
 // 0 when the entry exists; else the result of the add.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/stream.h"
@@ -181,6 +182,15 @@ void LaunchVariableSetDestin(const char* text) {
         string_copy_max(g_launch[i].value, text ? text : "", 51);
     else
         launch_decode_set("#destin", "#destin", text, "");
+}
+
+void LaunchVariablesResetDestin() {
+    VariableArraysClear();
+    // The field's text, trailing blanks cut, as every other setter of
+    // "#destin" from a message's sign group gives it.
+    const _bann* b = db_bann_record();
+    const std::string group = b ? field_text(b->dbn_sign_group) : std::string();
+    launch_decode_set("#destin", "#destin", group.c_str(), "");
 }
 
 void LaunchVariableDelete(const char* name) {

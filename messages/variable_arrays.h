@@ -35,6 +35,9 @@ const char* LaunchVariablePin();
 void LaunchVariableSetPin(const char* pin);
 void LaunchVariableSetDestin(const char* text);
 void LaunchVariableDelete(const char* name);
+// Empties the launch and answer arrays, then sets "#destin" (kind "#destin",
+// no PIN) to the current message's sign group.
+void LaunchVariablesResetDestin();
 
 void VariableSetResponderPin(const char* pin);
 int VariableNameHasMark(const char* text);

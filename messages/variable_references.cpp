@@ -33,6 +33,12 @@ constexpr int kNameLength = 20;  // a reference's name, mark included
 constexpr int kVoiceOwnerVariable = 13;
 constexpr int kVoiceRecordKind = 2;
 
+// Looks up the voice recording of a variable definition (owner kind 13,
+// record kind 2); the look-up's result, the recording current when found.
+int find_definition_voice(long definition_record) {
+    return db_voice_find_for_recno(kVoiceOwnerVariable, kVoiceRecordKind, definition_record);
+}
+
 // The characters that end a name ('#' and '?' end it only after the mark).
 constexpr const char reference_stops[] = " !%'(),./:;<>[]|";
 
@@ -124,8 +130,7 @@ int VariableParseReference(const char* position, int answer_flag) {
                         field_text(db_list_record()->dls_var_kind, sizeof l.dls_var_kind).c_str(),
                         sizeof current_variable.kind);
     db_list_setcur(record);
-    current_variable.voice =
-        db_voice_find_for_recno(kVoiceOwnerVariable, kVoiceRecordKind, record) > 0 ? 1 : 0;
+    current_variable.voice = find_definition_voice(record) > 0 ? 1 : 0;
     return 0;
 }
 
@@ -309,4 +314,9 @@ int VariableKindIsDateDayMonth() {
 int VariableValueListOption(int default_byte) {
     if (ListFindCurrentValueEntry() != 1) return default_byte;
     return db_list_record()->dls_opt_527;
+}
+
+int VariableVoiceLookup(long definition_record) {
+    find_definition_voice(definition_record);
+    return 0;
 }

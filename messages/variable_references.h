@@ -74,3 +74,6 @@ int VariableKindIsDateDayMonth();
 // The option byte of the value-list entry of current_variable and
 // variable_value_buffer, or the default.
 int VariableValueListOption(int default_byte);
+// Looks the definition's voice recording up (the voice table's current
+// record is the recording when one exists); returns 0 whatever it finds.
+int VariableVoiceLookup(long definition_record);

@@ -82,6 +82,11 @@ const char* VoiceGetLanguage() {
     return g_voice.language;
 }
 
+int VoiceSetRate(int rate) {
+    g_voice.rate = rate;
+    return rate;
+}
+
 int VoiceGetRate() {
     return g_voice.rate;
 }

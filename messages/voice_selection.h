@@ -14,6 +14,8 @@ const char* VoiceGetGender();
 // A null language stores "english" with rate and base 100 (piper) or 145.
 void VoiceSetLanguage(const char* language, int rate, int base_rate);
 const char* VoiceGetLanguage();
+// Stores the rate alone (the base rate stays); returns it.
+int VoiceSetRate(int rate);
 int VoiceGetRate();
 // rate / base rate; 1.0 when the base rate is 0 or below.
 double VoiceRateFactor();

@@ -78,7 +78,9 @@ timespec clock_realtime() {
     return ts;
 }
 
-time_t clock_time() { return clock_realtime().tv_sec; }
+time_t clock_time() {
+    return clock_realtime().tv_sec;
+}
 
 int64_t clock_monotonic_ms() {
     if (g_fake.load(std::memory_order_acquire)) {
@@ -115,7 +117,9 @@ void clock_use_real() {
     wake_watchers(f);
 }
 
-bool clock_is_fake() { return g_fake.load(std::memory_order_acquire); }
+bool clock_is_fake() {
+    return g_fake.load(std::memory_order_acquire);
+}
 
 void clock_watch(int fd) {
     std::lock_guard<std::mutex> g(fake().lock);
@@ -156,14 +160,17 @@ bool clock_wait_hooked() {
     return g_hooked.load(std::memory_order_acquire) && g_fake.load(std::memory_order_acquire);
 }
 
-void clock_wait_hook_advance(const int* handles, int count, int64_t deadline_ms,
+bool clock_wait_hook_advance(const int* handles, int count, int64_t deadline_ms,
                              bool (*nothing_ready)(void*), void* arg) {
-    if (!clock_wait_hooked()) return;
+    if (!clock_wait_hooked()) return false;
     WaitHookState& h = wait_hook();
     std::shared_lock<std::shared_mutex> g(h.lock);
-    const int64_t step = h.hook ? h.hook(h.context, handles, count) : 0;
+    // Taken away since the caller looked: it asked none, and asks the next.
+    if (!h.hook) return false;
+    const int64_t step = h.hook(h.context, handles, count);
     if (step > 0 && nothing_ready(arg))
         clock_advance_ms(std::min(step, clock_remaining_ms(deadline_ms)));
+    return true;
 }
 
 }  // namespace platform

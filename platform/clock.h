@@ -62,7 +62,10 @@ bool clock_wait_hooked();
 // Calls the hook and, when it allows a step and nothing_ready(arg) still
 // holds, advances the clock by the step or to the deadline, whichever is
 // nearer; all before the hook can be replaced. Nothing when none is set.
-void clock_wait_hook_advance(const int* handles, int count, int64_t deadline_ms,
+// Answers whether a hook was asked: false when none was set, also when the
+// test took it away after the caller saw it, and the wait is then to ask the
+// one set next (setting it wakes the wait).
+bool clock_wait_hook_advance(const int* handles, int count, int64_t deadline_ms,
                              bool (*nothing_ready)(void*), void* arg);
 
 }  // namespace platform

@@ -137,6 +137,7 @@ int wait_any(const WaitItem* items, int count, int64_t timeout_ms) {
         for (int i = 0; i < nfds; ++i) fds[i].revents = 0;
         if (!hook_asked && clock_wait_hooked()) {
             // The items alone: a wake left over from an earlier wait says nothing.
+            // Ready items end the wait without a hook's step.
             hook_asked = true;
             if (poll(fds.data(), nfds_t(count), 0) == 0) {
                 std::array<int, kWaitMaxItems> handles{};
@@ -146,7 +147,9 @@ int wait_any(const WaitItem* items, int count, int64_t timeout_ms) {
                     pollfd* fds;
                     int count;
                 } looked{fds.data(), count};
-                clock_wait_hook_advance(
+                // A hook taken away between the look above and the
+                // call was not asked: the wait asks the one set next.
+                hook_asked = clock_wait_hook_advance(
                     handles.data(), count, deadline,
                     [](void* a) {
                         auto* i = static_cast<Items*>(a);

@@ -23,7 +23,11 @@ and quoted text:
   - a list of numbers beside a kind: a literal list handed to a call with a
     kind (`in_range(kind, {{341, 352}})`, `..._kinds({140, 141})`), a named
     array of numbers looked up with a kind (`std::find(.., kKinds, .., kind)`),
-    and a loop over numbers whose variable is compared with a kind.
+    and a loop over numbers whose variable is compared with a kind;
+  - a table of kind numbers: in a file that holds a brace list of numbers
+    (`{136, 136, "VANTREL ..."}`, `{{2, 24}, {26, 41}}`), a kind compared
+    with a field of a row (`kind >= c.first`, `k <= row->last`) or handed to
+    a call beside one (`in_spans(kind, a.kinds)`).
 Reported apart: a span, a kind ordered (< <= > >=) against a named kind or
 another kind value (`kind >= kinds::iboot && kind <= kinds::moxa_relay_out`,
 `k >= HardwareKindIndex(first)`), a set that only a predicate should name; and
@@ -33,7 +37,7 @@ private copy of a row of the kinds table.
 Index guards (`kind >= 0`, `kind < 0`, `kind > kinds::none`) name no kind and
 are not hits. The kinds table, the predicates (both the index and the
 kind-code ones) and the files whose `kind` means something else (log line,
-timer, schedule and distribution kinds) are not read. Timer records
+timer, schedule, distribution and multimedia kinds) are not read. Timer records
 (`t->kind`) are not device kinds.
 
 It prints `file:line: code` for every hit and the three totals, and exits 0;
@@ -52,7 +56,7 @@ KIND_TABLE = {"devices/type_predicates.cpp", "devices/type_predicates.h",
               "database/tables/devices/device_kinds.h",
               "database/tables/devices/kind_predicates.cpp"}
 KIND_OTHER = {"foundation/log.cpp", "engine/timers/engine_timers.cpp", "messages/distribution.cpp",
-              "database/tables/schedules/gsch.cpp"}
+              "database/tables/schedules/gsch.cpp", "engine/media/multimedia_command.cpp"}
 
 # A kind expression: a member `kind` reached through -> or . (not a timer's
 # `t->kind`), a local of a kind name, a local that holds a kind (see
@@ -74,6 +78,11 @@ CASE = re.compile(r'\bcase\s+(?:0[xX][0-9a-fA-F]+|\d+)\s*(?:\.\.\.\s*\d+\s*)?:')
 PRIVATE = r'\bk[A-Z]\w*\b'
 PRIVATE_CASE = re.compile(r'\bcase\s+' + PRIVATE + r'\s*:')
 KIND_LIST = re.compile(r'_kinds?\s*\(\s*\{[\d,\s]+\}')
+# A row of numbers in a table (a brace list that opens with two numbers,
+# inside another list): the rows of a table of kind numbers.
+NUMBER_ROWS = re.compile(r'[{,]\s*\{\s*' + LITERAL + r'\s*,\s*' + LITERAL + r'\s*[,}]')
+# A field of a row that is no kind (`c.first`, `row->last`, `a.kinds`).
+ROW_FIELD = r'(?:\b[A-Za-z_]\w*(?:\[[^\]]*\])?(?:->|\.)(?!kind\b)\w+\b(?!\s*\())'
 WORKS_ON_KINDS = re.compile(r'_hardware\b|#include\s+"(?:[\w/]*/)?(?:device_kinds|type_predicates)\.h"')
 # A named array or list of numbers: `const int kTickers[] = {121, 136}`,
 # `std::array<int, 2> kTickers{121, 136}`, `std::initializer_list<int> t = {..}`.
@@ -113,6 +122,11 @@ class Patterns:
         # `has({121, 136}, d->kind)`.
         self.list_after = re.compile(kind + r'\s*,\s*' + LITERAL_LIST)
         self.list_before = re.compile(r'\{[\s\dxXa-fA-F,{}]*\}\s*,\s*' + kind)
+        # A kind against a row's field, or beside one in a call (a table of
+        # kind numbers, in a file that holds number rows).
+        self.row_forward = re.compile(kind + r'\s*' + OPERATOR + r'\s*' + ROW_FIELD)
+        self.row_reverse = re.compile(ROW_FIELD + r'\s*' + OPERATOR + r'(?!=)\s*' + kind)
+        self.row_call = re.compile(kind + r'\s*,\s*' + ROW_FIELD + r'\s*\)')
         self.named_list = None
         if number_lists:
             self.named_list = re.compile(r'(?<![\.\w>])(?:' + "|".join(sorted(number_lists)) +
@@ -167,6 +181,11 @@ def braces(text):
 
 
 def hits_in(code):
+    number_rows = NUMBER_ROWS.search(code) is not None
+    return hits_of(code, number_rows)
+
+
+def hits_of(code, number_rows):
     """(line number, line, what) of each hit in one file's code, a line once
     per hit; what is "bare" for a number or a list of numbers, "span" for a
     span over named kinds and "private" for a constant of the file's own."""
@@ -200,6 +219,9 @@ def hits_in(code):
                  for lit, op in p.reverse.findall(line))) + \
             len(KIND_LIST.findall(line)) + len(p.list_after.findall(line)) + \
             len(p.list_before.findall(line))
+        if number_rows:
+            n += len(p.row_forward.findall(line)) + len(p.row_reverse.findall(line)) + \
+                len(p.row_call.findall(line))
         if p.named_list and p.named_list.search(line) and p.kind.search(line) and \
                 not p.walk.search(line) and not NUMBER_ARRAY.search(line):
             n += 1

@@ -2,6 +2,7 @@
 """Lists the names the product declares and nothing uses.
 
     scripts/unused-names.py [--root DIR] [--build DIR] [--tests-only] [--files LIST]
+                            [--library LIST] [--missing-library]
 
 What it counts: every function, variable, constant, type (class, struct, union,
 enum, typedef, alias) enumerator and macro that universal-ctags finds declared
@@ -31,12 +32,19 @@ something ([[maybe_unused]], attributes, a call or a lambda), every member
 function of a class that inherits (an override the framework calls by its
 place in the vtable, with or without `override`), virtual functions, main(),
 and the names inside an extern "C" block (entry points found by their symbol).
+Nor, ever, a routine of the shared library: scripts/library-routines.txt (or
+--library LIST) names them, one a line (a member as Class::name), and they
+stay whether or not this tree calls them, since the suite's other programs
+do. --missing-library lists instead each name of that list that the product
+code no longer declares (no function or prototype of it outside an anonymous
+namespace; for a member, none in its class), and exits 1 when there is one.
 
 Each line names a name, its kind and where it is declared (file:line); a name
 the tests or benchmarks use and the product does not is listed apart with
 --tests-only. --files keeps the lines of the files named one a line in LIST
-(and prints the rest). The last line is the count. Exits 0 whatever the count;
-exits 2 when ctags cannot run.
+(and prints the rest). The last line is the count. Exits 0 whatever the count
+(with --missing-library, 1 when a routine is missing); exits 2 when ctags
+cannot run.
 """
 
 import argparse
@@ -66,6 +74,8 @@ LEXEME = re.compile(r'//[^\n]*'
                     r"|\d[\w.']*"
                     r'|([A-Za-z_]\w*)', re.S)
 WORD = re.compile(r'[A-Za-z_]\w*$')
+# The finder's own lists of names under scripts/: naming a name there is no use of it.
+LISTS = ("unused-names-left.txt", "library-routines.txt")
 
 
 def words(text):
@@ -85,7 +95,7 @@ def user_files(root):
         for folder, dirs, names in os.walk(base):
             dirs[:] = [d for d in dirs if d not in ("golden", "corpus", "kept", "__pycache__")]
             for name in sorted(names):
-                if name == "unused-names-left.txt":  # a list of these names, not a use
+                if name in LISTS:  # lists of these names, not uses
                     continue
                 if name.endswith(USER_SUFFIXES) or name == "CMakeLists.txt":
                     yield os.path.relpath(os.path.join(folder, name), root)
@@ -152,6 +162,55 @@ def left_out(root, tag, inheriting):
     return None
 
 
+def read_library(path):
+    """The routines of the list: plain names, and (class, name) pairs of members."""
+    plain, members = set(), set()
+    if not path or not os.path.exists(path):
+        return plain, members
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            entry = line.split("#", 1)[0].strip()
+            if not entry:
+                continue
+            if "::" in entry:
+                klass, name = entry.rsplit("::", 1)
+                members.add((klass.split("::")[-1], name))
+            else:
+                plain.add(entry)
+    return plain, members
+
+
+def scope_tail(tag):
+    """The innermost scope of a tag ("" at namespace level)."""
+    return tag.get("scope", "").split("::")[-1]
+
+
+def in_library(tag, library):
+    """A routine of the list: a function (of its class, for a member) of that name."""
+    plain, members = library
+    if tag["kind"] not in ("function", "prototype"):
+        return False
+    if tag.get("scopeKind") in ("class", "struct"):
+        return (scope_tail(tag), tag["name"]) in members
+    return tag["name"] in plain
+
+
+def missing_library(tags, library):
+    """The names of the list that no function or prototype of the product declares."""
+    plain, members = library
+    declared_plain, declared_members = set(), set()
+    for tag in tags:
+        if tag["kind"] not in ("function", "prototype"):
+            continue
+        if tag.get("scopeKind") in ("class", "struct"):
+            declared_members.add((scope_tail(tag), tag["name"]))
+        elif "__anon" not in tag.get("scope", ""):
+            declared_plain.add(tag["name"])
+    missing = sorted(plain - declared_plain)
+    missing += sorted("%s::%s" % m for m in members - declared_members)
+    return missing
+
+
 def object_references(build):
     """Every function name an object of the build calls or takes the address of."""
     names = set()
@@ -190,14 +249,24 @@ def main():
     parser.add_argument("--build", default=None)
     parser.add_argument("--tests-only", action="store_true")
     parser.add_argument("--files", default=None)
+    parser.add_argument("--library", default=None)
+    parser.add_argument("--missing-library", action="store_true")
     args = parser.parse_args()
     root = args.root
+    library = read_library(args.library or os.path.join(root, "scripts", "library-routines.txt"))
 
     # ctags reads static_assert(f()) as a declaration of f; it is a use.
     tags = [t for t in read_tags(root) if t.get("_type") == "tag"
             and not t.get("pattern", "").lstrip("/^ ").startswith("static_assert")]
     inheriting = {t.get("scope", "") + ("::" if t.get("scope") else "") + t["name"]
                   for t in tags if t["kind"] in ("class", "struct") and t.get("inherits")}
+
+    if args.missing_library:
+        missing = missing_library(tags, library)
+        for name in missing:
+            print(name)
+        print(f"{len(missing)} library routines not declared")
+        return 1 if missing else 0
 
     sites = collections.Counter(t["name"] for t in tags if t["kind"] in COUNTED)
     product_uses = collections.Counter()
@@ -218,6 +287,9 @@ def main():
         if why:
             if why != "kind" and why != "data member":
                 kept_for[why] += 1
+            continue
+        if in_library(tag, library):
+            kept_for["library routine"] += 1
             continue
         if product_uses[name] + other_uses[name] <= sites[name]:
             if referenced is not None and tag["kind"] in ("function", "prototype") and name in referenced:

@@ -89,6 +89,14 @@ bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::stri
         return false;
     }
     sqlite3_busy_timeout(db_, 5000);
+    // The shape, and the mark as the file's bytes hold it, before serve says
+    // it listens: a file copied over this one from then on is told by its
+    // mark, however late the guard's thread gets to its first look (a file
+    // copied over it before the thread had read the mark was taken for an
+    // earlier copy of itself).
+    last_ = shape_now();
+    mark_ = database_identity_mark(db_);
+    database_identity_mark_holds(db_, &mark_);
     // Its copies of the log into the file (at the start, and of the token)
     // lengthen the file first, as every connection of the suite's does: a
     // copy under way never leaves the file shorter than its header says.
@@ -114,14 +122,9 @@ void FileGuard::begin() {
     // the file made before this start is told apart from now on. (On the
     // guard's thread: the token's write may wait for another program's
     // write lock, which the server's start does not.)
-    // The shape before anything is written: whatever comes after it (the
-    // copies below, or a file put in place meanwhile) is read at the first
-    // look.
-    last_ = shape_now();
-    mark_ = database_identity_mark(db_);
-    // The mark as the file's bytes hold it now, before anything is copied
-    // into them: from here on a file copied over this one is told by it.
-    database_identity_mark_holds(db_, &mark_);
+    // The shape and the mark were taken before the thread started (start):
+    // whatever comes after them (the copies below, or a file put in place
+    // meanwhile) is read at the first look.
     if (database_write_token(db_, &token_written_) != DatabaseFault::none)
         server_log("guard: the serve token of %s could not be written; an earlier copy of the "
                    "file put in its place is seen only by its damage",
@@ -157,6 +160,8 @@ void FileGuard::copy_log_into_own_file() {
         !database_identity_mark_holds(db_, &mark_))
         return;
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // A mark that was in the log alone is in the bytes now: seen from here.
+    database_identity_mark_holds(db_, &mark_);
 }
 
 void FileGuard::poke() {
@@ -326,8 +331,13 @@ bool FileGuard::look_at_bytes(bool write_token) {
         // brought it commits made after that token, which a copy made
         // before the change carries too (SQLite's backup reads the log as
         // well as the file). The next token, copied into the file at once,
-        // tells the file as it is now from every such copy.
-        if (write_token && token >= token_written_ && publish_next_token()) return true;
+        // tells the file as it is now from every such copy. A test's hold
+        // on serve's commits holds this one too, also when it came while
+        // this look settled: the token is then written at the first look
+        // after.
+        if (write_token && token >= token_written_ && !(hold_ && hold_->hold) &&
+            publish_next_token())
+            return true;
     }
     check_due_ = true;
     return false;

@@ -22,8 +22,6 @@ namespace {
 
 constexpr const char* kAllSigns = "ALL SIGNS";
 constexpr std::string_view kPrefix = "SYSTEM ALERT ";
-// Above every device kind of the kind table.
-constexpr int kLastKind = 1023;
 
 // What a server alert says, by its name.
 struct Row {
@@ -81,9 +79,7 @@ std::vector<SystemMessage> system_messages() {
     for (const Row& r : kExecutorAlerts) add(r.name, r.text, kAllSigns);
     for (const Row& r : kLostClients) add(r.name, r.text, kAllSigns);
     add("CLIENT LOST SERVER CONNECTION", "Connection to the server lost", "");
-    for (int kind = 0; kind <= kLastKind; ++kind) {
-        const char* raw = HardwareSystemAlertName(kind);
-        if (!raw) continue;
+    for (const char* raw : HardwareSystemAlertNames()) {
         const std::string name = field_text(raw, 30);
         add(name, "SYSTEM ALERT: a " + what_of(name) + " device is not answering", kAllSigns);
     }

@@ -443,6 +443,32 @@ int forked_process_in_sync_row(int) {
     return 0;
 }
 
+namespace {
+
+// The kinds of the lost-client notices, by a record's kind code.
+bool is_virtual_sign(const char* code) {
+    return int(HardwareKindIndex(code)) == kinds::virtual_sign;
+}
+bool is_audio_visual_pa(const char* code) {
+    return HardwareIsAudioVisualPA(code) != 0;
+}
+bool is_two_way_radio(const char* code) {
+    return HardwareIsTwoWayRadio(code) != 0;
+}
+bool is_fire_panel_evac(const char* code) {
+    return HardwareIsFirePanelEvac(code) != 0;
+}
+bool is_fire_panel_evac_sip(const char* code) {
+    return HardwareIsFirePanelEvacSIP(code) != 0;
+}
+// The Lumicaster machines and the Lumicaster ticker.
+bool is_lumicaster_machine_or_ticker(const char* code) {
+    const int kind = int(HardwareKindIndex(code));
+    return TypeIsLumicasterMachine(kind) || kind == kinds::lumicaster_ticker;
+}
+
+}  // namespace
+
 void client_sync_launch_lost_connection(const char* node_name) {
     const std::string node = field_text(node_name, 16);
     if (client_lost_connection_quiet_until > 0 &&
@@ -451,23 +477,26 @@ void client_sync_launch_lost_connection(const char* node_name) {
     if (db_hard_find_node(node.c_str()) <= 0) return;
     const _hard rec = *db_hard_record();
     if (field_text(rec.node_name, 16) != node) return;
-    const int kind = int(HardwareKindIndex(rec.device_type));
+    // The notice by the kind of the device: the desktop's virtual sign its
+    // own, the machines that take the node's note theirs; the fire panel's
+    // SIP voice evacuation none.
     struct Choice {
-        int first, last;
+        bool (*is)(const char* code);
         const char* name;  // null: no notice
         bool with_note;
     };
     static const Choice kChoices[] = {
-        {136, 136, "VANTREL LOST CONNECTION       ", false},
-        {139, 140, "CLIENT LOST SERVER CONNECTION ", true},
-        {143, 143, "CLIENT LOST SERVER CONNECTION ", true},
-        {141, 142, nullptr, false},
-        {145, 148, "LUMICASTER LOST CONNECT       ", true},
+        {is_virtual_sign, "VANTREL LOST CONNECTION       ", false},
+        {is_audio_visual_pa, "CLIENT LOST SERVER CONNECTION ", true},
+        {is_two_way_radio, "CLIENT LOST SERVER CONNECTION ", true},
+        {is_fire_panel_evac, "CLIENT LOST SERVER CONNECTION ", true},
+        {is_fire_panel_evac_sip, nullptr, false},
+        {is_lumicaster_machine_or_ticker, "LUMICASTER LOST CONNECT       ", true},
     };
     const char* name = "CLIENT LOST SERVER CONNECTION ";
     bool with_note = false;
     for (const Choice& c : kChoices)
-        if (kind >= c.first && kind <= c.last) {
+        if (c.is(rec.device_type)) {
             name = c.name;
             with_note = c.with_note;
             break;

@@ -238,6 +238,12 @@ int addbtoa(long stream, const char* a_text, const char* b_text, const char* d_t
     return 0;
 }
 
+int VariableIsGlobalWithList(const char* name) {
+    if (ListFindVariable(name) <= 0 || !db_list_record()) return 0;
+    const _list* l = db_list_record();
+    return l->dls_scope == 2 && string_has_text(l->dls_list2, sizeof l->dls_list2) ? 1 : 0;
+}
+
 void answer_decode_format_message_and_save(int command) {
     _bann* b = db_bann_record();
     if (!b) return;

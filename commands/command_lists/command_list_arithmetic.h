@@ -1,6 +1,10 @@
 // Command-list arithmetic (ADDBTA, SUBBFA, MULBTA, DIVBFA, MODBTA) over
 // message variables, with dates, times and date-times handled as such, and
 // the new formatting of a message with the variables of its answer.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock.
 #pragma once
 
 // Computes destination = A op B (1 add, 2 subtract, 3 multiply, 4 divide,
@@ -12,6 +16,9 @@ int addbtoa(long stream, const char* a, const char* b, const char* destination, 
 // stores the texts; the work-queue command number decides whether the second
 // (flag 1) formatting runs.
 void answer_decode_format_message_and_save(int command);
+// 1 when the variable is defined with global scope (2) and its definition
+// names a second list, else 0.
+int VariableIsGlobalWithList(const char* name);
 
 // The 32-bit integer operation of addbtoa on two numbers (3, 4 or 5, and 1,
 // 2 for plain sums): never traps, 0 for a division that has no answer.

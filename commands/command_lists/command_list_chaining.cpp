@@ -123,18 +123,43 @@ int queue_launch() {
     return 0;
 }
 
+// The label reply of the current TERMIN line: true when it handled the line.
+bool label_reply(const _stst& s, const command_list_context& c) {
+    return banner_find_terminate_label(s.dst_column_a, s.dst_message_kind, s.dst_column_b,
+                                       c.stream_tag, c.instance) == 1;
+}
+
+// "TT" for the launched instances of the current TERMIN line's target: 1
+// when BannerCheckInstanceState found one and every request was queued.
+int terminate_running(const _stst& s, const command_list_context& c) {
+    if (BannerCheckInstanceState(s.dst_column_a, s.dst_message_kind, s.dst_column_b, c.stream_tag,
+                                 nullptr) == 0)
+        return 0;
+    return command_list_queue_terminate_running() == 0 ? 1 : 0;
+}
+
 // Label replies and terminations of the current TERMIN line: 1 when the
 // label reply handled it or "TT" was queued for the launched instances.
 int terminate_line() {
     const _stst& s = *db_start_record();
     const command_list_context& c = command_list_current();
-    if (banner_find_terminate_label(s.dst_column_a, s.dst_message_kind, s.dst_column_b,
-                                    c.stream_tag, c.instance) == 1)
+    return label_reply(s, c) ? 1 : terminate_running(s, c);
+}
+
+// Queues "TT" from "BB" to "BB" for the current message record with the
+// stream given; 0 queued, 1 failed (logged).
+int queue_terminate(long stream) {
+    _wtc* w = db_wtc_record();
+    if (!w) return 1;
+    wtc_pending_stream = int32_t(stream);
+    w->dwc_record_num = db_bann_getcur();
+    // The work queue gives "TT" its priority itself.
+    if (command_wtc(WtcAction::add, WtcCommand::TT, WtcProcess::BB, WtcProcess::BB,
+                    SystemGetBannerPid(), 0) != 0) {
+        wtc_write_error_log("support", __LINE__);
         return 1;
-    if (BannerCheckInstanceState(s.dst_column_a, s.dst_message_kind, s.dst_column_b, c.stream_tag,
-                                 nullptr) == 0)
-        return 0;
-    return command_list_queue_terminate_running() == 0 ? 1 : 0;
+    }
+    return 0;
 }
 
 // The LAUNCH lines of Expire, Close and the answers.
@@ -221,18 +246,8 @@ int command_list_launch_permission(int, int, const char*, const char*, int, int)
 }
 
 int command_list_queue_terminate() {
-    _bann* b = db_bann_record();
-    _wtc* w = db_wtc_record();
-    if (!b || !w) return 1;
-    wtc_pending_stream = b->dbn_stream;
-    w->dwc_record_num = db_bann_getcur();
-    // The work queue gives "TT" its priority itself.
-    if (command_wtc(WtcAction::add, WtcCommand::TT, WtcProcess::BB, WtcProcess::BB,
-                    SystemGetBannerPid(), 0) != 0) {
-        wtc_write_error_log("support", __LINE__);
-        return 1;
-    }
-    return 0;
+    const _bann* b = db_bann_record();
+    return b ? queue_terminate(b->dbn_stream) : 1;
 }
 
 int command_list_queue_terminate_running() {
@@ -448,6 +463,31 @@ void check_chaining_terminate_no() {
 }
 void check_chaining_terminate_dontknow() {
     terminate_answer("check_chaining_terminate_dontknow", CL_BLOCK_DONTKNOW + CL_TERMIN);
+}
+
+int check_chaining_terminate_pbx(int row) {
+    if (row < 0 || row >= COMMAND_LIST_NONE_ROW) return 0;
+    command_list_context& c = command_list_current();
+    if (diagnostic_label_enabled("tgbanner"))
+        log_printf(3, 2, "", "check_chaining_terminate_pbx() %s command=%d", c.message, row);
+    return walk(command_list_operations()[row].code, [&]() -> int {
+        const _stst s = *db_start_record();
+        if (!CheckLogical(c.instance) || label_reply(s, c)) return 0;
+        char dir[sizeof s.dst_column_a], msg[sizeof s.dst_column_b];
+        string_copy_pad(dir, c.phone_directory, sizeof dir);
+        string_copy_pad(msg, c.phone_message, sizeof msg);
+        if (std::strncmp(s.dst_column_a, dir, sizeof dir) != 0 ||
+            std::strncmp(s.dst_column_b, msg, sizeof msg) != 0)
+            return terminate_running(s, c);
+        // The line names the message the exchange closed: that instance
+        // is terminated, with the variables of the instance whose list runs.
+        if (c.phone_instance <= 0 || db_bann_setcur(int(c.phone_instance)) <= 0) {
+            log_printf(3, 0, "", "check_chaining_terminate_pbx() record not found.");
+            return 0;
+        }
+        c.phone_result = db_bann_getcur();
+        return queue_terminate(c.instance) == 0 ? 1 : 0;
+    });
 }
 
 int check_if_displayed(long record) {

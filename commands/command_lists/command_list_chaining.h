@@ -29,6 +29,13 @@ int check_chaining_terminate_before_launch();
 void check_chaining_terminate_yes();
 void check_chaining_terminate_no();
 void check_chaining_terminate_dontknow();
+// The lines of the row's code for a message the telephone exchange closed
+// (the context's telephone pair and instance): a line naming that pair
+// terminates that instance ("TT" with the stream of the context's instance;
+// its record number becomes the telephone result), any other line the
+// launched instances of its target. A line the label reply handles is
+// passed over. The number of lines for which "TT" was queued.
+int check_chaining_terminate_pbx(int row);
 // 1 when a device of the node shows the message record in a slot or holds it
 // in its fifo.
 int check_if_displayed(long record);

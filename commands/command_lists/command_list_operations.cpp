@@ -220,6 +220,7 @@ bool command_list_is_change_text_device(const char* c) { return in_class(c, {CL_
 bool command_list_is_execute(const char* c) { return in_class(c, {CL_EXECUT}); }
 bool command_list_is_arithmetic(const char* c) { return in_class(c, {CL_ADDBTA, CL_SUBBFA, CL_MULBTA, CL_DIVBFA, CL_MODBTA}); }
 bool command_list_is_condition(const char* c) { return in_class(c, {CL_A_EQ_B, CL_A_NE_B, CL_A_LT_B, CL_A_GT_B, CL_A_LE_B, CL_A_GE_B}); }
+bool command_list_is_launch_not_active(const char* c) { return in_class(c, {CL_LCHNA}); }
 bool command_list_is_cancel(const char* c) { return in_class(c, {CL_CANCL}); }
 bool command_list_is_set_variable(const char* c) { return in_class(c, {CL_SETVAR}); }
 bool command_list_is_set_greeting(const char* c) { return in_class(c, {CL_SETVMG}); }
@@ -231,6 +232,7 @@ bool command_list_is_next(const char* c) { return in_class(c, {CL_NEXT}); }
 bool command_list_is_previous(const char* c) { return in_class(c, {CL_PREV}); }
 bool command_list_is_include(const char* c) { return in_class(c, {CL_ADDLIS}); }
 bool command_list_is_exclude(const char* c) { return in_class(c, {CL_REMLIS}); }
+bool command_list_is_save_button_history(const char* c) { return in_class(c, {CL_SAVEBH}); }
 // clang-format on
 
 // The transfer rows stand outside the blocks: its five rows 261 to 265.
@@ -241,14 +243,32 @@ bool command_list_is_transfer(const char* code) {
     return false;
 }
 
-#define TG_PAIR_TEST(name)                                                    \
-    bool command_list_pair_is_##name(const char* base, const char* trigger) { \
-        return pair_in_class(base, trigger, command_list_is_##name);          \
-    }
-TG_PAIR_TEST(forward)
-TG_PAIR_TEST(condition)
-TG_PAIR_TEST(transfer)
-#undef TG_PAIR_TEST
+// Each pair test finds the row of (base code, trigger code) and asks its class.
+// clang-format off
+bool command_list_pair_is_forward(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_forward); }
+bool command_list_pair_is_change_location(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_change_location); }
+bool command_list_pair_is_change_delivery(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_change_delivery); }
+bool command_list_pair_is_change_button(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_change_button); }
+bool command_list_pair_is_change_whiteboard(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_change_whiteboard); }
+bool command_list_pair_is_change_text_device(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_change_text_device); }
+bool command_list_pair_is_execute(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_execute); }
+bool command_list_pair_is_arithmetic(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_arithmetic); }
+bool command_list_pair_is_condition(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_condition); }
+bool command_list_pair_is_launch_not_active(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_launch_not_active); }
+bool command_list_pair_is_cancel(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_cancel); }
+bool command_list_pair_is_set_variable(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_set_variable); }
+bool command_list_pair_is_transfer(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_transfer); }
+bool command_list_pair_is_set_greeting(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_set_greeting); }
+bool command_list_pair_is_conference(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_conference); }
+bool command_list_pair_is_refresh(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_refresh); }
+bool command_list_pair_is_change_call_at(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_change_call_at); }
+bool command_list_pair_is_change_audio_group(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_change_audio_group); }
+bool command_list_pair_is_next(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_next); }
+bool command_list_pair_is_previous(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_previous); }
+bool command_list_pair_is_include(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_include); }
+bool command_list_pair_is_exclude(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_exclude); }
+bool command_list_pair_is_save_button_history(const char* b, const char* t) { return pair_in_class(b, t, command_list_is_save_button_history); }
+// clang-format on
 
 command_list_context& command_list_current() {
     return g_context;

@@ -106,6 +106,7 @@ bool command_list_is_change_text_device(const char* code);
 bool command_list_is_execute(const char* code);
 bool command_list_is_arithmetic(const char* code);
 bool command_list_is_condition(const char* code);
+bool command_list_is_launch_not_active(const char* code);
 bool command_list_is_cancel(const char* code);
 bool command_list_is_set_variable(const char* code);
 bool command_list_is_transfer(const char* code);
@@ -118,10 +119,31 @@ bool command_list_is_next(const char* code);
 bool command_list_is_previous(const char* code);
 bool command_list_is_include(const char* code);
 bool command_list_is_exclude(const char* code);
+bool command_list_is_save_button_history(const char* code);
 
 bool command_list_pair_is_forward(const char* base, const char* trigger);
+bool command_list_pair_is_change_location(const char* base, const char* trigger);
+bool command_list_pair_is_change_delivery(const char* base, const char* trigger);
+bool command_list_pair_is_change_button(const char* base, const char* trigger);
+bool command_list_pair_is_change_whiteboard(const char* base, const char* trigger);
+bool command_list_pair_is_change_text_device(const char* base, const char* trigger);
+bool command_list_pair_is_execute(const char* base, const char* trigger);
+bool command_list_pair_is_arithmetic(const char* base, const char* trigger);
 bool command_list_pair_is_condition(const char* base, const char* trigger);
+bool command_list_pair_is_launch_not_active(const char* base, const char* trigger);
+bool command_list_pair_is_cancel(const char* base, const char* trigger);
+bool command_list_pair_is_set_variable(const char* base, const char* trigger);
 bool command_list_pair_is_transfer(const char* base, const char* trigger);
+bool command_list_pair_is_set_greeting(const char* base, const char* trigger);
+bool command_list_pair_is_conference(const char* base, const char* trigger);
+bool command_list_pair_is_refresh(const char* base, const char* trigger);
+bool command_list_pair_is_change_call_at(const char* base, const char* trigger);
+bool command_list_pair_is_change_audio_group(const char* base, const char* trigger);
+bool command_list_pair_is_next(const char* base, const char* trigger);
+bool command_list_pair_is_previous(const char* base, const char* trigger);
+bool command_list_pair_is_include(const char* base, const char* trigger);
+bool command_list_pair_is_exclude(const char* base, const char* trigger);
+bool command_list_pair_is_save_button_history(const char* base, const char* trigger);
 
 // The values a caller fills before it runs the executor or a chaining step.
 struct command_list_context {

@@ -173,6 +173,15 @@ void BannerUpdateLumicasterShowing(long record) {
     }
 }
 
+int banner_is_chat_message() {
+    const _bann* b = db_bann_record();
+    const int compared = b ? std::strncmp(b->dbn_pin, "QRVCHAT   ", 10) : 1;
+    if (compared != 0) return compared;
+    BannerStampStopChangeTime();
+    BannerWriteDeviceStateChange();
+    return 0;
+}
+
 void BannerNotifyUserListOwners() {
     _bann* b = db_bann_record();
     if (!b || !flag_is_yes(b->dbn_user_list_option)) return;
@@ -370,6 +379,10 @@ void BannerMarkAsActive() {
         log_printf(3, 3, "", "---> BannerMarkAsActive() WRITE ERROR %d dir=%s msg=%s", r,
                    field_text(b->dbn_directory, 31, kCutWhite).c_str(),
                    field_text(b->dbn_name, 31, kCutWhite).c_str());
+}
+
+long BannerNowPlusSeconds(long seconds) {
+    return banner_current_time() + seconds;
 }
 
 void loop_steps_reset() {

@@ -3,12 +3,20 @@
 // notices, the priorities print ("SB"), the door-controller (ADC) exports,
 // the follow-ups of hardware changes (BACnet, Alcatraz, watched extensions,
 // Sonitor), the escalation notes ("ef") and a few one-line helpers.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock.
 #pragma once
 
 #include <string>
 
 struct _hardware;
 
+// A message to "QRVCHAT" stamps the stop-change time and writes the
+// device-state summary: 0; for any other recipient the (nonzero) comparison
+// result.
+int banner_is_chat_message();
 // Devices of the Lumicaster kinds that show the record in a slot are shown again.
 void BannerUpdateLumicasterShowing(long record);
 // For a message with the user-list option: "br" to the banner program for the
@@ -47,6 +55,8 @@ struct EscalationTexts {
 };
 // Marks the current message active and rewrites it.
 void BannerMarkAsActive();
+// Now (the engine's dtsec clock) plus the seconds.
+long BannerNowPlusSeconds(long seconds);
 
 // Forget what was read once (tests).
 void loop_steps_reset();

@@ -399,6 +399,19 @@ void BannerRunGeneralSchedules(int mode, const char* day, long time_key) {
     db_gsch_setkey(0);
 }
 
+void tgbanner_daily_shutoff_report(long date_record, const char* label) {
+    const _date* d = db_date_record();
+    if (!d || date_record <= 0 || db_date_setcur(int(date_record)) <= 0) return;
+    char day[32] = "", start_date[32] = "", start_time[32] = "", end_date[32] = "",
+         end_time[32] = "";
+    const std::string start = field_text(d->ddt_start_dtsec, kCutNone);
+    const std::string end = field_text(d->ddt_end_dtsec, kCutNone);
+    datetime_from_dtsec("DD-SSS-YY", "HH:MM am", day, start_date, start_time, start.c_str());
+    datetime_from_dtsec("DD-SSS-YY", "HH:MM am", day, end_date, end_time, end.c_str());
+    log_printf(3, 5, "", "tgbanner_daily_shutoff_report() '%s' start='%s %s' end='%s %s'",
+               label ? label : "", start_date, start_time, end_date, end_time);
+}
+
 void BannerCheckDeviceUpdateTimes() {
     const long now = banner_current_time();
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)

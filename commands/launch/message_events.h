@@ -3,6 +3,10 @@
 // runs its due commands (launches and person changes), the check of device
 // update times, and the two node-control commands "sm" (stop a node's
 // monitor) and "FU" (force a node's software update).
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock.
 #pragma once
 
 // The "B" normal-stop event of the current message; 1, or 0 when a message
@@ -18,6 +22,9 @@ void check_general_schedule();
 void general_schedule_reset();
 // Runs the schedules of the time key (mode 1 also of the day text).
 void BannerRunGeneralSchedules(int mode, const char* day, long time_key);
+// Logs the start and end of the shut-off date record ("DD-SSS-YY" and
+// "HH:MM am") with the label; nothing when the record does not exist.
+void tgbanner_daily_shutoff_report(long date_record, const char* label);
 // Devices whose next-update time has passed are shown again.
 void BannerCheckDeviceUpdateTimes();
 // Handlers of the work-queue commands "sm" and "FU" (the record is current).

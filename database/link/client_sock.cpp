@@ -220,6 +220,11 @@ CClientSock& ClientSockInstance() {
     return sock;
 }
 
+int ClientSockCreateNotifyWindow() {
+    ClientSockInstance();
+    return 0;
+}
+
 void ClientSockLastServer(char* server, int size, int* port) {
     if (server && size > 0) string_copy_max(server, last_server, size);
     if (port) *port = last_port;
@@ -358,6 +363,10 @@ int ClientSockRecv(int, char* buffer, int size, int n) {
     log_printf(3, 0, "", "_tio_read timeout");
     note_failure(ClientSockFailure::read_timeout);
     return -1;
+}
+
+int ClientSockWaitWritable(int n) {
+    return wait_for_link_event(1, int64_t(n) * 2000);
 }
 
 int ClientSockWaitReadable(int n) {

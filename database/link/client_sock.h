@@ -22,6 +22,11 @@ class CClientSock {
 // The process's client socket.
 CClientSock& ClientSockInstance();
 
+// The main dialog's start-up step that readies the socket's notifications
+// (GUI thread, once, before the banner thread exists): here the waits of the
+// banner thread produce them from the descriptor (client_sock.cpp), so there
+// is no notification window to create. Builds the socket object; 0.
+int ClientSockCreateNotifyWindow();
 // Parses "-server_ip", "-port", "-send_data_timeout", "-recv_data_timeout",
 // connects, waits for the connection and a writable socket and records the
 // local address. The socket handle, -1 when there is no connection.
@@ -32,7 +37,8 @@ int ClientSockSend(int socket, const char* data, int length);
 // One receive: bytes (>0); 0 when the read event came after an empty receive;
 // -1 on error, on a closed peer or after n 2-second waits without data.
 int ClientSockRecv(int socket, char* buffer, int size, int n);
-// 1 when the socket became readable within n 2-second steps, else 0.
+// 1 when the socket became writable (readable) within n 2-second steps, else 0.
+int ClientSockWaitWritable(int n);
 int ClientSockWaitReadable(int n);
 // As ClientSockWaitReadable, for a caller that reads at once: a readable
 // socket ends the wait without looking whether it holds bytes or the peer's

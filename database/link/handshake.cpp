@@ -312,6 +312,10 @@ int talvik_server_recv_first_packet(char* text, int size, int* transfer_mode, ch
     return update > 0 || !string_has_text(name, sizeof name) ? -1 : 0;
 }
 
+int talvik_server_send_sync(const char* node_name) {
+    return talvik_server_send_sync_timeouts(node_name, talvik_send_timeout, talvik_recv_timeout);
+}
+
 int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, int recv_timeout) {
     char text[500];
     std::snprintf(text, sizeof text, "SYNC USENODENAME=%s SENDDATATIMEOUT=%d VECTOREDTIMEOUT=%d ",
@@ -385,4 +389,15 @@ int system_get_name(char* output, int output_size, char* full_name, int full_siz
     if (diagnostic_label_enabled("function_return"))
         log_printf(4, 0, "system_get_name()", "%d", result);
     return result;
+}
+
+int system_server_timezone_code() {
+    char text[101];
+    const int n =
+        read_small_file(platform::rooted("/home/tollgar/bin/.server.timezone"), text, sizeof text);
+    if (n <= 0) return 0;
+    if (std::strstr(text, " PDT ") || std::strstr(text, " PST ")) return 8;
+    if (std::strstr(text, " CDT ")) return 5;
+    if (std::strstr(text, " MDT ")) return 6;
+    return 1;
 }

@@ -45,8 +45,10 @@ int talvik_server_send_first_packet_marked(const char* version, long pid, long w
 bool talvik_server_https_marked();
 int talvik_server_recv_first_packet(char* text, int size, int* transfer_mode, char* node_name,
                                     char* node_ip, char* user_name);
-// Sends the sync packet to the node, with the session's own time-outs (a
-// server with several sessions).
+// Sends the sync packet to the node with the link's time-outs (the
+// process's send and receive time-outs); the result of tio_send_packet.
+int talvik_server_send_sync(const char* node_name);
+// The same with time-outs of the session's own (a server with several sessions).
 int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, int recv_timeout);
 // In place of the sync packet, for a node the server does not know:
 // "REFUSED UNKNOWNNODE=<name> ". A client that does not know this packet
@@ -64,6 +66,10 @@ int system_get_name(char* output, int output_size, char* full_name, int full_siz
 int system_host_name(char* output, int output_size, char* full_name, int full_size, int pad);
 // The local address of the link's socket, as text.
 void system_get_local_ip(int ignored1, int ignored2, char* output);
+// The server's time zone code from "/home/tollgar/bin/.server.timezone":
+// " PDT " or " PST " 8, " CDT " 5, " MDT " 6, any other text 1, a missing or
+// empty file 0.
+int system_server_timezone_code();
 
 // The software version of this client.
 inline constexpr const char* kTalvikSoftwareVersion = "05.00.32";

@@ -2,7 +2,6 @@
 #include "database/link/packet.h"
 
 #include <sys/ioctl.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "database/link/link_state.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
+#include "foundation/banner_waits.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
 
@@ -449,4 +449,30 @@ int tio_next_byte() {
     }
     unsigned char byte = 0;
     return _tio_read(&byte) < 0 ? -1 : byte;
+}
+
+// A wait of the thread that runs the link: it takes the thread's stop with it
+// (banner_waits.h), and poll serves any descriptor number, where select would
+// write past its set for one above FD_SETSIZE.
+int tio_wait_for_input(int handle, int seconds) {
+    if (handle < 0) return -1;
+    const int64_t limit = seconds < 0 ? platform::kWaitForever : int64_t(seconds) * 1000;
+    const int r = banner_wait_ready(handle, platform::WaitOn::readable, limit);
+    if (r == kWaitStopped) return -1;
+    if (r < 0) {
+        log_printf(3, 3, "", "tio_wait_for_input() select error %d return was %d timeout=%d.",
+                   errno, r, seconds);
+        return r;
+    }
+    if (r > 0) {
+        int waiting = 0;
+        if (ioctl(handle, FIONREAD, &waiting) == 0 && waiting == 0) {
+            log_printf(3, 3, "",
+                       "tio_wait_for_input() detected error %d return was %d timeout=%d (perhaps "
+                       "peer closed socket).",
+                       errno, r, seconds);
+            return -1;
+        }
+    }
+    return r;
 }

@@ -32,6 +32,11 @@ void tio_clear_link_failed();
 void tio_reader_reset();
 int tio_link_failed();
 int port_bytes_ready(_hardware* device, int handle);
+// Waits for the handle to become readable, at most the seconds (negative: no
+// limit), taking the thread's stop with it. 1 readable, 0 the time passed,
+// -1 for a negative handle, a failed wait, a stop or a socket reported
+// readable with no byte waiting (the peer closed it).
+int tio_wait_for_input(int handle, int seconds);
 // The socket-debug switch (TG_WINDOWS_SOCKET_DEBUG).
 int tio_socket_debug_enabled();
 // The current head's PID and WPID texts; 0 when there is no head.

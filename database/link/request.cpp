@@ -444,6 +444,17 @@ int db_cached_pos(int) {
     return 0;
 }
 
+int talvik_read_timeout_config() {
+    // A missing key keeps the value in force; a number too large for an int
+    // is taken as the largest (config_get_int), never wrapped.
+    talvik_send_timeout = config_get_int(nullptr, "TCP_SEND_DATA_TIMEOUT", talvik_send_timeout);
+    talvik_recv_timeout = config_get_int(nullptr, "TCP_RECV_DATA_TIMEOUT", talvik_recv_timeout);
+    const int before = talvik_recv_timeout;
+    talvik_send_timeout = std::max(talvik_send_timeout, 60);
+    talvik_recv_timeout = std::max(talvik_recv_timeout, 120);
+    return before;
+}
+
 // ---- codecs of the binary and compressed modes ----
 
 void tio_binary_header(char out[34], int database, int command, long record_number, int key) {

@@ -48,6 +48,10 @@ int talvik_get_head();
 // connect; only the owner can).
 void tio_link_owner_set(bool connected);
 void talvik_free_head_and_close();
+// The send and receive time-outs from the keys TCP_SEND_DATA_TIMEOUT and
+// TCP_RECV_DATA_TIMEOUT (a missing key keeps the current value), raised to
+// at least 60 and 120; the receive time-out as read, before the raise.
+int talvik_read_timeout_config();
 // A text message from the records given (the server side answers from its
 // own records): head, record keys, " return=" and " db_currency=".
 int tio_send_text_message(const TioTextRecords& records, long result, long currency);

@@ -152,7 +152,7 @@ static_assert(int(WtcProcess::NH) + 1 == WTC_PROCESS_COUNT);
 // their meaning.
 // clang-format off
 enum class WtcCommand : int {
-    TA = 0,  // a request for the node engine (nothing here sends one)
+    TA = 0,  // sent to the node engine by banner_send_ta_request
     PS = 1, SS = 2, CW = 3, WR = 4, CP = 5, CT = 6, AC = 7, BC = 8, NP = 9, DP = 10, UP = 11,
     NR = 12, DR = 13, UR = 14, ND = 15, DD = 16, UD = 17, BD = 18, BU = 19, BN = 20, RD = 21,
     RU = 22, RN = 23, BE = 24, BP = 25, OT = 26, GC = 27, FS = 28, HA = 29, PL = 30, PC = 31,

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/system_switches.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "drivers/signs/sign_driver_support.h"
@@ -43,6 +44,7 @@
 namespace {
 
 constexpr const char* kDumpMarker = "/etc/tollgar/use_button_dump_alarm_text";
+constexpr const char* kMainLogMarker = "/etc/tollgar/tgbanner_echostream_log_main_process";
 // The EN6080's log-in when the device record names none: a setting whose
 // default is the receiver's factory log-in. Never logged.
 constexpr const char* kDefaultLoginKey = "ECHOSTREAM_DEFAULT_LOGIN";
@@ -50,6 +52,7 @@ constexpr const char* kDefaultLogin = "Kovel:Tarbu";
 
 int g_checksum = -1;
 int g_dump = -1;
+int g_no_main_log = -1;
 
 struct DuplicateSlot {
     long k1 = 0, k2 = 0, k3 = 0;
@@ -226,8 +229,13 @@ void InovonicsDumpAlarmText(const unsigned char* packet, int available) {
                hex.c_str());
 }
 
+int InovonicsNoMainProcessLog() {
+    if (g_no_main_log < 0) g_no_main_log = file_exists(kMainLogMarker) ? 0 : 1;
+    return g_no_main_log;
+}
+
 void inovonics_reset() {
-    g_checksum = g_dump = -1;
+    g_checksum = g_dump = g_no_main_log = -1;
     g_duplicates = {};
 }
 
@@ -561,6 +569,15 @@ int InovonicsCheckAlive(_hardware* device) {
     }
     if (device->kind == kinds::echostream_en6080) return 1;
     if (device->kind != kinds::fa403_receiver || device->port_handle < 0) return 0;
+    // The port layer's read alarm stands at 20 s for the check-in's exchange
+    // and back at 0 on every way out, the stop that ends the thread in a wait
+    // included.
+    struct ReadAlarm {
+        ReadAlarm() { port_set_alarm(20); }
+        ~ReadAlarm() { port_set_alarm(0); }
+        ReadAlarm(const ReadAlarm&) = delete;
+        ReadAlarm& operator=(const ReadAlarm&) = delete;
+    } alarm;
     const std::string code = kind_code(device);
     char waiting[101] = {};
     const int flushed = HardwareWaitUpTo(device->port_handle, waiting, 100, 0, 1);

@@ -40,5 +40,8 @@ void InovonicsDumpAlarmText(const unsigned char* packet, int available);
 // devices (at most 64). A port that signals data but holds none is closed and
 // opened again. True when at least one port was waited on.
 bool InovonicsVectoredWait(int seconds);
+// 1 when the marker file "/etc/tollgar/tgbanner_echostream_log_main_process"
+// does not exist, else 0; decided at the first call (inovonics_reset asks again).
+int InovonicsNoMainProcessLog();
 // Tests: read the options and markers again; empty the duplicate table.
 void inovonics_reset();

@@ -380,6 +380,10 @@ int HardwareEACAPFile(int mode) {
     return shared_text_file(mode, "EACAP", HardwareIsEACAP);
 }
 
+int HardwareRapidResponseFile(int mode) {
+    return shared_text_file(mode, "RapidResponse", HardwareIsRapidResponse);
+}
+
 int HardwareLastUsed(const char* pin, const char* device_id, const char* directory,
                      const char* message, const char* text, int mode, char* buffer, int size) {
     const char* base = "/home/tollgar/record/last_used/";
@@ -517,6 +521,12 @@ int report_file(int mode, const char* suffix, char* text, int size) {
 
 int HardwareReportPassFail(int mode, char* text, int size) {
     return report_file(mode, "pass_fail", text, size);
+}
+int HardwareReportBarcode(int mode, char* text, int size) {
+    return report_file(mode, "barcode", text, size);
+}
+int HardwareReportNote(int mode, char* text, int size) {
+    return report_file(mode, "note", text, size);
 }
 
 int HardwareTOAConfigFile() {

@@ -74,6 +74,7 @@ int HardwareTemperatureHumidity(int mode, char* temperature, int unused, char* h
 // modes 0 and 2 write hardware_shared_text, 3 removes, 8 reads it back (1;
 // 0 with the text empty when the file cannot be read).
 int HardwareEACAPFile(int mode);
+int HardwareRapidResponseFile(int mode);
 // last_used/HW..., USER..., MESSAGE...: mode 0 writes text to each file whose
 // key is given and not blank; any other mode reads them in the order HW,
 // USER, MESSAGE into buffer, a later one replacing an earlier. 0.
@@ -100,6 +101,8 @@ int HardwareDeviceTestingCurrentTest(int mode, char* buffer, int size);
 // of the current test (at most 19 characters) and the current record: mode 1
 // reads into text (trailing white space removed), else writes it.
 int HardwareReportPassFail(int mode, char* text, int size);
+int HardwareReportBarcode(int mode, char* text, int size);
+int HardwareReportNote(int mode, char* text, int size);
 // /etc/tollgar/toa.<e-page trimmed>.txt with the record's note, for kind
 // "TOA N8000 " with an e-page text.
 int HardwareTOAConfigFile();

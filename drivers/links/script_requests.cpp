@@ -235,6 +235,12 @@ void HardwareMultifactorCode(char (&code)[7]) {
     code[6] = '\0';
 }
 
+void HardwareRequestDeviceReferenceList() {
+    const std::string line = std::string(kFunctionsProgram) + " " + TimeShareGetCompanyOption() +
+                             " -device_reference_list &";
+    queue_sc(line, 0, acting_user.pin);
+}
+
 void HardwareRequestIdCardImport() {
     queue_sc(std::string(kFunctionsProgram) + " -identicard &", 0);
 }
@@ -353,6 +359,21 @@ int HardwareRequestWithReply(const char* text, int letter, const char* pin, cons
     if (failed) wtc_write_error_log("db_hardw", __LINE__);
     SystemWakeBanner();
     return wait_answer(WtcCommand::mo, 200, "HardwareRequestWithReply") ? 1 : 0;
+}
+
+int HardwareCheckRemoveExtension(const char* kind_code, const char* device_id,
+                                 const char* extension) {
+    if (!kind_code || !(HardwareIsANDIPSpeakerSign(kind_code) || HardwareIsIPSpeaker(kind_code)))
+        return 0;
+    const char* id = device_id ? device_id : "";
+    if (ListFindExtension(extension ? extension : "") <= 0) return 0;
+    log_printf(3, 0, "", "HardwareCheckRemoveExtension() for deviceid='%s' and extension=%s", id,
+               extension);
+    db_list_delete();
+    db_signs_delete_device(id, nullptr, nullptr);
+    if (ListFindSignGroup(id) > 0) db_list_delete();
+    if (ListFindAudioGroup(id) > 0) db_list_delete();
+    return 1;
 }
 
 int default_rules_kind(const char* code) {

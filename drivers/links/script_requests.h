@@ -10,6 +10,9 @@
 // buffers without a lock.
 #pragma once
 
+// Queues the functions program's export of the device reference list, for
+// the acting user of the message module.
+void HardwareRequestDeviceReferenceList();
 void HardwareRequestIdCardImport();
 // Writes the code file and queues the script that delivers it to the
 // current user (staff record buffer).
@@ -21,6 +24,12 @@ void HardwareMobileDeleteFromDatabase();
 // answer came within the answer wait; 1 after the answer arrived.
 int HardwareRequestWithReply(const char* text, int letter, const char* pin, const char* data,
                              const char* table, const char* sequence);
+// For an AND IP speaker sign or an IP speaker (kind code, 10 characters)
+// whose extension is listed: removes the extension's list entry, the
+// device's sign memberships and its sign-group and audio-group lists named
+// by the device id. 1 when removed, else 0.
+int HardwareCheckRemoveExtension(const char* kind_code, const char* device_id,
+                                 const char* extension);
 // Default messages and rules of the current hardware record's kind; the last
 // rule add's result, or non-zero when the device has rules or the kind none.
 int HardwareCreateDefaultInputRules();

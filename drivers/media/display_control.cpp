@@ -462,6 +462,7 @@ void EpsonSetDebug() { g_debug[kEpson] = 1; }
 void PrometheanSetDebug() { g_debug[kPromethean] = 1; }
 void PelcoSetDebug() { g_debug[kPelco] = 1; }
 void AVerSetDebug() { g_debug[kAVer] = 1; }
+void PlanarSetDebug() { g_debug[kPlanar] = 1; }
 
 int EpsonSendCommand(const char* c, char* r, int s) { return send_text(kEpsonRow, c, r, s); }
 int PelcoSendCommand(const char* c, char* r, int s) { return send_text(kPelcoRow, c, r, s); }

@@ -105,6 +105,8 @@ void EpsonSetDebug();
 void PrometheanSetDebug();
 void PelcoSetDebug();
 void AVerSetDebug();
+// Sets the Planar switch; no Planar sender reads it (Planar has none).
+void PlanarSetDebug();
 
 namespace display {
 

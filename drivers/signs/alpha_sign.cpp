@@ -629,6 +629,8 @@ constexpr SignFamily adaptive_row(int (*is)(int), decltype(SignFamily::show) sho
                       .serial_mode = kSerial7E2,
                       .monitored = true,
                       .texts_alone = true,
+                      .system_alert = kSignSystemAlert,
+                      .trouble_end = signdriver::trouble_by_write,
                       .text = text,
                       .set_clock = adaptive_sign_set_clock,
                       .run_sequence = adaptive_sign_run_sequence,
@@ -670,6 +672,8 @@ constexpr SignFamily betabrite_sign_family =
 constexpr SignFamily alpha_clock_family{.is = is_alpha_clock,
                                         .show = adaptive_through_node,
                                         .serial_mode = kSerial7E2,
+                                        .system_alert = kSignSystemAlert,
+                                        .trouble_end = signdriver::trouble_by_write,
                                         .set_clock = alpha_clock_set_clock,
                                         .write_frame = adaptive_sign_write_frame};
 

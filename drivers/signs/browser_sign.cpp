@@ -562,6 +562,14 @@ int BrowserSignFormatMessage(_hardware*, const char* text, int, int flags, char*
     return 1;
 }
 
+int BrowserSignPrepareMedia() {
+    return 0;
+}
+void BrowserSignCreateMenuPage(_hardware*, const char*, int) {}
+int BrowserSignNoOp() {
+    return 0;
+}
+
 void browser_sign_reset() {
     g_redirect = 0;
     initial_texts();

@@ -86,6 +86,12 @@ void BrowserSignCreateScreenTemplate(_hardware* device, const char* server, int 
 // and a sequence-only delivery (flag 8) give 0: nothing is sent.
 int BrowserSignFormatMessage(_hardware* device, const char* text, int sequence, int flags,
                              char* output, char* field);
+// Hooks kept empty on this client: the media step before a media player's
+// command (0: nothing prepared), the menu page of a browser sign (nothing
+// written), and one that nothing calls (0).
+int BrowserSignPrepareMedia();
+void BrowserSignCreateMenuPage(_hardware* device, const char* text, int size);
+int BrowserSignNoOp();
 
 // Escaping for each place in a page.
 std::string html_escape(const std::string& text);       // element text and quoted attributes

@@ -12,6 +12,7 @@
 #include "drivers/signs/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
+#include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
@@ -29,6 +30,9 @@ std::set<long> g_color_cell_started;
 char g_color_cell_text[SIGN_TEXT_SIZE + 1];
 
 constexpr char TAB = 0x09, SO = 0x0E;
+// The sign takes one byte at a time: each waits this long after the one
+// before it.
+constexpr int kByteGapMs = 200;
 
 // The encoding of the neutral sign text (sign_text_items.h) into this
 // family's buffers.
@@ -103,17 +107,27 @@ void color_cell_item(const SignTextItem& it, char* buffer) {
     }
 }
 
-// One byte of a text on the sign's line: false when the line did not take
-// it, the port then closed for the port walk to open again, as every sign's
-// writer does (the sign is shown its text again then). The two pause codes
-// are no bytes of the line: they wait as the byte writer of the ports does.
+// One byte of a text on the sign's line, kByteGapMs after the one before
+// it: false when the line did not take it, the port then closed for the
+// port walk to open again, as every sign's writer does (the sign is shown
+// its text again then). The two pause codes are no bytes of the line: they
+// wait as the byte writer of the ports does, after the gap.
 bool write_byte(_hardware* device, unsigned char byte) {
     if (byte == 0xFD || byte == 0xFE) {
+        device_wait(device, 0);
         send_com(device, byte);
         return true;
     }
     const char c = char(byte);
-    return signdriver::port_write(device, &c, 1, signdriver::WriteFailure::close_port);
+    if (!signdriver::port_write(device, &c, 1, signdriver::WriteFailure::close_port)) return false;
+    device_set_wait(device, 1, kByteGapMs);
+    return true;
+}
+
+// A Color Cell text for the node that owns the sign, which writes it on the
+// sign's line (color_cell_sign_record).
+void to_owner(_hardware* device, const char* text, int slot, int flags) {
+    engine_services().send_to_banner_node(device, text, slot, flags);
 }
 
 }  // namespace
@@ -141,8 +155,10 @@ void send_to_banc_device(_hardware* device) {
     }
 }
 
-void color_cell_sign_show(_hardware* device, int, int, int) {
-    sign_writers().send_to_banc(device);
+void color_cell_sign_show(_hardware* device, int slot, int flags, int) {
+    // Through the owning node as every sign's message goes: one the node
+    // never got is owed to its slot.
+    signdelivery::forward_to_owner(device, g_color_cell_text, slot, flags);
 }
 
 void color_cell_sign_record(_hardware* device, const SignRecordText& record) {
@@ -160,7 +176,8 @@ void color_cell_sign_clear(_hardware* device, const SignClear& clear) {
         const char text[] = {0x09, '0', 0x0E, '.', '.', '.', 0x04, '0', 0x0D, 0};
         sign_text_set(g_color_cell_text, text);
     }
-    sign_writers().send_to_banc(device);
+    to_owner(device, g_color_cell_text, 0,
+             clear.step == kClearDefaultMessage ? kDeliverClear : kDeliverCommand);
 }
 
 void color_cell_sign_encode(const SignTextItems& items) {
@@ -180,8 +197,10 @@ std::string color_cell_sign_sequence_text(const _hardware*, std::span<const int>
     return "\x04" + numbers + "\r";
 }
 
+// The sign runs the texts its sequence names: EOT, their numbers, CR (the
+// family's sequence text), after the text of a message.
 void color_cell_sign_run_sequence(_hardware* device, const char* sequence) {
-    if (sequence[0]) sign_writers().send_to_banc(device);
+    if (sequence[0]) to_owner(device, sequence, -1, kDeliverSequence);
 }
 
 // --- The row ------------------------------------------------------------------
@@ -192,5 +211,10 @@ constexpr SignFamily color_cell_sign_family{.is = TypeIsColorCell,
                                             .clear_steps = kColorCellClearSteps,
                                             .clear = color_cell_sign_clear,
                                             .encode = color_cell_sign_encode,
+                                            .system_alert = kSignSystemAlert,
+                                            .trouble_end = signdriver::trouble_by_write,
                                             .run_sequence = color_cell_sign_run_sequence,
-                                            .sequence_text = color_cell_sign_sequence_text};
+                                            .sequence_text = color_cell_sign_sequence_text,
+                                            // Each text it is sent but a run is
+                                            // followed by its run sequence.
+                                            .queued_update = text_sign_queued_update};

@@ -376,6 +376,7 @@ constexpr SignFamily rcd_sign_family = [] {
     row.speed = 38400;
     row.serial_mode = kSerial8N2;
     row.texts_alone = true;
+    row.trouble_end = signdriver::trouble_by_write;
     return row;
 }();
 
@@ -384,5 +385,6 @@ constexpr SignFamily daktronics_sign_family = [] {
     row.by_record_kind = daktronics_sign_record;
     row.speed = 19200;
     row.serial_mode = kSerial8N1;
+    row.trouble_end = signdriver::trouble_by_write;
     return row;
 }();

@@ -364,5 +364,7 @@ constexpr SignFamily hx_sign_family = [] {
     row.keeps_lines = true;
     row.monitored = true;
     row.texts_alone = true;
+    // It answers every frame: send_data_to_hx clears its trouble.
+    row.trouble_end = signdriver::trouble_by_answer;
     return row;
 }();

@@ -23,4 +23,5 @@ void line_printer_record(_hardware* device, const SignRecordText& record) {
 constexpr SignFamily line_printer_family{.is = TypeIsLinePrinter,
                                          .show = adaptive_through_node,
                                          .by_record_kind = line_printer_record,
-                                         .monitored = true};
+                                         .monitored = true,
+                                         .system_alert = kLinePrinterSystemAlert};

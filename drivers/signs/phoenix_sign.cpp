@@ -445,6 +445,8 @@ constexpr SignFamily phoenix_row(int (*is)(int), decltype(SignFamily::show) show
                       // A character is two bytes (attribute and code): a
                       // line of the usual size would hold 255 of them.
                       .line_size = kTextMax + 1,
+                      .system_alert = kSignSystemAlert,
+                      .trouble_end = signdriver::trouble_by_write,
                       .text = text,
                       .set_clock = phoenix_sign_set_clock,
                       .run_sequence = phoenix_sign_run_sequence,

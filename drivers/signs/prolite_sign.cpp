@@ -561,6 +561,17 @@ int prolite_sign_test_message(_hardware* device) {
     return markup_sign_test_message(device, sign_writers().send_to_prolite);
 }
 
+namespace {
+
+// A verifying sign with an address answers each frame (send_data_to_prolite
+// clears its trouble then); the others answer nothing.
+TroubleEnd prolite_sign_trouble_end(const _hardware* device) {
+    return (device->verify & 0x01) && device->device_address > 0 ? TroubleEnd::by_answer
+                                                                 : TroubleEnd::by_write;
+}
+
+}  // namespace
+
 // --- The row ------------------------------------------------------------------
 
 constexpr SignFamily prolite_sign_family = [] {
@@ -582,5 +593,6 @@ constexpr SignFamily prolite_sign_family = [] {
     row.queued_text = prolite_sign_queued_text;
     row.own_picture = true;
     row.load_settings = prolite_sign_load_settings;
+    row.trouble_end = prolite_sign_trouble_end;
     return row;
 }();

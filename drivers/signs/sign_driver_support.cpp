@@ -77,8 +77,11 @@ bool port_write(_hardware* device, const char* bytes, int length, WriteFailure f
                 const char* what) {
     // The line's pacing: the wait the write before set.
     device_wait(device, 0);
-    if (SendDataToPort(device, device->port_handle, device->port_number, bytes, length, 0) >= 0)
+    if (SendDataToPort(device, device->port_handle, device->port_number, bytes, length, 0) >= 0) {
+        // A sign that answers nothing is there when its line took a write.
+        if (HardwareTroubleEnd(device) == TroubleEnd::by_write) HardwareClearSystemAlert(device);
         return true;
+    }
     log_printf(3, 1, "", "SendDataToPort() %s %s", what, HardwareErrnoText(device));
     if (failure != WriteFailure::logged) port_failed(device, failure == WriteFailure::line_down);
     return false;
@@ -87,6 +90,18 @@ bool port_write(_hardware* device, const char* bytes, int length, WriteFailure f
 bool port_write(_hardware* device, const std::string& bytes, WriteFailure failure,
                 const char* what) {
     return port_write(device, bytes.data(), int(bytes.size()), failure, what);
+}
+
+TroubleEnd trouble_by_write(const _hardware*) {
+    return TroubleEnd::by_write;
+}
+
+TroubleEnd trouble_by_answer(const _hardware*) {
+    return TroubleEnd::by_answer;
+}
+
+TroubleEnd trouble_by_answer_when_verified(const _hardware* device) {
+    return device->verify & 0x01 ? TroubleEnd::by_answer : TroubleEnd::by_write;
 }
 
 void drop_waiting_answers(_hardware* device) {

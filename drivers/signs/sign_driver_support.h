@@ -71,11 +71,20 @@ enum class WriteFailure { logged, close_port, line_down };
 // (device_wait: the time the last write set with device_set_wait), so no
 // family can outrun its line by forgetting the wait. True when the bytes
 // went; a failure logs "SendDataToPort() <what> <port> errno=N" once and
-// does what `failure` says.
+// does what `failure` says. Bytes that went take a sign whose family ends
+// its trouble by a write out of trouble (HardwareTroubleEnd).
 bool port_write(_hardware* device, const char* bytes, int length, WriteFailure failure,
                 const char* what = "report error");
 bool port_write(_hardware* device, const std::string& bytes, WriteFailure failure,
                 const char* what = "report error");
+// What takes a sign out of trouble (SignFamily::trouble_end): a write its
+// line took whole (port_write clears its alert then), or its answer, which
+// its driver reads and clears the alert on; a sign that answers only while
+// it takes part in the sign checks (dhc_verify) is taken out by a write
+// otherwise.
+TroubleEnd trouble_by_write(const _hardware* device);
+TroubleEnd trouble_by_answer(const _hardware* device);
+TroubleEnd trouble_by_answer_when_verified(const _hardware* device);
 // Drops what waits on a sign's line before a delivery of a sign that answers
 // its frames (HX, a verifying Prolite sign): the answers to earlier frames
 // that nobody read (the clock, a reset, the frames of other report modes,
@@ -187,6 +196,7 @@ constexpr SignFamily text_sign_row(int (*is)(int kind)) {
     row.sequence_text = text_sign_sequence_text;
     row.soft_reset = text_sign_soft_reset;
     row.sound = text_sign_sound;
+    row.system_alert = kSignSystemAlert;
     return row;
 }
 // The queued_update steps (SignFamily): a text sign's slots follow every

@@ -265,6 +265,7 @@ void send_to_sunrise_device(_hardware* device, const char* text, int slot, int f
             signdriver::port_failed(device, false);
             return;
         }
+        HardwareClearSystemAlert(device);
     }
     device_set_wait(device, int(frame.size()), 5000);
     signdriver::trace_return(kName, 0);
@@ -297,5 +298,7 @@ constexpr SignFamily sunrise_sign_family = [] {
     // together, and a clock frame is followed by the slots again.
     row.update_delay = 10;
     row.clock_updates = true;
+    // A verifying sign answers each program, which clears its trouble.
+    row.trouble_end = signdriver::trouble_by_answer_when_verified;
     return row;
 }();

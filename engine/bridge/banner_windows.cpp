@@ -4,10 +4,13 @@
 #include "engine/bridge/banner_windows.h"
 
 #include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "foundation/log.h"
@@ -38,7 +41,47 @@ std::string executable_name(const std::string& pid) {
     return name;
 }
 
+// The desktop's opener of files and addresses.
+constexpr const char* kOpenProgram = "/usr/bin/xdg-open";
+
+bool starts_nocase(const std::string& text, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+}
+
+// The argument for the opener, or why the text is refused.
+const char* open_target(const std::string& text, std::string* target) {
+    if (text.empty()) return "nothing to open";
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return "a control character";
+    if (starts_nocase(text, "http://") || starts_nocase(text, "https://")) {
+        const std::size_t host = text.find("//") + 2;
+        if (host >= text.size() || text[host] == '/') return "an address without a host";
+        *target = text;
+        return nullptr;
+    }
+    if (text[0] != '/') return "neither an http(s) address nor an absolute path";
+    if (("/" + text + "/").find("/../") != std::string::npos) return "a \"..\" component";
+    const std::string path = platform::rooted(text);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "no such file";
+    *target = path;
+    return nullptr;
+}
+
 }  // namespace
+
+void WindowsOpenDocument(const char* path_or_address) {
+    const std::string text = path_or_address ? path_or_address : "";
+    std::string target;
+    if (const char* why = open_target(text, &target)) {
+        log_printf(3, 0, "", "WindowsOpenDocument() refused '%s': %s", text.c_str(), why);
+        return;
+    }
+    const char* argv[] = {kOpenProgram, target.c_str(), nullptr};
+    if (run_program(argv, 0) == 0)
+        log_printf(3, 0, "", "WindowsOpenDocument() cannot open %s", target.c_str());
+}
 
 int WindowsProcessRunning(const char* text) {
     if (!text) return 0;

@@ -10,3 +10,10 @@
 // 1 when the executable name of a running process contains the text, ignoring
 // case; 0 otherwise, also when no process list can be read.
 int WindowsProcessRunning(const char* executable_name);
+// Asks the desktop to open the document or address with its usual program
+// (xdg-open, without a shell). Only an http or https address, or an absolute
+// path (under the system's root, see platform/paths.h) of an existing
+// regular file: anything else - another scheme, a relative path, a ".."
+// component, a control character, a text that would read as an option - is
+// refused and logged, and so is a start that failed.
+void WindowsOpenDocument(const char* path_or_address);

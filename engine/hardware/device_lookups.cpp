@@ -23,7 +23,39 @@ namespace {
 
 std::array<long, 200> g_pass_records{};
 
+// The first device of the list whose kind the test accepts, or null.
+template <class Accepts>
+_hardware* first_device(Accepts accepts) {
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (accepts(int(d->kind))) return d;
+    return nullptr;
+}
+
+constexpr int kVirtualDisplays[] = {kinds::magicinfo_ticker,  kinds::virtual_sign,
+                                    kinds::lumicaster,        kinds::lumicaster_ticker,
+                                    kinds::lumicaster_mobile, kinds::lumicaster_tvc,
+                                    kinds::browser_sign_ticker};
+
 }  // namespace
+
+int BannerNodeHasVirtualDisplay(const char* node_name) {
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (std::find(std::begin(kVirtualDisplays), std::end(kVirtualDisplays), int(d->kind)) !=
+                std::end(kVirtualDisplays) &&
+            string_compare_n_trimmed(d->node_name, node_name ? node_name : "", 16) == 0)
+            return 1;
+    return 0;
+}
+
+_hardware* BannerFindLumicaster() {
+    return first_device([](int kind) { return TypeIsLumicasterMachine(kind) != 0; });
+}
+_hardware* BannerFindFirePanelVoice() {
+    return first_device([](int kind) { return kind == kinds::fire_panel_evac; });
+}
+_hardware* BannerFindRadioStation() {
+    return first_device([](int kind) { return kind == kinds::two_way_radio; });
+}
 
 int BannerAllowRemoteAppliance() { return banner_config.allow_remote_appliance; }
 

@@ -12,6 +12,17 @@
 
 struct _hardware;
 
+// 1 when a virtual display (MagicInfo ticker, virtual sign, Lumicaster,
+// Lumicaster ticker, mobile or TVC, browser-sign ticker) has this node name
+// (compared without trailing blanks), else 0.
+int BannerNodeHasVirtualDisplay(const char* node_name);
+// The first device of the list of its kinds, or null: a Lumicaster machine
+// (kinds 145, 147, 148), a fire panel's voice evacuation ("MMFIRE", 143), a
+// two-way radio station ("MMRADIO", 140). Decommissioned devices count.
+_hardware* BannerFindLumicaster();
+_hardware* BannerFindFirePanelVoice();
+_hardware* BannerFindRadioStation();
+
 // The TGBANNER_ALLOW_REMOTE_APPLIANCE setting read at start.
 int BannerAllowRemoteAppliance();
 

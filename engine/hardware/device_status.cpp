@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "database/link/tio.h"
 #include "database/tables/devices/device_kinds.h"
@@ -32,58 +33,46 @@
 
 namespace {
 
-
-struct KindSpan {
-    int first, last;
-};
-
+// The alert names of the kind classes (KindAlert) that a family's row does
+// not name; most are 30 characters, a few 23, blanks included.
 struct AlertName {
+    KindAlert alert;
     const char* name;
-    std::initializer_list<KindSpan> kinds;
 };
-
-// The alert names by kind; most are 30 characters, a few 23, blanks included.
-const AlertName system_alert_names[] = {
-    {"SYSTEM ALERT SIGN             ",
-     {{2, 24}, {26, 41}, {44, 44}, {52, 53}, {117, 128}, {130, 136}, {153, 156}}},
-    {"SYSTEM ALERT PA IP            ", {{42, 43}, {45, 46}, {48, 48}, {115, 116}}},
-    {"SYSTEM ALERT DIGITAL RELAY    ", {{49, 51}, {214, 215}, {218, 219}, {221, 229}, {231, 238}}},
-    {"SYSTEM ALERT PROJECTOR ", {{54, 54}}},
-    {"SYSTEM ALERT CAMERA           ", {{56, 113}}},
-    {"SYSTEM ALERT AUDIO VISUAL PA  ", {{139, 139}}},
-    {"SYSTEM ALERT TWOWAY RADIO     ", {{140, 140}}},
-    {"SYSTEM ALERT FIREPANEL CTRL   ", {{141, 143}}},
-    {"SYSTEM ALERT CONTACT CLOSURE  ", {{144, 144}, {216, 217}, {239, 239}}},
-    {"SYSTEM ALERT LUMICASTER       ", {{145, 148}}},
-    {"SYSTEM ALERT LUMICAST CTL PAD ", {{150, 150}}},
-    {"SYSTEM ALERT AUDIO STREAMING  ", {{151, 152}}},
-    {"SYSTEM ALERT ACU OR CCU       ", {{157, 158}}},
-    {"SYSTEM ALERT SCHOOL M  ", {{161, 161}}},
-    {"SYSTEM ALERT ALCATRAZ  ", {{162, 162}}},
-    {"SYSTEM ALERT EAGL TECH DETECT ", {{196, 196}}},
-    {"SYSTEM ALERT IBOOT            ", {{220, 220}}},
-    {"SYSTEM ALERT SOUND METER      ", {{240, 241}}},
-    {"SYSTEM ALERT MUTUALINK        ", {{253, 253}}},
-    {"SYSTEM ALERT RAPID RESPONSE   ", {{254, 254}}},
-    {"SYSTEM ALERT XML INPUT        ", {{259, 259}}},
-    {"SYSTEM ALERT RS232 INPUT      ", {{260, 262}}},
-    {"SYSTEM ALERT FIREPANEL INPUT  ", {{263, 264}}},
-    {"SYSTEM ALERT LINE PRINTER     ", {{267, 268}}},
-    {"SYSTEM ALERT SMDR             ", {{274, 274}}},
-    {"SYSTEM ALERT SHOOTER DETECT   ", {{279, 279}}},
-    {"SYSTEM ALERT SONITOR          ", {{280, 280}}},
-    {"SYSTEM ALERT TRINITY SOUND    ", {{286, 286}}},
-    {"SYSTEM ALERT OMNILERT         ", {{288, 288}}},
-    {"SYSTEM ALERT TRANSMITTER      ", {{292, 296}}},
-    {"SYSTEM ALERT BUTTON RECEIVER  ", {{321, 325}}},
-    {"SYSTEM ALERT LUMICASTER LCD   ", {{341, 356}, {363, 366}, {369, 372}}},
+constexpr AlertName kAlertNames[] = {
+    {KindAlert::sign, kSignSystemAlert},
+    {KindAlert::pa_ip, kPaIpSystemAlert},
+    {KindAlert::digital_relay, "SYSTEM ALERT DIGITAL RELAY    "},
+    {KindAlert::projector, "SYSTEM ALERT PROJECTOR "},
+    {KindAlert::camera, "SYSTEM ALERT CAMERA           "},
+    {KindAlert::audio_visual_pa, "SYSTEM ALERT AUDIO VISUAL PA  "},
+    {KindAlert::two_way_radio, "SYSTEM ALERT TWOWAY RADIO     "},
+    {KindAlert::fire_panel_control, "SYSTEM ALERT FIREPANEL CTRL   "},
+    {KindAlert::contact_closure, "SYSTEM ALERT CONTACT CLOSURE  "},
+    {KindAlert::lumicaster, "SYSTEM ALERT LUMICASTER       "},
+    {KindAlert::lumicast_control_pad, "SYSTEM ALERT LUMICAST CTL PAD "},
+    {KindAlert::audio_streaming, "SYSTEM ALERT AUDIO STREAMING  "},
+    {KindAlert::acu_or_ccu, "SYSTEM ALERT ACU OR CCU       "},
+    {KindAlert::school_messenger, "SYSTEM ALERT SCHOOL M  "},
+    {KindAlert::alcatraz, "SYSTEM ALERT ALCATRAZ  "},
+    {KindAlert::eagl_detector, "SYSTEM ALERT EAGL TECH DETECT "},
+    {KindAlert::iboot, "SYSTEM ALERT IBOOT            "},
+    {KindAlert::sound_meter, "SYSTEM ALERT SOUND METER      "},
+    {KindAlert::mutualink, "SYSTEM ALERT MUTUALINK        "},
+    {KindAlert::rapid_response, "SYSTEM ALERT RAPID RESPONSE   "},
+    {KindAlert::xml_input, "SYSTEM ALERT XML INPUT        "},
+    {KindAlert::rs232_input, "SYSTEM ALERT RS232 INPUT      "},
+    {KindAlert::fire_panel_input, "SYSTEM ALERT FIREPANEL INPUT  "},
+    {KindAlert::line_printer, kLinePrinterSystemAlert},
+    {KindAlert::smdr, "SYSTEM ALERT SMDR             "},
+    {KindAlert::shooter_detect, "SYSTEM ALERT SHOOTER DETECT   "},
+    {KindAlert::sonitor, "SYSTEM ALERT SONITOR          "},
+    {KindAlert::trinity_sound, "SYSTEM ALERT TRINITY SOUND    "},
+    {KindAlert::omnilert, "SYSTEM ALERT OMNILERT         "},
+    {KindAlert::transmitter, "SYSTEM ALERT TRANSMITTER      "},
+    {KindAlert::button_receiver, "SYSTEM ALERT BUTTON RECEIVER  "},
+    {KindAlert::lumicaster_lcd, "SYSTEM ALERT LUMICASTER LCD   "},
 };
-
-bool in_spans(int kind, std::initializer_list<KindSpan> spans) {
-    for (const KindSpan& s : spans)
-        if (kind >= s.first && kind <= s.last) return true;
-    return false;
-}
 
 // Contact, relay and fire-panel input kinds: only the interval limits their alerts.
 bool alert_gate_exempt(int kind) {
@@ -270,9 +259,24 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code) {
 }
 
 const char* HardwareSystemAlertName(int kind) {
-    for (const AlertName& a : system_alert_names)
-        if (in_spans(kind, a.kinds)) return a.name;
+    // A sign family's row names its kinds' alert, a module's kind too.
+    if (const SignFamily* family = sign_family_of(kind); family && family->system_alert)
+        return family->system_alert;
+    const KindAlert alert = KindAlertOf(kind);
+    for (const AlertName& a : kAlertNames)
+        if (a.alert == alert) return a.name;
     return nullptr;
+}
+
+TroubleEnd HardwareTroubleEnd(const _hardware* device) {
+    const SignFamily* family = device ? sign_family_of(int(device->kind)) : nullptr;
+    return family && family->trouble_end ? family->trouble_end(device) : TroubleEnd::by_open;
+}
+
+std::vector<const char*> HardwareSystemAlertNames() {
+    std::vector<const char*> names;
+    for (const AlertName& a : kAlertNames) names.push_back(a.name);
+    return names;
 }
 
 int HardwareClearSystemAlert(_hardware* device) {

@@ -6,6 +6,10 @@
 // process-wide plain global without a lock.
 #pragma once
 
+#include <vector>
+
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 // Closes the device's socket or serial port and marks it closed; logs when
@@ -51,8 +55,17 @@ int HardwareClearSystemAlert(_hardware* device);
 // server that restarted since). A device whose alert this node raised and
 // has not cleared stays in trouble whatever its record shows.
 void HardwareLoadedAlarmStatus(const _hardware* device, int alarm_status);
-// The alert name of a device kind; null for a kind without one.
+// What takes the device out of trouble: its sign family's answer
+// (SignFamily::trouble_end), TroubleEnd::by_open for a kind without one.
+TroubleEnd HardwareTroubleEnd(const _hardware* device);
+// The alert name of a device kind: its sign family's row's
+// (SignFamily::system_alert), else its kind class's (KindAlertOf); null for
+// a kind without one.
 const char* HardwareSystemAlertName(int kind);
+// Every alert name a kind may have from its class, once each (the rows
+// name alerts of these too: device_drivers.h).
+std::vector<const char*> HardwareSystemAlertNames();
+
 // 1 when the device has a port number above 0 and no IP address.
 int HardwareDeviceIsLocalPort(const _hardware* device);
 // A one-line description of the device for log lines.

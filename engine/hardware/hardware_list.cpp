@@ -522,6 +522,21 @@ int HardwareDeviceIsAND(const _hardware* device) {
     }
 }
 
+void HardwareCopyToDevice(_hardware* device) {
+    const _hard* rec = db_hard_record();
+    if (!device || !rec) return;
+    copy_field(device->device_id, int(sizeof device->device_id), rec->deviceid,
+               int(sizeof rec->deviceid));
+    copy_field(device->registration_ip, int(sizeof device->registration_ip),
+               rec->terminal_server_ip, int(sizeof rec->terminal_server_ip));
+    char code[11];
+    copy_field(code, int(sizeof code), rec->device_type, int(sizeof rec->device_type));
+    device->kind = unsigned(HardwareKindIndex(code));
+    device->winclient = std::uint8_t(rec->winclient);
+    device->record_number = db_hard_getcur();
+    device->decommissioned = std::uint8_t(rec->decommissioned);
+}
+
 void hardware_unlink_device(_hardware* device) {
     _hardware* prior = nullptr;
     for (_hardware* d = g_list; d; prior = d, d = d->next) {

@@ -359,6 +359,11 @@ int RecordHasMessageSlots(const _hardware* device);
 int BannerIsInputDevice(const _hardware* device);
 int HardwareDeviceIsNetworked(const _hardware* device);
 int HardwareDeviceIsAND(const _hardware* device);
+// Copies the current hardware record's device id, device address (as the
+// address its client registered from), kind, desktop-client byte, record
+// number and raw decommissioned byte into the device record; nothing without
+// a device or a record.
+void HardwareCopyToDevice(_hardware* device);
 // Line `line` (0..30) of the device's line table; null when it has none.
 const char* hardware_slot_line(const _hardware* device, int line);
 // Writes a line (bounded by its room less one, CR and LF made blanks).

@@ -180,6 +180,19 @@ int system_external_tone(int sound_code) {
     }
 }
 
+void banner_device_default_message(_hardware* device, int flag) {
+    if (!device) return;
+    device->default_message[0] = 0;
+    device->default_directory[0] = 0;
+    const _hard* rec = db_hard_record();
+    if (!flag || device->kind == kinds::tnpp_transmitter || !rec) return;
+    // Kept as stored (blank-padded): the sign clear and the resend compare them so.
+    string_copy_max(device->default_message, field_text(rec->msg_name_default, kCutNone).c_str(),
+                    int(sizeof device->default_message));
+    string_copy_max(device->default_directory, field_text(rec->directory, kCutNone).c_str(),
+                    int(sizeof device->default_directory));
+}
+
 char* banner_node_name_for(char* output, const char* node_name) {
     if (!output) return output;
     if (node_name && std::strncmp(node_name, "server__bclient", 15) == 0)
@@ -187,6 +200,31 @@ char* banner_node_name_for(char* output, const char* node_name) {
     else
         string_copy_max(output, node_name ? node_name : "", 16);
     return output;
+}
+
+void banner_set_sync_mode() {
+    banner_sync_mode = 1;
+}
+
+int banner_send_ta_request() {
+    // Tables the engine holds open stay open for it.
+    const bool syspa_open = db_syspa_record() != nullptr;
+    const bool wtc_open = db_wtc_record() != nullptr;
+    int result = -1;
+    if (db_syspa_init() == 0 && db_wtc_init() == 0) {
+        _wtc* w = db_wtc_record();
+        w->dwc_flag = 0;
+        w->dwc_message_type = 0;
+        w->dwc_record_num = 0;
+        if (command_wtc(WtcAction::add, WtcCommand::TA, WtcProcess::VA, WtcProcess::BB,
+                        long(getpid()), 0) == 0)
+            result = 0;
+        else
+            wtc_write_error_log("ip_functions", __LINE__);
+    }
+    if (!wtc_open) db_wtc_close();
+    if (!syspa_open) db_syspa_close();
+    return result;
 }
 
 int BannerSetMessageWaitingIndicator(const char* pin, int state) {

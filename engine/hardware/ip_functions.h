@@ -27,9 +27,20 @@ int banner_use_dvd_content(int mode);
 int banner_port_number(const char* text);
 // The system record's external tone 1 to 4 for the sound codes 4 to 7, else 0.
 int system_external_tone(int sound_code);
+// The current hardware record's default message name and directory into the
+// device; both emptied without the flag or for a TNPP transmitter (kind 296).
+void banner_device_default_message(_hardware* device, int flag);
 // The name to show for a node: the system record's node name for the
 // server's own node "server__bclient", else the name (output of 16 bytes).
 char* banner_node_name_for(char* output, const char* node_name);
+// Sets the engine's sync-mode flag (banner_sync_mode, engine/state/node_state.h).
+void banner_set_sync_mode();
+// Asks the node engine for a "TA" (work-queue request from "VA" to "BB" with
+// this program's process id). The system-parameter and work-queue tables are
+// opened for the request and closed again; one already open stays open.
+// 0 when the request was added, -1 when a table could not be opened or the
+// add failed.
+int banner_send_ta_request();
 
 // Sets the message-waiting lamp of the person's phone: when the person's work
 // phone (cut to the digits their dialling connection keeps) is a known

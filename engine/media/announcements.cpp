@@ -379,6 +379,22 @@ int MulticastOpenSocket(int type) {
     return fd;
 }
 
+int MulticastSendPortHook() {
+    return -1;
+}
+int MulticastListenPortHook() {
+    return 0;
+}
+int MulticastSendHook(const char*) {
+    return -1;
+}
+int MulticastSyncVideoSendHook() {
+    return -1;
+}
+int MulticastSyncVideoReceiveHook() {
+    return 0;
+}
+
 int AplayIsActive() {
     // The process list, read directly: a running "aplay" other than the
     // appliance's test tone.

@@ -97,6 +97,17 @@ int MulticastListenerStart(MulticastListener& listener);
 // address), -13 (bind), -14 (group membership), -1 for another type.
 int MulticastOpenSocket(int type);
 
+// The multicast options' hooks (the banner program's "-MulticastSendPort",
+// "-MulticastListenPort", "-MulticastSend" with its text,
+// "-MulticastSyncVideoSend" and "-MulticastSyncVideoReceive"). This node
+// sends nothing to the group and keeps no video in step with it: the send
+// hooks answer -1 (not sent), the receive hooks 0 (nothing received).
+int MulticastSendPortHook();
+int MulticastListenPortHook();
+int MulticastSendHook(const char* text);
+int MulticastSyncVideoSendHook();
+int MulticastSyncVideoReceiveHook();
+
 // 1 when an external "aplay" process runs (its test tone aside), else 0.
 int AplayIsActive();
 // Ends every external "aplay" process. 0.

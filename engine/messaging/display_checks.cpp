@@ -98,6 +98,16 @@ void BannerUpdatePersonalMediaPlayers() {
         if (TypeIsLumicaster(int(d->kind)) && BannerPersonalMediaMatch(d)) BannerSetDeviceUpdate(d);
 }
 
+int BannerMessageUserSite() {
+    const _bann* b = db_bann_record();
+    if (!b) return 0;
+    const int staff = db_staff_getcur();
+    int site = ListFindUserSite(message_pin().c_str());
+    if (site <= 0) site = ListFindUserSite(trimmed(field_text(b->dbn_launched_by, 11)).c_str());
+    if (staff > 0) db_staff_setcur(staff);
+    return site;
+}
+
 int BannerMessageExpired() {
     const _bann* b = db_bann_record();
     if (!launch_flag || !b) return 0;
@@ -192,6 +202,14 @@ void banner_process_event(long record) {
                 }
         }
     }
+}
+
+void BannerSendDecodedText(_hardware* device, const char* text) {
+    if (!device || !banner_check_client_active(device)) return;
+    char decoded[347] = "";
+    string_copy_max(decoded, text ? text : "", int(sizeof decoded));
+    banner_decode_message_macros(decoded, int(sizeof decoded));
+    send_to_banner_node(device, decoded, 0, kDeliverMessage);
 }
 
 void check_resend_current_message() {

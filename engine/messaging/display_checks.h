@@ -27,6 +27,9 @@ int BannerPersonalDisplayMatch(const _hardware* device);
 int BannerPersonalMediaMatch(const _hardware* device);
 // Marks for update every Lumicaster display whose personal media match holds.
 void BannerUpdatePersonalMediaPlayers();
+// The site of the user of the message's PIN, else of its launch PIN (0 for
+// none); the staff record that was current stays current.
+int BannerMessageUserSite();
 // While a message is launched: 1 when its launch time plus its expiry
 // interval (60 to 300 seconds by index 1-5) is past.
 int BannerMessageExpired();
@@ -41,6 +44,9 @@ void BannerExternalStrobe(int event, const char* group_name, long group_record);
 // Cancels the flashers of the event record's message: the audio-only devices
 // and the AND IP speaker signs showing it get an empty text.
 void banner_process_event(long record);
+// When the device's client is active: the text (at most 346 characters)
+// with its macros decoded goes to the device (slot 0, a slot text).
+void BannerSendDecodedText(_hardware* device, const char* text);
 
 // After a message changed: when it is the system's default message (its name
 // and directory those of the system parameters) every device with message

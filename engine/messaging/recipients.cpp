@@ -51,6 +51,7 @@
 #include "foundation/system.h"
 #include "messages/distribution.h"
 #include "messages/instance_prepare.h"
+#include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "messages/notes_tracking.h"
 #include "messages/option_letters.h"
@@ -328,6 +329,19 @@ RecipientState& recipient_state() {
 }
 const char* recipient_selection() {
     return selection;
+}
+
+int page_spawn_new_message(const char* name) {
+    BannerPrepareInstanceRecord(0, nullptr);
+    _bann* b = db_bann_record();
+    if (!b) return 0;
+    b->dbn_num_1344 = 1;
+    if (db_bann_add() <= 0) {
+        log_printf(3, 0, "", "---> ERROR page_spawn_new_message() %d IN BANN_ADD FOR %s.",
+                   db_engine_error, name ? name : "");
+        return 0;
+    }
+    return 1;
 }
 
 int user_list_files(int operation, long record, const char* text, const char* list_name,
@@ -634,6 +648,7 @@ int format_page_message(long stream, const char* caller_id, const char* letter,
         }
         VariableArraysClear();
         StreamReadLaunchVariables(stream, nullptr, nullptr, 0, nullptr);
+        launch_hook_variables_read();
         if (!pin.empty()) launch_decode_set("#pin", "", pin.c_str(), "");
         launch_decode_set("#callerid", "", caller_id ? caller_id : "", "");
         launch_decode_set("#destin", "", bann_field_text(&_bann::dbn_sign_group).c_str(), "");

@@ -13,6 +13,10 @@ inline constexpr int SELECTION_BUFFER_SIZE = 50000;
 // into the work-queue record's guon field.
 int format_page_message(long stream, const char* caller_id, const char* letter,
                         const char* pager_type, char* output, int output_size);
+// Adds an instance of the current message (prepared as a launch, launched
+// by "SYSADMIN", its number field at 1344 set to 1) for a page: 1, or 0
+// with the engine's error logged for the name when the add failed.
+int page_spawn_new_message(const char* name);
 // Operations 1 (read the launch list), 3 (move it to its per-sender name and
 // index it), 8 (1 when the current staff member is not in the selection) and
 // 22 (rename a launch list). A name part that is not one path component is

@@ -200,7 +200,7 @@ int banner_init(int, int, long sync_record, int) {
         banner_tap_ack_seconds = config_get_int(nullptr, "TAP_ACK_TIMEOUT", 10);
         BannerResetPhoneCalls();
     } else {
-        BannerOpenAllPorts();
+        banner_node_open_ports();
     }
 
     BannerReadIntervals();

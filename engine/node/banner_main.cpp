@@ -33,6 +33,7 @@
 #include "engine/display/shown_slots.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/hardware/ip_functions.h"
 #include "engine/hardware/node_sync.h"
 #include "engine/media/announcements.h"
 #include "engine/node/banner_init.h"
@@ -167,7 +168,7 @@ bool read_prepass(int argc, const char* const* argv) {
             char number[12];
             if (!value(number, int(sizeof number))) return false;
             banner_sync_record = std::atol(number);
-            banner_sync_mode = 1;
+            banner_set_sync_mode();
         }
         if (is("-tap_rs232_cache_generate") || is("-ProcessBACnet")) banner_exit_process(0);
         if (is("-syncdeviceid")) {

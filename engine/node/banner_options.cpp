@@ -21,6 +21,7 @@
 #include <initializer_list>
 
 #include "engine/bridge/gui_bridge.h"
+#include "engine/media/announcements.h"
 #include "engine/node/banner_tools.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
@@ -75,6 +76,23 @@ void set_config_file(const char* const values[]) {
 template <DisplayDebug Maker>
 void display_debug(const char* const*) {
     device_drivers().display_set_debug(Maker);
+}
+
+// The multicast options run their hooks; what a hook answers ends nothing.
+void multicast_send_port(const char* const*) {
+    MulticastSendPortHook();
+}
+void multicast_listen_port(const char* const*) {
+    MulticastListenPortHook();
+}
+void multicast_send(const char* const values[]) {
+    MulticastSendHook(values[0]);
+}
+void multicast_sync_video_send(const char* const*) {
+    MulticastSyncVideoSendHook();
+}
+void multicast_sync_video_receive(const char* const*) {
+    MulticastSyncVideoReceiveHook();
 }
 
 void apply_ir_command(const char* const values[]) {
@@ -276,14 +294,14 @@ constexpr Row kRows[] = {
     tool("-ir_command", End::thread, apply_ir_command, {100}),
     tool("-packet_id", End::go_on, store_packet_id, {20}),
     tool("-testcompare", End::thread, banner_tool_version_compare, {20, 20}),
-    hook("-MulticastSendPort", End::thread),   // empty multicast hook
-    hook("-MulticastListenPort", End::go_on),  // empty multicast hook; the pass goes on
+    tool("-MulticastSendPort", End::thread, multicast_send_port),
+    tool("-MulticastListenPort", End::go_on, multicast_listen_port),  // the pass goes on
     tool("-MulticastListen", End::go_on, banner_tool_multicast_listen),
     flag("-MulticastDebug", banner_multicast_debug),
     flag("-MulticastEnable", banner_multicast_enable),
-    hook("-MulticastSend", End::thread, {1000}),  // empty multicast hook
-    hook("-MulticastSyncVideoSend", End::thread),
-    hook("-MulticastSyncVideoReceive", End::thread),
+    tool("-MulticastSend", End::thread, multicast_send, {1000}),
+    tool("-MulticastSyncVideoSend", End::thread, multicast_sync_video_send),
+    tool("-MulticastSyncVideoReceive", End::thread, multicast_sync_video_receive),
     hook("-linewatch", End::thread),  // the line-watch hook is empty
     flag("-memconfig", banner_memory_report, 1),
     flag("-memconfigpool", banner_memory_report, 2),

@@ -31,6 +31,7 @@
 #include "devices/hardware_names.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"
+#include "engine/hardware/device_lookups.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/inputs/input_reader.h"
 #include "engine/inputs/input_test_sources.h"
@@ -357,12 +358,6 @@ bool media_device_on_node(bool ticker) {
     return false;
 }
 
-_hardware* lumicaster_device() {
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (TypeIsLumicasterMachine(int(d->kind))) return d;
-    return nullptr;
-}
-
 NodeDispatch camera_view(_wtc& w) {
     const std::string text = message_of(w);
     if (w.dwc_undo_flag == 0) {
@@ -419,7 +414,7 @@ NodeDispatch camera_view(_wtc& w) {
         }
     }
     if (w.dwc_zone != 0) {
-        if (_hardware* d = lumicaster_device()) {
+        if (_hardware* d = BannerFindLumicaster()) {
             const MediaDrivers& md = media_drivers();
             md.set_power_on_block(0);
             md.check_power(d, 0, 0);

@@ -3,6 +3,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -66,6 +68,9 @@ struct State {
     std::set<long> open_seen;    // watched devices whose line was open at the last look
     std::set<long> untried;      // devices a sync left closed for their first open
     long rewrite_time = 0;       // dtsec of the next rewrite of the one-way signs; 0: not set
+    // dtsec each sign was last given all the node keeps of it (a rewrite,
+    // its line's return): its next rewrite is due an interval after that.
+    std::map<long, long> written_whole;
 };
 State g_state;
 
@@ -106,7 +111,9 @@ bool hung_up(int fd) {
 // the alert of a line that is still down (or kept the one raised); a device
 // opened again keeps its alert until it has been shown what it missed, and
 // loses it only when nothing on the way failed, so a line that opens but
-// takes nothing stays in trouble.
+// takes nothing stays in trouble. A sign whose family says what takes it out
+// of trouble (a write its line took, its answer) is left to that: a replay
+// that wrote nothing shows nothing of it.
 bool retry(_hardware* d) {
     const int kind = int(d->kind);
     // Their drivers keep their own connections.
@@ -124,7 +131,8 @@ bool retry(_hardware* d) {
         banner_port_now_active(d);
     }
     if (d->port_handle < 0) return false;
-    if (hardware_trouble_reports() == troubles) HardwareClearSystemAlert(d);
+    if (hardware_trouble_reports() == troubles && HardwareTroubleEnd(d) == TroubleEnd::by_open)
+        HardwareClearSystemAlert(d);
     return true;
 }
 
@@ -153,7 +161,7 @@ void banner_port_now_active(_hardware* d) {
     log_printf(3, 1, "", "Port now active on %s", HardwareReportPort(d));
     banner_page_again(d);
     if (!RecordHasMessageSlots(d)) return;
-    banner_show_again(d);
+    if (banner_show_again(d) > 0) g_state.written_whole[d->record_number] = banner_update_current_time();
     // What the replay took into the sign's batch goes now, before the walk
     // judges the line.
     display_batch_flush_device(d->record_number);
@@ -194,13 +202,14 @@ void banner_retry_closed_ports() {
 
 namespace {
 
-// A sign the node cannot ask whether it still holds its pages (its family
-// has no check question), whose family writes a page without running it:
+// A sign the node does not ask whether it still holds its pages (its family
+// has no check question, or its record leaves it out of the checks: an
+// Alpha without dhc_verify), whose family writes a page without running it:
 // its line may stay up through a power blip that emptied it.
 bool one_way_sign(const _hardware* d) {
     if (!RecordHasMessageSlots(d) || passed_over(d) || own_connection(d)) return false;
     const SignFamily* family = sign_family_of(int(d->kind));
-    return family && family->texts_alone && !family->check_ask;
+    return family && family->texts_alone && (!family->check_ask || d->verify == 0);
 }
 
 }  // namespace
@@ -211,9 +220,21 @@ void banner_rewrite_one_way_signs() {
     const long now = banner_update_current_time();
     if (g_state.rewrite_time == 0) g_state.rewrite_time = now + interval;
     if (g_state.rewrite_time > now) return;
-    g_state.rewrite_time = now + interval;
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->port_handle >= 0 && one_way_sign(d)) display_batch_rewrite(d);
+    // Each sign an interval after it was last given everything: one whose
+    // line came back a moment before this pass was just written whole, and
+    // writing it again at once would only repeat each page.
+    long next = now + interval;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (d->port_handle < 0 || !one_way_sign(d)) continue;
+        long& written = g_state.written_whole[d->record_number];
+        if (written > 0 && written <= now && now - written < interval) {
+            next = std::min(next, written + interval);
+            continue;
+        }
+        display_batch_rewrite(d);
+        written = now;
+    }
+    g_state.rewrite_time = next;
 }
 
 void banner_retry_ports_soon() {
@@ -243,7 +264,16 @@ void banner_open_untried_ports() {
             continue;
         // What the server shows the node's devices comes after the sync's
         // end: it finds the ports open. A port that fails raises its alert.
-        if (BannerOpenPort(d, 1) >= 0) banner_page_again(d);
+        // A sign whose records met its closed port (a replay that failed
+        // and closed it, the records the sync gave it meanwhile) is shown
+        // what the node keeps of it first: nothing else sends them again.
+        const bool missed = d->closed_write_logged != 0;
+        if (BannerOpenPort(d, 1) < 0) continue;
+        banner_page_again(d);
+        if (missed && RecordHasMessageSlots(d) && banner_show_again(d) > 0) {
+            g_state.written_whole[d->record_number] = banner_update_current_time();
+            display_batch_flush_device(d->record_number);
+        }
     }
 }
 

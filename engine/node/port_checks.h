@@ -42,19 +42,22 @@ void banner_tnpp_link_checks();
 // networked ones from the cursor on until one connect used up seconds of
 // the node's time (the next walk's networked tries start after it). A
 // device opened again is shown what it missed; its alert, raised when its
-// line failed, is cleared once that went well.
+// line failed, is cleared once that went well, or for a sign by what it
+// took of it (HardwareTroubleEnd: a write its line took, its answer).
 void banner_retry_closed_ports();
 
 // Every TGBANNER_SIGN_REWRITE_SECONDS on the engine clock (0: never): each
-// sign on an open port that cannot answer (its family has no check
-// question) and whose family writes a page without running it (today the
-// RCD signs) is given again what the node keeps of it, each page first, then
-// its run sequence, without sounds (display_batch_rewrite): a sign that
-// lost its memory with its line up (a power blip) shows its alerts again
-// within the interval. A family that cannot write a page alone is left
-// out: each kept text would run the sequence it came with, which may name
-// pages of alerts stopped since, still in the sign's memory. The first
-// rewrite comes an interval after the first call.
+// sign on an open port that is not asked whether it still holds its pages
+// (its family has no check question, or its record takes no part in the
+// sign checks: dhc_verify unset) and whose family writes a page without
+// running it (the RCD signs, an Alpha or HX without dhc_verify) is given
+// again what the node keeps of it, each page first, then its run sequence,
+// without sounds (display_batch_rewrite): a sign that lost its memory with
+// its line up (a power blip) shows its alerts again within the interval. A
+// family that cannot write a page alone is left out: each kept text would
+// run the sequence it came with, which may name pages of alerts stopped
+// since, still in the sign's memory. The first rewrite comes an interval
+// after the first call.
 void banner_rewrite_one_way_signs();
 
 // Open device lines watched on every pass: a line whose other end hung up
@@ -79,7 +82,9 @@ void banner_port_waits_for_walk(const _hardware* device);
 // has tried yet, so the sync's deliveries (a paged sign's set-up through its
 // terminal, the signs' clears) find them open instead of raising a false
 // alert. A port that fails to open raises its device's alert; the walk
-// tries it again.
+// tries it again. A sign whose writes found its port closed since it last
+// opened is given what the node keeps of it (banner_show_again) once it
+// opens; the open itself takes no sign out of trouble.
 void banner_open_untried_ports();
 // A device whose closed port is open again (by the walk, or by a sync that
 // gave it its record unchanged): logged, its kept pages sent, what its sign

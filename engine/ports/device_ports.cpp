@@ -160,6 +160,16 @@ int BannerSpeedCodeBaud(int speed_code) {
 
 namespace {
 
+int g_alert_kept = 0;  // PortAlertKept objects alive
+
+// Whether a port that opened takes its device out of trouble: not while a
+// PortAlertKept lives, and never for a sign on a line of its own, whose
+// family says what does (a write its line took, its answer: an open port
+// says nothing of the sign behind it, which may refuse every frame).
+bool open_clears_alert(const _hardware* device) {
+    return g_alert_kept == 0 && HardwareTroubleEnd(device) == TroubleEnd::by_open;
+}
+
 constexpr int kProgramTypeStandalone = 4096;
 
 // The serial framing texts by the hardware record's parity index.
@@ -330,7 +340,7 @@ int open_network(_hardware* device) {
     } else {
         device->opened_at = int32_t(banner_monotonic_seconds());
         HardwareUpdateDeviceStatus(device, 1);
-        if (!banner_port_alert_kept()) HardwareClearSystemAlert(device);
+        if (open_clears_alert(device)) HardwareClearSystemAlert(device);
         result = device->port_handle;
     }
     if (TypeIsAvigilonOrMoxaUnit(kind) && device->port_handle >= 0) {
@@ -408,8 +418,6 @@ const char* device_serial_mode_text(const _hardware* device) {
 
 namespace {
 
-int g_alert_kept = 0;  // PortAlertKept objects alive
-
 // Opens and configures the device's serial port. False when the open ends
 // here, without the final step (the port could not be opened, the kind takes
 // no port, or a stand-alone program's transmitter or receiver). A port that
@@ -459,13 +467,14 @@ bool open_serial(_hardware* device, bool* settings_taken) {
 
 // Verified as a sign; the alert and the status follow the port's state (a
 // sign that did not answer its check is a line in trouble; an open port
-// clears the alert unless its opener keeps it, PortAlertKept).
+// clears the alert unless its opener keeps it, PortAlertKept, or only what
+// the device takes may clear it, open_clears_alert).
 int final_step(_hardware* device) {
     if (program_type != kProgramTypeStandalone) {
         banner_sign_verify(device, 2);
         if (device->port_handle < 0)
             HardwareReportLineDown(device);
-        else if (!banner_port_alert_kept())
+        else if (open_clears_alert(device))
             HardwareClearSystemAlert(device);
         HardwareUpdateDeviceStatus(device, 1);
     }

@@ -49,6 +49,10 @@ void BannerOpenAllPorts() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) BannerOpenPort(d, 1);
 }
 
+void banner_node_open_ports() {
+    BannerOpenAllPorts();
+}
+
 void BannerReadIntervals() {
     const int hours = system_sign_calibrate_hours();
     g_intervals.sign_calibrate_seconds = hours * 3600;

@@ -11,6 +11,9 @@ struct _hardware;
 
 // Opens every device of the list (BannerOpenPort with 1), in list order.
 void BannerOpenAllPorts();
+// The engine start's step on a node that does not host the tables: the
+// devices already listed are opened (BannerOpenAllPorts).
+void banner_node_open_ports();
 
 // The intervals and switches read at every engine start.
 struct BannerIntervals {

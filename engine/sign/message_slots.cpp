@@ -410,6 +410,7 @@ namespace {
 struct Entry {
     int slot;
     std::int32_t start;
+    std::int32_t record;  // the message record: grows with every launch
 };
 
 int finish_sequence(_hardware* device, int result) {
@@ -432,21 +433,28 @@ int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int f
 
     std::vector<Entry> order;
     if (first_slot >= 0)
-        order.push_back({first_slot, device->display_slots[first_slot].start_time});
+        order.push_back({first_slot, device->display_slots[first_slot].start_time,
+                         device->display_slots[first_slot].record});
     bool any = false;
     for (int i = 0; i < slot_count(device); ++i) {
         const _board& s = device->display_slots[i];
         if (!shown(s) || s.sequence_exclude) continue;
         any = true;
-        if (i != first_slot) order.push_back({i, s.start_time});
+        if (i != first_slot) order.push_back({i, s.start_time, s.record});
     }
     if (!any) {
         if (labels) labels[0] = 0;
         return finish_sequence(device, 1);
     }
-    // Newest first after the fixed first entry; equal times keep slot order.
+    // Newest first after the fixed first entry. Start times are whole
+    // seconds: messages launched within one second are told apart by their
+    // record numbers, as the fifo tells them apart (a sign whose program
+    // holds only the first pages of the sequence keeps the newest); equal
+    // records keep slot order.
     std::stable_sort(order.begin() + (first_slot >= 0 ? 1 : 0), order.end(),
-                     [](const Entry& a, const Entry& b) { return a.start > b.start; });
+                     [](const Entry& a, const Entry& b) {
+                         return a.start != b.start ? a.start > b.start : a.record > b.record;
+                     });
 
     // A sign on the wireless quick-configuration route has no extra file,
     // nor has a kind its family says keeps none.

@@ -251,6 +251,20 @@ struct SignClockTime {
     const char* yyyymmdd;
 };
 
+// How a device of a family leaves trouble (SignFamily::trouble_end): an
+// open of its port shows nothing of the device behind it, so a family whose
+// devices take bytes on a line of their own says what does.
+enum class TroubleEnd {
+    by_open,    // its port opening (a device without a line of its own)
+    by_write,   // a write its line took whole (a sign that answers nothing)
+    by_answer,  // its answer to a frame, which its driver reads (HX)
+};
+
+// The system alerts the sign families' rows name (SignFamily::system_alert).
+inline constexpr const char kSignSystemAlert[] = "SYSTEM ALERT SIGN             ";
+inline constexpr const char kPaIpSystemAlert[] = "SYSTEM ALERT PA IP            ";
+inline constexpr const char kLinePrinterSystemAlert[] = "SYSTEM ALERT LINE PRINTER     ";
+
 // The serial mode texts of SignFamily::serial_mode.
 inline constexpr const char* kSerial8N1 = "baud=%d parity=N data=8 stop=1";
 inline constexpr const char* kSerial8N2 = "baud=%d parity=N data=8 stop=2";
@@ -304,12 +318,22 @@ struct SignFamily {
     //     sign's sequence when the record says so (SignRecordText::
     //     text_alone), so the node may carry the display records queued for
     //     a sign out together: each page once, then one run sequence.
+    //   system_alert: the name of the system alert its devices raise when
+    //     their line fails or they stop taking what they are sent (30
+    //     characters, blanks included; the server's message of that name);
+    //     null: they raise none, unless their kind is none of a family's
+    //     (HardwareSystemAlertName).
+    //   trouble_end: what takes one of its devices out of trouble (null:
+    //     TroubleEnd::by_open); never its port opening for a sign on a line
+    //     of its own, where only what the sign took says it is there.
     int speed;
     const char* serial_mode;
     bool keeps_lines;
     int line_size;
     bool monitored;
     bool texts_alone;
+    const char* system_alert;
+    TroubleEnd (*trouble_end)(const _hardware* device);
 
     // Asked by the engine where it hands a family's prepared bytes on (the
     // lost-connection text of a client's sync).

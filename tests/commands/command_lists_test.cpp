@@ -2,8 +2,10 @@
 // conditions, the arithmetic, the executor at its moments with the chaining
 // steps (launch, terminate carried out by the command loop, the wait seam),
 // the maintenance walks with the tree print, and the line form round trip.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,6 +139,75 @@ TEST(CommandListOperations, Classes) {
     EXPECT_FALSE(command_list_pair_is_condition("A_GT_B", "ANS"));
     EXPECT_FALSE(command_list_pair_is_forward("FORWRD", "XXX"));
     EXPECT_TRUE(command_list_pair_is_transfer("TRANS_", "DNT"));
+}
+
+// Every pair test over the triggers: true for the Launch, Expire, Close, Close
+// Yes, Close No, Dont Know and Update rows of its operations (the transfer
+// has no Expire or Update row), false for Answer, No Answer, Hangup, Before
+// Launch and unknown triggers, and false for every other class's operations.
+TEST(CommandListOperations, PairTestsOfEveryClass) {
+    using test_fn = bool (*)(const char*);
+    using pair_fn = bool (*)(const char*, const char*);
+    struct Row {
+        pair_fn pair;
+        test_fn test;
+        const char* base;
+    };
+    const Row rows[] = {
+        {command_list_pair_is_forward, command_list_is_forward, "FORWRD"},
+        {command_list_pair_is_change_location, command_list_is_change_location, "CHGLOC"},
+        {command_list_pair_is_change_delivery, command_list_is_change_delivery, "CHGDEL"},
+        {command_list_pair_is_change_button, command_list_is_change_button, "CHGBUT"},
+        {command_list_pair_is_change_whiteboard, command_list_is_change_whiteboard, "CHGWHT"},
+        {command_list_pair_is_change_text_device, command_list_is_change_text_device, "CHGCPG"},
+        {command_list_pair_is_change_text_device, command_list_is_change_text_device, "CHGIPG"},
+        {command_list_pair_is_change_text_device, command_list_is_change_text_device, "CHGMAP"},
+        {command_list_pair_is_execute, command_list_is_execute, "EXECUT"},
+        {command_list_pair_is_arithmetic, command_list_is_arithmetic, "ADDBTA"},
+        {command_list_pair_is_arithmetic, command_list_is_arithmetic, "MODBTA"},
+        {command_list_pair_is_condition, command_list_is_condition, "A_GE_B"},
+        {command_list_pair_is_launch_not_active, command_list_is_launch_not_active, "LCHNA "},
+        {command_list_pair_is_cancel, command_list_is_cancel, "CANCL "},
+        {command_list_pair_is_set_variable, command_list_is_set_variable, "SETVAR"},
+        {command_list_pair_is_transfer, command_list_is_transfer, "TRANS_"},
+        {command_list_pair_is_set_greeting, command_list_is_set_greeting, "SETVMG"},
+        {command_list_pair_is_conference, command_list_is_conference, "CONFER"},
+        {command_list_pair_is_refresh, command_list_is_refresh, "REFRES"},
+        {command_list_pair_is_change_call_at, command_list_is_change_call_at, "CHGCAT"},
+        {command_list_pair_is_change_audio_group, command_list_is_change_audio_group, "CHGAUD"},
+        {command_list_pair_is_next, command_list_is_next, "NEXT  "},
+        {command_list_pair_is_previous, command_list_is_previous, "PREV  "},
+        {command_list_pair_is_include, command_list_is_include, "ADDLIS"},
+        {command_list_pair_is_exclude, command_list_is_exclude, "REMLIS"},
+        {command_list_pair_is_save_button_history, command_list_is_save_button_history, "SAVEBH"},
+    };
+    const std::string in_class[] = {"LNH", "EXP", "TER", "YES", "NO ", "DNT", "UPD"};
+    const std::string triggers[] = {"LNH", "EXP", "TER", "YES", "NO ",  "DNT", "UPD",
+                                    "ANS", "REJ", "HNG", "BEF", "NO",   "LNH ", ""};
+    const command_list_operation* ops = command_list_operations();
+    for (const Row& r : rows) {
+        const bool transfer = r.pair == command_list_pair_is_transfer;
+        for (const std::string& t : triggers) {
+            SCOPED_TRACE(std::string(r.base) + "/" + t);
+            bool expected = std::find(std::begin(in_class), std::end(in_class), t) !=
+                            std::end(in_class);
+            if (transfer && (t == "EXP" || t == "UPD")) expected = false;
+            EXPECT_EQ(r.pair(r.base, t.c_str()), expected);
+            const int row = command_list_find_row(r.base, t.c_str());
+            if (row >= 0) {
+                EXPECT_EQ(r.test(ops[row].code), expected) << ops[row].code;
+            }
+        }
+        // No other class takes this operation, on any of its class triggers.
+        for (const Row& other : rows) {
+            if (other.pair == r.pair) continue;
+            SCOPED_TRACE(std::string(r.base) + " in the class of " + other.base);
+            EXPECT_FALSE(other.pair(r.base, transfer ? "TER" : "LNH"));
+            EXPECT_FALSE(other.pair(r.base, "DNT"));
+        }
+        EXPECT_FALSE(r.pair(nullptr, "LNH"));
+        EXPECT_FALSE(r.pair(r.base, nullptr));
+    }
 }
 
 TEST(CommandListOperations, ContextReset) {
@@ -456,6 +527,31 @@ TEST_F(CommandLists, ArithmeticTable) {
     platform::clock_use_real();
 }
 
+TEST_F(CommandLists, GlobalWithListNeedsGlobalScopeAndASecondList) {
+    struct Case {
+        const char* name;
+        int scope;
+        const char* second_list;
+        int expected;
+    };
+    const Case cases[] = {
+        {"#shift_lead", 2, "NIGHT CREW", 1},
+        {"#floor_warden", 2, "", 0},         // global without a second list
+        {"#local_note", 1, "NIGHT CREW", 0},  // a second list but local
+        {"#my_greeting", 3, "NIGHT CREW", 0},
+        {"#by_key", 4, "NIGHT CREW", 0},
+    };
+    for (const Case& c : cases) {
+        _list* l = variable_definition(c.name, "#text", c.scope);
+        string_copy_pad(l->dls_list2, c.second_list, sizeof l->dls_list2);
+        ASSERT_GT(db_list_add(), 0);
+    }
+    for (const Case& c : cases) EXPECT_EQ(VariableIsGlobalWithList(c.name), c.expected) << c.name;
+    EXPECT_EQ(VariableIsGlobalWithList("#not_defined"), 0);
+    EXPECT_EQ(VariableIsGlobalWithList(""), 0);
+    EXPECT_EQ(VariableIsGlobalWithList(nullptr), 0);
+}
+
 TEST_F(CommandLists, ExecutorRunsOnlyTheLinesOfTheMomentWhoseConditionHolds) {
     const long evacuate = file_message("EVACUATE", [](_bann& b) {
         std::memcpy(b.dbn_kind, "LF", 3);
@@ -608,6 +704,45 @@ TEST_F(CommandLists, CloseLaunchLinesByTargetKindAndActivationControl) {
     EXPECT_EQ(check_chaining_launch_terminate_yes(), 1);
     EXPECT_EQ(answers("LL", "BB").size(), 2u);
     EXPECT_FALSE(enginetest::logged("IN UPDATE answer_decode_format_message_and_save"));
+}
+
+TEST_F(CommandLists, TelephoneCloseTerminatesTheClosedInstanceOrTheTargetsRunningOnes) {
+    const long closed = instance("FIRE DRILL", false);  // the one the exchange closed
+    const long running = instance("EVACUATE", false);
+    const long s = instance("ALL CLEAR");
+    line({.message = "ALL CLEAR", .code = "TERMINT", .a = "ALERTS", .b = "FIRE DRILL"});
+    line({.message = "ALL CLEAR", .code = "TERMINT", .a = "ALERTS", .b = "EVACUATE"});
+    line({.message = "ALL CLEAR", .code = "TERMINT", .a = "ALERTS", .b = "NOT LAUNCHED"});
+    line({.message = "ALL CLEAR", .code = "TERMINY", .a = "ALERTS", .b = "FIRE DRILL"});
+    command_list_context& c = command_list_current();
+    string_copy_max(c.phone_directory, "ALERTS", sizeof c.phone_directory);
+    string_copy_max(c.phone_message, "FIRE DRILL", sizeof c.phone_message);
+    c.phone_instance = closed;
+    auto stream_of_tt = [&](long record) {
+        long stream = -1;
+        for (const _wtc& w : answers("TT", "BB"))
+            if (w.dwc_record_num == record) stream = w.dwc_stream_number;
+        return stream;
+    };
+    EXPECT_EQ(check_chaining_terminate_pbx(CL_BLOCK_CLOSE + CL_TERMIN), 2);
+    EXPECT_EQ(c.phone_result, closed);
+    EXPECT_EQ(answers("TT", "BB").size(), 2u);
+    // The closed instance goes with the variables of the instance whose list
+    // runs; another target's running instance with its own.
+    EXPECT_EQ(stream_of_tt(closed), s);
+    EXPECT_EQ(stream_of_tt(running), running);
+
+    // A closed instance that is gone: logged, not counted, nothing queued for it.
+    c.phone_instance = 99999;
+    c.phone_result = 0;
+    EXPECT_EQ(check_chaining_terminate_pbx(CL_BLOCK_CLOSE + CL_TERMIN), 1);
+    EXPECT_TRUE(enginetest::logged("check_chaining_terminate_pbx() record not found."));
+    EXPECT_EQ(c.phone_result, 0);
+    EXPECT_EQ(answers("TT", "BB").size(), 3u);
+    // A row outside the table runs nothing.
+    EXPECT_EQ(check_chaining_terminate_pbx(-1), 0);
+    EXPECT_EQ(check_chaining_terminate_pbx(COMMAND_LIST_NONE_ROW), 0);
+    EXPECT_EQ(answers("TT", "BB").size(), 3u);
 }
 
 TEST_F(CommandLists, BeforeLaunchTerminatesThenWaitsThroughTheSeam) {

@@ -3,7 +3,8 @@
 // the export, a failed run leaving the old export, a node name that would
 // leave the folder refused), the staff export line, the dial-string test,
 // the automatic stop of what a sign shows, the user-list notices, the
-// Lumicaster marks and the active mark of a message.
+// Lumicaster marks, the active mark of a message and the chat message's
+// stamps.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -16,6 +17,9 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/syspa.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/state/engine_clock.h"
+#include "messages/web_state.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"
@@ -169,6 +173,27 @@ TEST_F(LoopSteps, WithoutTheKeyNothingIsStopped) {
     BannerAutoStopMessages();
     EXPECT_FALSE(enginetest::logged("TGBANNER_AUTO_STOP_MESSAGE"));
     EXPECT_EQ(sign->display_slots[0].record, db_bann_getcur() - 1);
+}
+
+TEST_F(LoopSteps, AChatMessageStampsTheStopChangeAndNothingElseDoes) {
+    platform::clock_set_fake(1700000000);  // dtsec 1384467200
+    banner_update_current_time();
+    BannerResetChangeStamps();
+    const std::string summary = "/home/tollgar/public_html/device_state/last_change.txt";
+    fs::create_directories(platform::rooted("/home/tollgar/public_html/device_state"));
+    for (const char* pin : {"DR SMITH", "QRVCHATX", "qrvchat", ""}) {
+        file_message("PAGE", [&](_bann& b) { tables::put(b.dbn_pin, pin); });
+        EXPECT_NE(banner_is_chat_message(), 0) << pin;
+    }
+    EXPECT_FALSE(fs::exists(platform::rooted(summary)));
+    file_message("CHAT", [](_bann& b) { tables::put(b.dbn_pin, "QRVCHAT"); });
+    EXPECT_EQ(banner_is_chat_message(), 0);
+    // The summary: now, the reload stamp, then the stop change first of the stamps.
+    EXPECT_EQ(read(summary), " 1384467200,0, 1384467200,0,0,0,0,0,0");
+    EXPECT_EQ(BannerNowPlusSeconds(90), 1384467200L + 90);
+    EXPECT_EQ(BannerNowPlusSeconds(-3600), 1384467200L - 3600);
+    platform::clock_use_real();
+    banner_update_current_time();
 }
 
 TEST_F(LoopSteps, MarkAsActive) {

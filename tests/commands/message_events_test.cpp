@@ -3,7 +3,8 @@
 // hours for a QRV list), a message that ran out while the server was down
 // cancelled with "LT", the schedule rows of a week (weekday rows only Monday
 // to Friday, the daily shut-off), a schedule on a "VL" message refused, the
-// device update times and the node-control commands "sm" and "FU".
+// device update times, the node-control commands "sm" and "FU" and the
+// daily shut-off report.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include "commands/loop/server_housekeeping.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/people/staff.h"
+#include "database/tables/schedules/date.h"
 #include "database/tables/schedules/event.h"
 #include "database/tables/schedules/gsch.h"
 #include "database/tables/system/syspa.h"
@@ -250,6 +252,27 @@ TEST_F(MessageEvents, TheDailyShutOffSkipsRowsThatAreNotExempt) {
     EXPECT_EQ(launches(exempt), 1);
     EXPECT_EQ(launches(once), 1);  // one-time rows always run
     EXPECT_TRUE(enginetest::logged("GENERAL SCHEDULE not executed due to DAILY_SHUTOFF."));
+}
+
+TEST_F(MessageEvents, TheDailyShutOffReportNamesItsStartAndEnd) {
+    _date* d = db_date_record();
+    ASSERT_NE(d, nullptr);
+    std::memset(d, 0, sizeof *d);
+    std::memcpy(d->res_id, db_system_code, 4);
+    d->ddt_kind[0] = 'D';
+    // 14 November 2023 22:13 to 15 November 06:00 (UTC), as dtsec.
+    std::snprintf(d->ddt_start_dtsec, sizeof d->ddt_start_dtsec, "%11ld", 1384467180L);
+    std::snprintf(d->ddt_end_dtsec, sizeof d->ddt_end_dtsec, "%11ld", 1384495200L);
+    ASSERT_GT(db_date_add(), 0);
+    const long record = db_date_getcur();
+    tgbanner_daily_shutoff_report(record, "NIGHT SHUT-OFF");
+    EXPECT_TRUE(enginetest::logged("tgbanner_daily_shutoff_report() 'NIGHT SHUT-OFF' "
+                                   "start='14-NOV-23 10:13 pm' end='15-NOV-23 06:00 am'"));
+    // A record that does not exist reports nothing.
+    const int reports = enginetest::count_logged("tgbanner_daily_shutoff_report()");
+    tgbanner_daily_shutoff_report(record + 1, "GONE");
+    tgbanner_daily_shutoff_report(0, "NONE");
+    EXPECT_EQ(enginetest::count_logged("tgbanner_daily_shutoff_report()"), reports);
 }
 
 TEST_F(MessageEvents, AScheduleOnAVoiceLaunchIsRefused) {

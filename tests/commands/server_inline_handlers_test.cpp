@@ -30,10 +30,10 @@
 #include "database/tables/system/syspa.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/hardware_list.h"
-#include "engine/state/engine_clock.h"
 #include "engine/inputs/server_monitors.h"
 #include "engine/messaging/voice_to_phone.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/engine_clock.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
@@ -181,7 +181,9 @@ TEST_F(InlineHandlers, DeviceAlertsSetTheAlarmStatusAndAClearResetsItEvenWhenIgn
         EXPECT_EQ(alert(c.name), DispatchOutcome::next) << c.name;
         EXPECT_EQ(hard_of(id).device_alarm_status, c.alarm) << c.name << " ignored " << c.ignored;
         EXPECT_EQ(g_states, c.states) << c.name;
-        if (*c.log) EXPECT_TRUE(enginetest::logged(c.log)) << c.log;
+        if (*c.log) {
+            EXPECT_TRUE(enginetest::logged(c.log)) << c.log;
+        }
     }
     EXPECT_EQ(hard_of(id).device_activity_state, 2);  // the ignored alert's second status
     EXPECT_TRUE(queued("sA").empty());
@@ -212,10 +214,11 @@ TEST_F(InlineHandlers, ADevicesAlertLeavesTheQueueOnlyOnceItsStatusIsRecorded) {
     };
     device_drivers_register(d);
     for (const char* name : {"SYSTEM ALERT SIGN", "SYSTEM ALERT CLEAR"})
-        EXPECT_EQ(run("sA", request("sA", [&](_wtc& w) {
-                          w.dwc_record_num = int32_t(s_device);
-                          std::strcpy(w.dwc_msg_buffer, name);
-                      })),
+        EXPECT_EQ(run("sA", request("sA",
+                                    [&](_wtc& w) {
+                                        w.dwc_record_num = int32_t(s_device);
+                                        std::strcpy(w.dwc_msg_buffer, name);
+                                    })),
                   DispatchOutcome::next);
     EXPECT_EQ(s_seen, (std::vector<std::string>{"2 1", "0 1"}));
     EXPECT_TRUE(queued("sA").empty());

@@ -25,6 +25,7 @@ struct device {
     const char* address = "";    // attached-device address, as is
     const char* client_ip = "";
     int activity = 0;
+    const char* camera_control = "";  // the list whose members may move a camera
 };
 
 class HardTest : public dbtest::TablesTest {
@@ -59,6 +60,7 @@ class HardTest : public dbtest::TablesTest {
         pad(r->terminal_server_ip, d.ip, sizeof r->terminal_server_ip);
         pad(r->pager_phone, d.phone, sizeof r->pager_phone);
         pad(r->client_ip, d.client_ip, sizeof r->client_ip);
+        pad(r->camera_control, d.camera_control, sizeof r->camera_control);
         r->device_activity_state = static_cast<signed char>(d.activity);
         if (!d.code) return db_hard_add();
         // A device of another installation: stored under its own code.

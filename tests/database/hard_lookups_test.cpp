@@ -11,6 +11,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/devices/hard_table.h"
+#include "database/tables/devices/hard_utility.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "tests/database/hard_fixture.h"
@@ -311,6 +312,113 @@ TEST_F(LookupTest, NarrowestIpRangeGroup) {
     EXPECT_EQ(db_hard_find_ip_range("10.1.2.5"), 1);
     EXPECT_EQ(deviceid(), "WIDE                          ");
     EXPECT_EQ(db_hard_find_ip_range("10.3.0.1"), 0);
+}
+
+// The server's look-ups by telephone, e-page and camera list over one device
+// list: each compares its fields whole (the short TOA form its first seven
+// characters), wants its kind, and refuses another installation's record.
+TEST_F(LookupTest, ServerLookUpsOverOneDeviceList) {
+    const int door_camera =
+        add({.kind = "CAM AIPHO ", .deviceid = "CAM PORTE", .phone = "5550101"});
+    add({.kind = "CAM AIPHO ", .deviceid = "CAM ELSEWHERE", .phone = "5550202", .code = "XYZ"});
+    add({.kind = "SIP IP    ", .deviceid = "SIP DESK", .phone = "5550303"});
+    add({.kind = "TOA N8000 ", .deviceid = "TOA GATE", .epage = "toa-gate-1@site"});
+    add({.kind = "DOOR OPEN ", .deviceid = "DOOR", .epage = "gate-2"});
+    const int ptz = add({.kind = "CAMERARTSP",
+                         .deviceid = "PTZ HALL",
+                         .epage = "rtsp://cam.example/ptz1",
+                         .camera_control = "LOBBY PRESETS"});
+    add({.kind = "CAMERARTSP",
+         .deviceid = "PTZ FOREIGN",
+         .epage = "rtsp://cam.example/ptz9",
+         .code = "XYZ",
+         .camera_control = "LOBBY PRESETS"});
+    const struct {
+        const char* what;
+        int (*look)(const char*, const char*);
+        const char* first;
+        const char* second;
+        int answer;
+    } cases[] = {
+        {"camera by phone", [](const char* p, const char*) { return HardwareFindAiphoneCamera(p); },
+         "5550101", nullptr, door_camera},
+        {"another installation's camera",
+         [](const char* p, const char*) { return HardwareFindAiphoneCamera(p); }, "5550202",
+         nullptr, 0},
+        {"a SIP phone is no camera",
+         [](const char* p, const char*) { return HardwareFindAiphoneCamera(p); }, "5550303",
+         nullptr, 0},
+        {"a part of the number",
+         [](const char* p, const char*) { return HardwareFindAiphoneCamera(p); }, "555010", nullptr,
+         0},
+        {"TOA by its whole e-page",
+         [](const char* t, const char*) { return HardwareIsTOAEpage(t); }, "toa-gate-1@site",
+         nullptr, 1},
+        {"TOA by a part, long form",
+         [](const char* t, const char*) { return HardwareIsTOAEpage(t); }, "toa-gate", nullptr, 0},
+        {"TOA by a part, short form",
+         [](const char* t, const char*) { return HardwareIsTOAEpageShort(t); }, "toa-gate-9",
+         nullptr, 1},
+        {"TOA short form, too short a text",
+         [](const char* t, const char*) { return HardwareIsTOAEpageShort(t); }, "toa", nullptr, 0},
+        {"an e-page of another kind",
+         [](const char* t, const char*) { return HardwareIsTOAEpage(t); }, "gate-2", nullptr, 0},
+        {"camera by e-page and list", HardwareFindByEpageAndControlList, "LOBBY PRESETS",
+         "rtsp://cam.example/ptz1", ptz},
+        {"another list", HardwareFindByEpageAndControlList, "GYM PRESETS",
+         "rtsp://cam.example/ptz1", 0},
+        {"another e-page", HardwareFindByEpageAndControlList, "LOBBY PRESETS",
+         "rtsp://cam.example/ptz2", 0},
+        {"another installation's camera by list", HardwareFindByEpageAndControlList,
+         "LOBBY PRESETS", "rtsp://cam.example/ptz9", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.look(c.first, c.second), c.answer);
+        if (c.answer > 1) {
+            EXPECT_EQ(db_hard_getcur(), c.answer);
+        }
+    }
+}
+
+// The current record's kind against ranges of the kind table, and the small
+// kind tests and utilities, each on its whole text.
+TEST_F(LookupTest, KindRangesAndSmallUtilities) {
+    const int sign = kind_of("VIRTL SIGN");
+    ASSERT_GT(add({.kind = "VIRTL SIGN", .deviceid = "DESK"}), 0);
+    const struct {
+        int first, end, in;
+    } ranges[] = {{sign, sign + 1, 1}, {sign - 5, sign, 0}, {sign + 1, sign + 50, 0},
+                  {-5, sign + 1, 1},   {0, 100000, 1},      {sign, sign, 0}};
+    for (const auto& r : ranges)
+        EXPECT_EQ(HardwareKindInRange(r.first, r.end), r.in) << r.first << ".." << r.end;
+
+    const struct {
+        int (*test)(const char*);
+        const char* code;
+        int is;
+    } kinds_of[] = {
+        {HardwareIsMutualink, "MUTUALINK ", 1},
+        {HardwareIsMutualink, "MUTUALINK", 0},
+        {HardwareIsMutualink, "mutualink ", 0},
+        {HardwareIsMutualink, nullptr, 0},
+        {HardwareIsDigitalDisplaySign, "DDSBS15 SN", 1},
+        {HardwareIsDigitalDisplaySign, "DDSBS20 SN", 1},
+        {HardwareIsDigitalDisplaySign, "DDSBS25 SN", 0},
+        {HardwareIsDigitalDisplaySign, "DDSBS15", 0},
+        {HardwareIsDigitalDisplaySign, nullptr, 0},
+    };
+    for (const auto& k : kinds_of) EXPECT_EQ(k.test(k.code), k.is) << (k.code ? k.code : "(null)");
+
+    EXPECT_EQ(HardwareDefaultFour(0), 4);
+    EXPECT_EQ(HardwareDefaultFour(7), 7);
+    EXPECT_EQ(HardwareDefaultFour(-1), -1);
+    char text[8] = "kept";
+    HardwareEmptyText(text, 0);  // no room: left alone
+    EXPECT_STREQ(text, "kept");
+    HardwareEmptyText(text, int(sizeof text));
+    EXPECT_STREQ(text, "");
+    HardwareEmptyText(nullptr, 8);
 }
 
 TEST_F(LookupTest, VoiceLine) {

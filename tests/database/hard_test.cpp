@@ -97,6 +97,63 @@ TEST_F(HardTest, VerifyRefusesARecordOfAnotherInstallation) {
     EXPECT_EQ(db_failing_table, 9);
 }
 
+// The verify step on the result of a raw read: each case starts from the
+// record verified last (mine) with the raw walk placed as it says.
+TEST_F(HardTest, VerifyStepOnARawRead) {
+    dbtest::root().write("home/tollgar/record/.keep", "");
+    const int mine = add({.kind = "VIRTL SIGN", .deviceid = "MINE"});
+    const int other = add({.kind = "VIRTL SIGN", .deviceid = "OTHER", .code = "XYZ"});
+    _hard* r = db_hard_record();
+    std::memset(r, 0, sizeof *r);
+    string_copy_pad(r->device_type, "CAMERARTSP", 11);
+    string_copy_pad(r->deviceid, "CAM \xC9" "COLE", 31);
+    string_copy_max(db_hard_camera_id(), "rtsp://cam-ecole/stream1", HARD_CAMERA_ID_SIZE);
+    const int camera = db_hard_add();
+    ASSERT_GT(camera, other);
+    const int gone = add({.kind = "VIRTL SIGN", .deviceid = "GONE"});
+    ASSERT_GT(gone, camera);
+    const struct {
+        const char* what;
+        int walk_to;  // the record the raw walk reaches (and deletes when it is gone)
+        int result;   // what the raw read answered
+        int verified;
+        int current;  // after the step
+    } cases[] = {
+        {"a failed read", mine, -1, -2, mine},
+        {"another installation's record", other, other, -1, mine},
+        // A delete forgets the saved record: nothing is made current again.
+        {"a record deleted under the walk", gone, 0, 0, 0},
+        {"a camera of ours", camera, camera, camera, camera},
+        {"a record of ours", mine, mine, mine, mine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db_hard_setkey(4);
+        ASSERT_EQ(db_hard_setcur(mine), mine);  // verified: the step's saved record
+        db_hard_camera_id()[0] = 0;
+        db_failing_table = 0;
+        if (c.walk_to != mine) {
+            int n = db_hard_start_raw();  // in the key's order, not by number
+            while (n > 0 && n != c.walk_to) n = db_hard_next_raw();
+            ASSERT_EQ(n, c.walk_to);
+            if (c.walk_to == gone) {
+                ASSERT_GE(db_hard_delete(), 0);  // now no record is positioned
+            }
+        }
+        EXPECT_EQ(db_hard_verify(c.result), c.verified);
+        EXPECT_EQ(db_hard_getcur(), c.current);
+        EXPECT_STREQ(db_hard_record()->res_id, "ABC");
+        EXPECT_EQ(db_failing_table, c.verified == -2 ? 9 : 0);
+        EXPECT_STREQ(db_hard_camera_id(),
+                     c.current == camera ? "rtsp://cam-ecole/stream1" : "");
+    }
+    // Over the server link the answer is taken as it came.
+    talvik_link_mode = 2;
+    EXPECT_EQ(db_hard_verify(-1), -1);
+    EXPECT_EQ(db_hard_verify(0), 0);
+    talvik_link_mode = 0;
+}
+
 TEST_F(HardTest, AddStampsTheRunningSystemCode) {
     _hard* r = db_hard_record();
     std::memset(r, 0, sizeof *r);

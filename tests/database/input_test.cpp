@@ -182,6 +182,28 @@ TEST_F(InputTest, ButtonLocatorTakesItsLocationFromTheWorkQueueText) {
     EXPECT_EQ(tables::number(i.din_dtsec), kNow);
 }
 
+// The transmitter's "05" record: a blank id, the device, stamped now, and
+// nothing of what the buffer held before; a map acknowledgement is logged
+// with who, which device and its label.
+TEST_F(InputTest, KindFiveRecordFromAClearedRecordAndTheMapAcknowledgement) {
+    add_input("00", "TX9", "0190", kNow - 9, "LEFT IN THE BUFFER");
+    const int added = db_input_add_kind05("TX9");
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(added, db_input_getcur());
+    ASSERT_EQ(db_input_setcur(added), added);
+    const _input& i = *db_input_record();
+    EXPECT_EQ(text(i.din_kind), "05");
+    EXPECT_EQ(text(i.din_deviceid), "TX9");
+    EXPECT_EQ(std::string(i.din_id, 8), std::string(8, ' '));
+    EXPECT_EQ(text(i.din_label), "");
+    EXPECT_EQ(tables::number(i.din_dtsec), kNow);
+    db_input_close();
+    EXPECT_EQ(db_input_add_kind05("TX9"), 0);  // no table open: nothing added
+
+    input_log_map_ack("NURSE1", "ROOM 12 PENDANT", "Bed 2");
+    EXPECT_TRUE(logged("User NURSE1 - Orbiton Ack Device ROOM 12 PENDANT - Device Label: Bed 2"));
+}
+
 TEST_F(InputTest, TransmitterRebuildModes) {
     auto ids_of = [](const char* kind, const char* device) {
         std::vector<std::string> out;

@@ -5,14 +5,20 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/system_switches.h"
 #include "database/tables/system/sign_settings.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
+#include "foundation/company.h"
+#include "foundation/strings.h"
 #include "tests/database/db_fixture.h"
 
 namespace {
@@ -268,6 +274,11 @@ TEST(SyspaRoutines, SmallFunctions) {
     EXPECT_EQ(text_has_reserved_chars("plain text"), 0);
     EXPECT_EQ(text_has_reserved_chars("a~b"), 1);
     EXPECT_EQ(system_archives_enabled(), 1);
+    // The port layer's read-alarm seconds are kept as set.
+    port_set_alarm(20);
+    EXPECT_EQ(port_alarm_seconds(), 20);
+    port_set_alarm(0);
+    EXPECT_EQ(port_alarm_seconds(), 0);
 }
 
 // The free space of a disk: what statvfs gives a user, as a number capped
@@ -327,6 +338,154 @@ TEST_F(SyspaTest, OnTheLinkAFailedRequestGivesMinusOne) {
     EXPECT_EQ(db_syspa_start(), -1);
     EXPECT_EQ(db_syspa_next(), 0);  // never asked of the server
     EXPECT_EQ(db_syspa_write(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The names and switches read from the record: the colour names of its
+// indexes, the yes test of flag j, and the system code copied zero-filled.
+TEST_F(SyspaTest, ColourNamesFlagAndCodeFromTheRecord) {
+    program_type = 32;
+    ASSERT_EQ(db_syspa_init(), 0);
+    _syspa* r = db_syspa_record();
+    EXPECT_STREQ(system_background_color_name(), "#ZZZZZZ");  // default 142
+    EXPECT_STREQ(system_foreground_color_name(), "black");    // default 8
+    r->background_color = 10;
+    r->foreground_color = 0;
+    EXPECT_STREQ(system_background_color_name(), "blue");
+    EXPECT_STREQ(system_foreground_color_name(), "black");
+    r->foreground_color = 139;
+    EXPECT_STREQ(system_foreground_color_name(), "yellow");
+    const std::pair<unsigned char, int> flags[] = {{0, 0}, {1, 1}, {'1', 1}, {'Y', 1},
+                                                   {'y', 1}, {'N', 0}, {'0', 0}};
+    for (auto [stored, yes] : flags) {
+        r->sys_flag_j = stored;
+        EXPECT_EQ(system_get_flag_j(), yes) << int(stored);
+    }
+    string_copy_code("ABC");
+    char code[6] = "zzzzz";
+    system_copy_code(code, sizeof code);
+    EXPECT_EQ(std::string(code, sizeof code), std::string("ABC\0\0\0", 6));
+    char two[2] = {'z', 'z'};
+    system_copy_code(two, sizeof two);
+    EXPECT_EQ(std::string(two, 2), std::string("A\0", 2));
+    system_copy_code(nullptr, 4);
+}
+
+// One key read at every call, the other once for the process.
+TEST_F(SyspaTest, MobileAppKeyReadEachTimeInactivityKeyOnce) {
+    dbtest::root().write("home/tollgar/tollgar.cfg",
+                         "ORBITON_MOBILE_APP_SHOW 1\nTGBANNER_QVU_INACTIVITY_TIMEOUT 900\n");
+    EXPECT_EQ(system_orbiton_mobile_app_show(), 1);
+    EXPECT_EQ(system_qvu_inactivity_timeout(), 900);
+    dbtest::root().write("home/tollgar/tollgar.cfg", "TGBANNER_QVU_INACTIVITY_TIMEOUT 60\n");
+    EXPECT_EQ(system_orbiton_mobile_app_show(), 0);
+    EXPECT_EQ(system_qvu_inactivity_timeout(), 900);
+}
+
+// The support telephone comes from the first line of the ".phone" file of
+// the HOME folder when it begins with "("; the answer says whether the
+// record holds a telephone number of its own.
+TEST_F(SyspaTest, SupportTelephoneFromThePhoneFile) {
+    auto& root = dbtest::root();
+    root.write("home/tollgar/tollgar.cfg", "SYSPISAM /home/tollgar/database/syspisam\n");
+    EXPECT_EQ(system_has_telephone(), -1);  // no HOME
+    root.write("home/tollgar/tollgar.cfg",
+               "SYSPISAM /home/tollgar/database/syspisam\nHOME /home/tollgar\n");
+    std::filesystem::remove(root.file("home/tollgar/.phone"));
+    EXPECT_EQ(system_has_telephone(), 0);
+    root.write("home/tollgar/.phone", "555-123-4567\n");
+    EXPECT_EQ(system_has_telephone(), 0);
+    EXPECT_STRNE(system_support_telephone(), "555-123-4567");
+    root.write("home/tollgar/.phone", "(555) 1\r\nsecond line\n");
+    EXPECT_EQ(system_has_telephone(), 0);  // the table is closed: no record to look at
+    EXPECT_STREQ(system_support_telephone(), "(555) 1");
+    root.write("home/tollgar/.phone", "(555) 123-4567 ext 9\n");
+    program_type = 32;
+    ASSERT_EQ(db_syspa_init(), 0);
+    EXPECT_EQ(system_has_telephone(), 0);  // the default record has no number
+    EXPECT_STREQ(system_support_telephone(), "(555) 123-4567");
+    string_copy_max(db_syspa_record()->telephone, "(617) 555-0100", 15);
+    ASSERT_EQ(db_syspa_write(), 1);
+    EXPECT_EQ(system_has_telephone(), 1);
+}
+
+// The version option answers at once; the company option takes the next
+// argument whatever it looks like; one without its value leaves the company.
+TEST(SyspaRoutines, VersionAndCompanyOptions) {
+    struct Case {
+        std::vector<const char*> args;
+        int result;
+        const char* company;
+        const char* printed;
+    } const cases[] = {
+        {{"tgbanner", "-company", "acme", "-x"}, 0, "acme", ""},
+        {{"tgbanner", "-v", "-company", "beta"}, 1, "acme", "Version 05.00.32\n"},
+        {{"tgbanner", "-company", "-v"}, 0, "-v", ""},
+        {{"tgbanner", "-company", "-blank"}, 0, "", ""},
+        {{"tgbanner", "-company", "acme"}, 0, "acme", ""},
+        {{"tgbanner", "-company"}, -1, "acme", "Invalid arguments for -company.\n"},
+    };
+    TimeShareSetName("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(system_version_and_company_options(int(argv.size()), argv.data(), "05.00.32"),
+                  c.result);
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_STREQ(TimeShareGetName(), c.company);
+    }
+    TimeShareSetName("");
+}
+
+// Reopen opens the table, takes and lets go of its lock and closes it: the
+// record made on the way stays, and nothing is left locked.
+TEST_F(SyspaTest, ReopenLeavesTheTableClosedAndUnlocked) {
+    program_type = 32;
+    EXPECT_EQ(db_syspa_reopen(), 0);
+    EXPECT_EQ(db_syspa_record(), nullptr);
+    db_syspa_stub();
+    program_type = 1024;
+    ASSERT_EQ(db_syspa_init(), 0);
+    EXPECT_STREQ(db_syspa_record()->res_id, "000");
+    EXPECT_EQ(db_syspa_write(), 1);  // the table lock is free
+}
+
+// The backup copies the table's files and removes them only once every copy
+// is made; the first record is read into the caller's buffer either way.
+TEST_F(SyspaTest, BackupCopiesThenRemovesAndKeepsTheFilesWhenACopyFails) {
+    auto& root = dbtest::root();
+    program_type = 32;
+    ASSERT_EQ(db_syspa_init(), 0);  // the default record
+    db_syspa_close();
+    std::filesystem::remove_all(root.file("home/tollgar/database/backup"));
+    root.write("home/tollgar/database/syspisam.dat", "DATA");
+    root.write("home/tollgar/database/syspisam.idx", "INDEX");
+    // A copy that cannot be made: a folder stands where the index's copy goes.
+    std::filesystem::create_directories(root.file("home/tollgar/database/backup/syspisam.idx"));
+    auto record = std::make_unique<_syspa>();
+    EXPECT_EQ(db_syspa_backup_and_remove(record.get()), -1);
+    EXPECT_STREQ(record->res_id, "000");
+    EXPECT_EQ(root.read("home/tollgar/database/syspisam.dat"), "DATA");
+    EXPECT_EQ(root.read("home/tollgar/database/syspisam.idx"), "INDEX");
+
+    std::filesystem::remove_all(root.file("home/tollgar/database/backup"));
+    record = std::make_unique<_syspa>();
+    EXPECT_EQ(db_syspa_backup_and_remove(record.get()), 0);
+    EXPECT_STREQ(record->res_id, "000");
+    EXPECT_EQ(root.read("home/tollgar/database/backup/syspisam.dat"), "DATA");
+    EXPECT_EQ(root.read("home/tollgar/database/backup/syspisam.idx"), "INDEX");
+    EXPECT_FALSE(std::filesystem::exists(root.file("home/tollgar/database/syspisam.dat")));
+    EXPECT_FALSE(std::filesystem::exists(root.file("home/tollgar/database/syspisam.idx")));
+
+    // Without the table's key the table cannot be named: the error report.
+    root.write("home/tollgar/tollgar.cfg", "WTCISAM /home/tollgar/database/wtcisam\n");
+    EXPECT_EQ(db_syspa_backup_and_remove(nullptr), 1);
 }
 
 }  // namespace

@@ -275,12 +275,16 @@ TEST_F(VoiceTest, AReleaseTheTableRefusesKeepsTheFileOfEveryRecordLeft) {
             whole = isam_sqlite_injection_pending() != 0;
             isam_sqlite_inject_error_on("VOIC", 0, 0);
             const bool kept = db_voice_setcur(r) > 0;
-            if (kept) EXPECT_EQ(read_file(dir + "/" + file), "hello");
+            if (kept) {
+                EXPECT_EQ(read_file(dir + "/" + file), "hello");
+            }
             if (result == 0 && references == 2) {
                 ASSERT_TRUE(kept);
                 EXPECT_EQ(db_voice_record()->dvc_references, 1);
             }
-            if (result == 0 && references == 1) EXPECT_FALSE(kept || exists(dir + "/" + file));
+            if (result == 0 && references == 1) {
+                EXPECT_FALSE(kept || exists(dir + "/" + file));
+            }
             if (kept) db_voice_delete();
         }
         EXPECT_TRUE(whole) << "the sweep did not reach the release's end";

@@ -220,6 +220,42 @@ TEST_F(WtcTest, FindMatchesOnlyTheRequestedRecord) {
     EXPECT_EQ(command_wtc(1, 62, 1, 30, 3, 0), 0);
 }
 
+// The next request of the walk is told apart by its system code, its codes
+// and its node name; the walk ends at the end of the queue.
+TEST_F(WtcTest, NextMatchesTellsTheFollowingRequest) {
+    clear();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(command_wtc(0, 62, 1, 30, 3, 4), 0);  // "PG"
+    const int first = db_wtc_getcur() - 2;
+    const char* source = wtc_process_codes[1];
+    const char* destination = wtc_process_codes[30];
+    ASSERT_GT(db_wtc_setcur(first), 0);
+    EXPECT_EQ(wtc_next_matches(destination, source, "PG", wtc_node_name), 1);
+    EXPECT_EQ(db_wtc_getcur(), first + 1);
+    struct Case {
+        const char* what;
+        const char *destination, *source, *command, *node;
+    } const mismatches[] = {
+        {"command", destination, source, "MP", wtc_node_name},
+        {"source", destination, destination, "PG", wtc_node_name},
+        {"destination", source, source, "PG", wtc_node_name},
+        {"node", destination, source, "PG", "OTHERNODE      "},
+    };
+    for (const Case& c : mismatches) {
+        ASSERT_GT(db_wtc_setcur(first), 0);
+        EXPECT_EQ(wtc_next_matches(c.destination, c.source, c.command, c.node), 0) << c.what;
+    }
+    // Another installation's request is never a match.
+    ASSERT_GT(db_wtc_setcur(first), 0);
+    string_copy_code("XYZ");
+    EXPECT_EQ(wtc_next_matches(destination, source, "PG", wtc_node_name), 0);
+    string_copy_code("ABC");
+    ASSERT_GT(db_wtc_setcur(first + 2), 0);
+    EXPECT_EQ(wtc_next_matches(destination, source, "PG", wtc_node_name), 0);  // the end
+    // The table lock is taken and let go on the local engine.
+    EXPECT_EQ(db_wtc_lock_local(), 0);
+    EXPECT_EQ(db_wtc_unlock_local(), 0);
+}
+
 TEST_F(WtcTest, LocalDeleteIsRefusedOutsideTheServerPrograms) {
     clear();
     ASSERT_EQ(command_wtc(0, 62, 1, 2, 3, 4), 0);

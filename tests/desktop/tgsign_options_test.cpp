@@ -135,8 +135,9 @@ TEST(TgsignOptions, TheUsageGivesUnitsAndDefaultsAndNamesNoOtherProgram) {
     bool in_options = false;
     for (std::string line; std::getline(lines, line);) {
         EXPECT_LE(line.size(), 80u) << line;
-        if (in_options && line.rfind("  -", 0) != 0)
+        if (in_options && line.rfind("  -", 0) != 0) {
             EXPECT_EQ(line.find_first_not_of(' '), 30u) << line;
+        }
         in_options = in_options || line.rfind("Options", 0) == 0;
     }
 }

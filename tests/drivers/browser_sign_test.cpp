@@ -106,7 +106,7 @@ TEST_F(BrowserSign, TheCurrentMessageBecomesItsPage) {
     _bann* b = db_bann_record();
     std::memset(b, 0, sizeof *b);
     reinterpret_cast<unsigned char*>(b)[498] = 'G';  // the colour line: green
-    b->dbn_opt_1152[2] = 72;                          // font size
+    b->dbn_opt_1152[2] = 72;                         // font size
     sign_text_set(sign_text_buffers().plain, "FIRE IN HALL B <exit>");
     EXPECT_EQ(BrowserSignCreateMessagePage(d, 3), 0);
     const std::string html = file("/home/tollgar/public_html/browser_signs//BROWSER_SIGN_7.0.html");
@@ -202,8 +202,8 @@ TEST_F(BrowserSign, OnlyAPageAddressBecomesABrowserRequest) {
         {"http://10.0.0.1/~tollgar/browser_signs/BROWSER_SIGN_7.0.html", 4, 1},
         {"HTTPS://server/page.html", 4, 1},
         {"file:///tmp/Lumicaster/ticker_frame.html", 4, 1},
-        {"http://server/page.html", 8, 0},  // a sequence-only delivery
-        {"\x1bQ0", 8, 0},                  // a run sequence in markup
+        {"http://server/page.html", 8, 0},      // a sequence-only delivery
+        {"\x1bQ0", 8, 0},                       // a run sequence in markup
         {"\x1bT02:05 pm 1405 20240309", 1, 0},  // a clock setting
         {"javascript:alert(1)", 4, 0},
         {"", 4, 0},
@@ -211,9 +211,29 @@ TEST_F(BrowserSign, OnlyAPageAddressBecomesABrowserRequest) {
     for (const auto& c : cases) {
         char page[200] = "x", data[31] = "x";
         EXPECT_EQ(BrowserSignFormatMessage(d, c.text, 0, c.flags, page, data), c.result) << c.text;
-        if (c.result) EXPECT_STREQ(page, c.text);
+        if (c.result) {
+            EXPECT_STREQ(page, c.text);
+        }
         EXPECT_STREQ(data, "");
     }
+}
+
+// The hooks this client keeps empty write no page and send nothing.
+TEST_F(BrowserSign, EmptyHooksWriteAndSendNothing) {
+    _hardware* d = add(devicetest::record("BROWSSIGNF", "ROOM101", "MENU SIGN"), 7);
+    char menu[64] = "Menu du jour: soupe \xE0 l'oignon";
+    EXPECT_EQ(BrowserSignPrepareMedia(), 0);
+    BrowserSignCreateMenuPage(d, menu, int(sizeof menu));
+    BrowserSignCreateMenuPage(nullptr, nullptr, 0);
+    EXPECT_EQ(BrowserSignNoOp(), 0);
+    EXPECT_STREQ(menu, "Menu du jour: soupe \xE0 l'oignon");
+    EXPECT_TRUE(g_sent.empty());
+    int pages = 0;
+    if (std::filesystem::exists(root.file("home/tollgar/public_html")))
+        for (const auto& e :
+             std::filesystem::recursive_directory_iterator(root.file("home/tollgar/public_html")))
+            pages += e.is_regular_file();
+    EXPECT_EQ(pages, 0);
 }
 
 TEST_F(BrowserSign, RedirectPagesCycleAndEscapeTheAddress) {
@@ -274,7 +294,8 @@ TEST_F(BrowserSign, KioskChoiceByTable) {
         {"KIOSK_ELECTRON_PROGRAM " + opt + "electron\nKIOSK_CHROME_PROGRAM " + opt + "chrome\n",
          opt + "electron", "", "", 1, 0, 0},
         {"KIOSK_ELECTRON_PROGRAM " + opt + "empty\nKIOSK_CHROME_PROGRAM " + opt +
-             "chrome\nKIOSK_EDGE_PROGRAM " + opt + "edge\nCHROME_OPTIONS --ignore-certificate-errors\n",
+             "chrome\nKIOSK_EDGE_PROGRAM " + opt +
+             "edge\nCHROME_OPTIONS --ignore-certificate-errors\n",
          opt + "chrome", chrome + "--ignore-certificate-errors ",
          chrome + "--ignore-certificate-errors ", 0, 1, 0},
         {"KIOSK_CHROME_PROGRAM " + opt + "chrome\nKIOSK_SKIP_CHROME " + opt +

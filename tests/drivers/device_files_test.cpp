@@ -3,6 +3,7 @@
 #include "drivers/links/device_files.h"
 #include "database/tables/core/table_services.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -332,6 +333,77 @@ TEST_F(DeviceFiles, TestModeAndTestResults) {
     EXPECT_EQ(HardwareCountTestResults(int(HardwareKindIndex("AND IP SGN")), &passed, &failed), 3);
     EXPECT_EQ(passed, 1);
     EXPECT_EQ(failed, 2);
+}
+
+// The shared-text files, one per kind family: written from, read back into
+// and removed through the shared text, each only for its own kinds.
+TEST_F(DeviceFiles, SharedTextFilesOfTheirKindsOnly) {
+    const struct {
+        const char* file;
+        int (*run)(int mode);
+        const char* kind;
+    } families[] = {{"EACAP", HardwareEACAPFile, "EA-CAP OUT"},
+                    {"RapidResponse", HardwareRapidResponseFile, "RAPIDRESP "}};
+    for (const auto& f : families) {
+        SCOPED_TRACE(f.file);
+        const std::string path = std::string("home/tollgar/record/") + f.file + ".FEED 1.txt";
+        for (const auto& other : families) {
+            if (other.run == f.run) continue;
+            current(other.kind, "FEED 1");  // the other family's kind: no file of this one
+            std::strcpy(hardware_shared_text, "ignored");
+            EXPECT_EQ(f.run(2), 0);
+            EXPECT_EQ(file(path), "<none>");
+        }
+        current(f.kind, "FEED 1");
+        std::strcpy(hardware_shared_text, "https://alerts.example/r\xE9gion/nord  \r\n");
+        EXPECT_EQ(f.run(0), 0);
+        EXPECT_EQ(file(path), "https://alerts.example/r\xE9gion/nord  \r\n");
+        hardware_shared_text[0] = 0;
+        EXPECT_EQ(f.run(8), 1);
+        EXPECT_STREQ(hardware_shared_text, "https://alerts.example/r\xE9gion/nord");
+        EXPECT_EQ(f.run(5), 0);  // no such mode
+        EXPECT_EQ(f.run(3), 0);
+        EXPECT_EQ(file(path), "<none>");
+        EXPECT_EQ(f.run(8), 0);  // nothing left to read
+        EXPECT_STREQ(hardware_shared_text, "");
+    }
+}
+
+// A device test's three report files, named by the current test and the
+// device: the pass/fail, the barcode and the note, each read back trimmed.
+TEST_F(DeviceFiles, ReportFilesOfTheCurrentTest) {
+    char test[20] = "INSPECTION 7";
+    HardwareDeviceTestingCurrentTest(0, test, int(sizeof test));
+    current("AND IP SGN", "SPEAKER HALL");
+    const struct {
+        const char* suffix;
+        int (*run)(int mode, char* text, int size);
+        const char* text;
+    } reports[] = {
+        {"pass_fail", HardwareReportPassFail, "PASS"},
+        {"barcode", HardwareReportBarcode, "0123456789012  "},
+        {"note", HardwareReportNote, "Haut-parleur d\xE9plac\xE9 pr\xE8s de la porte\n"},
+    };
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.suffix);
+        char text[100];
+        std::snprintf(text, sizeof text, "%s", r.text);
+        EXPECT_EQ(r.run(0, text, int(sizeof text)), 0);
+        const std::string path = "home/tollgar/public_html/report_files/INSPECTION 7." +
+                                 padded("SPEAKER HALL") + "." + r.suffix + ".txt";
+        EXPECT_NE(file(path), "<none>");
+        char back[100] = "old";
+        EXPECT_EQ(r.run(1, back, int(sizeof back)), 0);
+        std::string trimmed = r.text;
+        while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
+            trimmed.pop_back();
+        EXPECT_EQ(std::string(back), trimmed);
+    }
+    // Another device has reports of its own.
+    current("AND IP SGN", "SPEAKER GYM");
+    char none[20] = "old";
+    HardwareReportNote(1, none, int(sizeof none));
+    EXPECT_STREQ(none, "");
 }
 
 TEST_F(DeviceFiles, AlarmStatusByEpage) {

@@ -543,8 +543,10 @@ TEST_F(DisplayControl, ByteSendersShowTheirTrafficByTheirSwitch) {
              100);
         return testing::internal::GetCapturedStdout();
     };
-    // The ClearTouch switch switches nothing; the Clevertouch one also shows ClearTouch.
+    // The ClearTouch and Planar switches switch nothing; the Clevertouch one
+    // also shows ClearTouch.
     ClearTouchSetDebug();
+    PlanarSetDebug();
     EXPECT_EQ(shown("ct?\r", ClearTouchSendCommand), "");
     ClevertouchSetDebug();
     EXPECT_EQ(shown("ct?\r", ClearTouchSendCommand).substr(0, 5), "ct?\r\n");

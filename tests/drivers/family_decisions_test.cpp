@@ -48,8 +48,10 @@ bool is_speaker(int kind) {
     return kind == kinds::algo_sign_speaker || kind == kinds::and_ip_speaker_sign;
 }
 
-// The signs whose slots follow a text queued for them.
+// The signs whose slots follow a text queued for them. A Color Cell sign's
+// text goes to its node as a text sign's does, its run sequence after it.
 bool followed_by_slots(int kind, int flags) {
+    if (TypeIsColorCell(kind)) return flags != kDeliverSequence;
     if (!TypeIsTextSign(kind) || TypeIsHX(kind) || flags == kDeliverSequence) return false;
     if (TypeIsProlite(kind)) return false;
     if (TypeIsInova(kind) || TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) ||

@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "database/system_switches.h"
 #include "database/tables/system/wtc.h"
 #include "drivers/contacts/inovonics.h"
 #include "engine/hardware/hardware_list.h"
@@ -162,6 +164,21 @@ TEST_F(Inovonics, ChecksumWhenSwitchedOn) {
     EXPECT_EQ(InovonicsCheckSum(cut.data(), int(cut.size())), -1);
 }
 
+// The main process's log marker is looked for once; a reset asks again. An
+// empty marker file counts: it is there.
+TEST_F(Inovonics, MainProcessLogMarkerIsDecidedOnce) {
+    const std::string marker = "etc/tollgar/tgbanner_echostream_log_main_process";
+    EXPECT_EQ(InovonicsNoMainProcessLog(), 1);
+    root.write(marker, "");
+    EXPECT_EQ(InovonicsNoMainProcessLog(), 1);
+    inovonics_reset();
+    EXPECT_EQ(InovonicsNoMainProcessLog(), 0);
+    std::filesystem::remove(root.file(marker));
+    EXPECT_EQ(InovonicsNoMainProcessLog(), 0);
+    inovonics_reset();
+    EXPECT_EQ(InovonicsNoMainProcessLog(), 1);
+}
+
 TEST_F(Inovonics, DuplicatesWithinFourSeconds) {
     EXPECT_EQ(InovonicsDuplicateCheck(1, 2, 3, 1), 1);
     EXPECT_EQ(InovonicsDuplicateCheck(1, 2, 3, 1), 0);
@@ -252,6 +269,22 @@ TEST_F(Inovonics, KeepAliveByKind) {
     _hardware* f = add(devicetest::record("FA403 RECV", "ROOM101", "RECV3"), 9);
     f->port_handle = -1;
     EXPECT_EQ(InovonicsCheckAlive(f), 0);
+}
+
+// The check-in of a receiver on an open port leaves the port layer's read
+// alarm at 0 on its way out, here a write its gone peer refuses.
+TEST_F(Inovonics, CheckInLeavesTheReadAlarmClear) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ::close(pair[1]);
+    _hardware* f = add(devicetest::record("FA403 RECV", "ROOM101", "RECV3"), 9);
+    f->port_handle = pair[0];
+    port_set_alarm(7);
+    EXPECT_EQ(InovonicsCheckAlive(f), 1);
+    EXPECT_TRUE(enginetest::logged("missed button keep alive"));
+    EXPECT_EQ(port_alarm_seconds(), 0);
+    f->port_handle = -1;
+    ::close(pair[0]);
 }
 
 // The wait watches the ports of receivers and inputs only; a port with data

@@ -16,11 +16,14 @@
 
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/input.h"
+#include "database/tables/devices/signs.h"
 #include "database/tables/messages/bann.h"
+#include "database/tables/people/list.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/queue/wtc_request.h"
 #include "foundation/company.h"
 #include "foundation/strings.h"
+#include "messages/acting_user.h"
 #include "messages/lists.h"
 #include "messages/message_lookups.h"
 #include "platform/clock.h"
@@ -126,6 +129,84 @@ TEST_F(ScriptRequests, TapCacheLinesEscapeBlanksAndRefuseAPath) {
     HardwareRequestIdCardImport();
     EXPECT_EQ(lines("SC").back(), "/home/tollgar/bin/tgfunctions -identicard &");
     EXPECT_EQ(queued("SC").back().dwc_priority[0], '0');  // priority 999
+}
+
+// The device reference list is asked of the functions program for the
+// acting user, with the company's option when a company is set.
+TEST_F(ScriptRequests, TheDeviceReferenceListIsAskedForTheActingUser) {
+    string_copy_pad(acting_user.pin, "7731", int(sizeof acting_user.pin));
+    HardwareRequestDeviceReferenceList();
+    TimeShareSetName("acme");
+    HardwareRequestDeviceReferenceList();
+    TimeShareSetName("");
+    const std::vector<_wtc> q = queued("SC");
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(std::string(q[0].dwc_msg_buffer),
+              "/home/tollgar/bin/tgfunctions  -device_reference_list &");
+    EXPECT_EQ(std::string(q[1].dwc_msg_buffer), std::string("/home/tollgar/bin/tgfunctions ") +
+                                                    "-company acme  -device_reference_list &");
+    for (const _wtc& w : q) {
+        EXPECT_EQ(std::string(w.dwc_from_pin, 4), "7731");
+        EXPECT_EQ(std::string(w.dwc_msg_source, 2), "NS");
+        EXPECT_EQ(std::string(w.dwc_msg_destin, 2), "BB");
+        EXPECT_EQ(w.dwc_return_pid, getpid());
+    }
+    acting_user = acting_user_state{};
+}
+
+// A deleted speaker's extension leaves the lists with the device's sign
+// memberships and its own sign and audio groups; other kinds, and an
+// extension that is not listed, leave everything as it was.
+TEST_F(ScriptRequests, ARemovedSpeakerExtensionLeavesTheLists) {
+    auto listed = [](int kind, const char* name) {
+        _list* l = db_list_record();
+        std::memset(l, 0, sizeof *l);
+        std::memcpy(l->res_id, "ABC", 4);
+        l->dls_kind = std::uint8_t(kind);
+        string_copy_pad(l->dls_name, name, int(sizeof l->dls_name));
+        EXPECT_GT(db_list_add(), 0);
+    };
+    const char* speakers[] = {"SPEAKER HALL \xC9", "SPEAKER GYM", "SIGN LOBBY"};
+    for (const char* id : speakers) {
+        listed(LIST_SIGN_GROUP, id);
+        listed(LIST_AUDIO_GROUP, id);
+        member(id, "ALL SPEAKERS");
+    }
+    listed(LIST_EXTENSION, "2001");
+    listed(LIST_EXTENSION, "3003");
+    const struct {
+        const char* kind;
+        const char* id;
+        const char* extension;
+        int removed;
+        bool kept;            // the device's memberships and groups after the call
+        const char* logged;   // the id as the log shows it (bytes above 127 escaped)
+    } cases[] = {
+        {"BETA-BRITE", "SIGN LOBBY", "3003", 0, true, nullptr},     // not a speaker
+        {"CYBERD SPK", "SPEAKER GYM", "4004", 0, true, nullptr},    // extension not listed
+        {"AND IP SGN", "SPEAKER HALL \xC9", "2001", 1, false,
+         "SPEAKER HALL [\\xc9]"},                                    // the AND speaker sign
+        {"CYBERD SPK", "SPEAKER GYM", "3003", 1, false, "SPEAKER GYM"},  // an IP speaker
+        {"AND IP SGN", "SPEAKER HALL \xC9", "2001", 0, false, nullptr},  // gone already
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.id);
+        const int extension_before = ListFindExtension(c.extension) > 0;
+        EXPECT_EQ(HardwareCheckRemoveExtension(c.kind, c.id, c.extension), c.removed);
+        EXPECT_EQ(ListFindExtension(c.extension) > 0, extension_before && !c.removed);
+        EXPECT_EQ(db_signs_device_has_group(c.id), c.kept ? 1 : 0);
+        EXPECT_EQ(ListFindSignGroup(c.id) > 0, c.kept);
+        EXPECT_EQ(ListFindAudioGroup(c.id) > 0, c.kept);
+        if (c.logged) {
+            EXPECT_TRUE(enginetest::logged(std::string("HardwareCheckRemoveExtension() for "
+                                                       "deviceid='") +
+                                           c.logged + "' and extension=" + c.extension));
+        }
+    }
+    // The sign keeps its lists and memberships through every call.
+    EXPECT_EQ(db_signs_device_has_group("SIGN LOBBY"), 1);
+    EXPECT_GT(ListFindSignGroup("SIGN LOBBY"), 0);
+    EXPECT_EQ(HardwareCheckRemoveExtension(nullptr, "SIGN LOBBY", "3003"), 0);
 }
 
 TEST_F(ScriptRequests, TheMultifactorCodeIsSixDigitsInAPrivateFileAndNeverLogged) {

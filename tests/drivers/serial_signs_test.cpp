@@ -94,11 +94,6 @@ class SerialSigns : public driverstest::DriversTest {
         for (const _wtc& w : queued("sA")) out.push_back(w.dwc_msg_buffer);
         return out;
     }
-    size_t sign_alerts() {
-        size_t n = 0;
-        for (const std::string& name : alerts_named()) n += name == kSignAlert;
-        return n;
-    }
     // A markup text as the HX sign given, a Prolite, a Sunrise and an RCD
     // sign translate it (the RCD frame after its head, without a run).
     std::vector<std::string> translations(_hardware* hx, const std::string& markup) {
@@ -218,14 +213,15 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
     set_run("01", 0);
     // A page text the sign does not take, by silence or "JJJJ", is no
     // delivery: the sign is reported not connected (its port closed for a
-    // reopen) with its system alert, and the delivery fails.
+    // reopen) with its system alert, and the delivery fails. The reopen
+    // says nothing of the sign behind the port: the alert stays raised (no
+    // clear, no second alert) until the sign answers.
     const std::string page = NUL5 + hx_frame(d, "AAI27F00000000HI");
     const struct {
         const char* answer;
         const char* logged;
     } refusals[] = {{"", "hx_read_response() Timeout"},
                     {"JJJJ", "send_data_to_hx() Error response 'JJJJ'"}};
-    size_t alerts = 0;
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.logged);
         const std::string reply = r.answer;
@@ -235,12 +231,15 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
         EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2, run_), -1);
         EXPECT_EQ(enginetest::count_logged(r.logged), lines + 1);
         EXPECT_LT(d->port_handle, 0);
-        EXPECT_EQ(sign_alerts(), ++alerts);
+        EXPECT_EQ(alerts_named(), std::vector<std::string>{kSignAlert});
         EXPECT_EQ(hx.bytes().substr(sent), page);  // no run frame after the refused page
         ASSERT_GE(BannerOpenPort(d, 1), 0);
+        EXPECT_EQ(alerts_named(), std::vector<std::string>{kSignAlert});
     }
+    // Its answer, and only that, clears it.
     hx.answer_with([](const std::string&) { return EOT; });
     EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2, run_), 0);
+    EXPECT_EQ(alerts_named(), (std::vector<std::string>{kSignAlert, kClearAlert}));
     // "JJJJ": accepted by the verification (flag 1), refused otherwise.
     hx.answer_with([](const std::string&) { return std::string("JJJJ"); });
     send_to_hx_device(d, "", 0, 0x10, 3, run_);
@@ -253,7 +252,7 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
     send_to_hx_device(d, "", 0, 0x10, 3, run_);
     EXPECT_EQ(send_data_to_hx(d, "", 0, 2), 1);
     EXPECT_LT(d->port_handle, 0);
-    EXPECT_EQ(sign_alerts(), alerts + 1);
+    EXPECT_EQ(alerts_named(), (std::vector<std::string>{kSignAlert, kClearAlert, kSignAlert}));
     // A closed port: nothing built or sent.
     const size_t before = hx.bytes().size();
     EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2, run_), -1);
@@ -314,7 +313,13 @@ TEST_F(SerialSigns, HXRunSequenceOrClearTheSignRefusesIsNoDelivery) {
     FakeSerialSign hx(pty.device(), hx_split, refusing("WFF"));
     testsupport::ClockDriver clock([&] { return hx.idle(); });
     set_run("0", 0);
-    size_t alerts = 0;
+    // The server is left showing the sign in trouble: the last alert it was
+    // told of is the sign's (an answered frame before the refused one may
+    // have cleared an earlier one), and the reopen tells it nothing more.
+    const auto in_trouble = [&] {
+        const std::vector<std::string> named = alerts_named();
+        return !named.empty() && named.back() == kSignAlert;
+    };
     const struct {
         const char* refused;
         int flags;
@@ -325,14 +330,17 @@ TEST_F(SerialSigns, HXRunSequenceOrClearTheSignRefusesIsNoDelivery) {
         hx.answer_with(refusing(c.refused));
         EXPECT_EQ(send_to_hx_device(d, "FIRE", 0, c.flags, 2, run_), -1);
         EXPECT_LT(d->port_handle, 0);
-        EXPECT_EQ(sign_alerts(), ++alerts);
+        EXPECT_TRUE(in_trouble());
+        const size_t told = alerts_named().size();
         ASSERT_GE(BannerOpenPort(d, 1), 0);
+        EXPECT_EQ(alerts_named().size(), told);
     }
-    // Taken, every frame: delivered.
+    // Taken, every frame: delivered, and the sign out of trouble.
     hx.answer_with([](const std::string&) { return EOT; });
     for (const int flags : {kDeliverMessage, kDeliverSequence, kDeliverClear})
         EXPECT_EQ(send_to_hx_device(d, "FIRE", 0, flags, 2, run_), 0);
     EXPECT_GE(d->port_handle, 0);
+    EXPECT_EQ(alerts_named().back(), kClearAlert);
 }
 
 TEST_F(SerialSigns, HXClearResetRawAndConfigure) {
@@ -938,7 +946,27 @@ TEST_F(SerialSigns, AnRcdSignThatLostItsPagesIsRewrittenWithinTheInterval) {
     EXPECT_EQ(protocol->runs().size(), 1u) << testing::PrintToString(protocol->runs());
     EXPECT_EQ(protocol->written().size(), 2u);
 
+    // Its line comes back a moment before the next pass: given everything
+    // then, it is not written again at that pass, but an interval after
+    // its return.
+    platform::clock_advance_ms(119'000);
+    const size_t before_return = rcd.frames().size();
+    banner_port_now_active(d);
+    display_batch_flush();
+    ASSERT_TRUE(testsupport::eventually([&] { return rcd.frames().size() > before_return; }));
+    ASSERT_TRUE(testsupport::eventually([&] { return rcd.idle(); }));
+    const size_t after_return = rcd.frames().size();
+    platform::clock_advance_ms(1'000);
+    banner_rewrite_one_way_signs();
+    display_batch_flush();
+    EXPECT_EQ(rcd.frames().size(), after_return) << "written again a second after its return";
+    platform::clock_advance_ms(119'000);
+    banner_rewrite_one_way_signs();
+    ASSERT_TRUE(testsupport::eventually([&] { return rcd.frames().size() > after_return; }))
+        << "not rewritten an interval after its return";
+
     // Switched off: nothing more, however long.
+    ASSERT_TRUE(testsupport::eventually([&] { return rcd.idle(); }));
     banner_config.sign_rewrite_seconds = 0;
     const size_t now = rcd.frames().size();
     platform::clock_advance_ms(600'000);

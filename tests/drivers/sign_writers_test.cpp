@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -196,7 +197,15 @@ class ColorCellLines : public SignWriters {
         ::SignWriters real{};
         real.send_to_banc = send_to_banc_device;
         sign_writers_register(real);
+        // The writer waits 200 ms of the fake clock after each byte: the
+        // driver moves the clock through those waits.
+        clock_.emplace();
     }
+    void TearDown() override {
+        clock_.reset();
+        SignWriters::TearDown();
+    }
+    std::optional<testsupport::ClockDriver> clock_;
     // A Color Cell sign on COM1 or COM2 (index 0 or 1), open, its line's
     // last text ended: the writer starts its next text afresh, whatever a
     // test before this one in the process left.
@@ -226,10 +235,10 @@ class ColorCellLines : public SignWriters {
 
 // Two Color Cell signs on two lines: a text starts with its start byte on
 // its own line, whatever the other sign's line is in the middle of. The
-// first clear of one sign that shows a message configures its memory alone
-// (its text has no end yet); the other sign's message then goes with its
-// own start byte, and the first sign's next text goes on its line without a
-// second one.
+// clear hands its texts to the node that owns the sign; the first (the
+// memory configuration, which has no end yet) goes on one sign's line, the
+// other sign's message then goes with its own start byte, and the first
+// sign's default message goes on its line without a second one.
 TEST_F(ColorCellLines, TwoSignsOnTwoLinesEachStartTheirOwnText) {
     testsupport::PtyPair com2;
     configure("COM2_DEVICE " + com2.port_path() + "\n");
@@ -238,18 +247,30 @@ TEST_F(ColorCellLines, TwoSignsOnTwoLinesEachStartTheirOwnText) {
     drain(pty.device());
     drain(com2.device());
 
-    color_cell_sign_clear(first, SignClear{kClearMemory});
-    const std::string text = std::string("\t0\x0E") + "FIRE IN HALL B" + "\x04" + "0\r";
-    std::vector<char> message(text.begin(), text.end());
-    message.push_back('\0');
+    // The node's display of a text of the clear, as its record carries it.
     char sequence[32] = "0";
-    color_cell_sign_record(second, record_of(message, sequence));
+    const auto node_shows = [&](_hardware* d, const std::string& text) {
+        std::vector<char> message(text.begin(), text.end());
+        message.push_back('\0');
+        color_cell_sign_record(d, record_of(message, sequence));
+    };
+    const std::string configure_memory = "\t0\x0E";
+    const std::string default_message = "\t0\x0E...\x04" "0\r";
+    color_cell_sign_clear(first, SignClear{kClearMemory});
     color_cell_sign_clear(first, SignClear{kClearDefaultMessage});
+    ASSERT_EQ(calls_of("node"), (std::vector<std::string>{configure_memory, default_message}));
+    // Nothing on the line before the node shows it.
+    EXPECT_EQ(drain(pty.device()), "");
+
+    node_shows(first, configure_memory);
+    const std::string text = std::string("\t0\x0E") + "FIRE IN HALL B" + "\x04" + "0\r";
+    node_shows(second, text);
+    node_shows(first, default_message);
 
     EXPECT_EQ(testsupport::spelled_out(drain(com2.device())),
               testsupport::spelled_out("\x01" + text));
     EXPECT_EQ(testsupport::spelled_out(drain(pty.device())),
-              testsupport::spelled_out(std::string("\x01\t0\x0E") + "\t0\x0E...\x04" "0\r"));
+              testsupport::spelled_out("\x01" + configure_memory + default_message));
 }
 
 // A Color Cell sign that takes nothing more (it holds its line): the node's
@@ -273,13 +294,12 @@ TEST_F(ColorCellLines, ATextTheLineDoesNotTakeClosesThePortAndGoesWholeAfterTheR
     ASSERT_GT(pty.fill_from_port_side(), 0u);
     while (::write(d->port_handle, "f", 1) == 1) {
     }
-    int64_t held = 0;
-    {
-        testsupport::ClockDriver clock;
-        const int64_t before = platform::clock_monotonic_ms();
-        color_cell_sign_record(d, record_of(message, sequence));
-        held = platform::clock_monotonic_ms() - before;
-    }
+    // The line's last byte went long ago: what follows is the wait of this
+    // text alone.
+    platform::clock_advance_ms(1000);
+    const int64_t before = platform::clock_monotonic_ms();
+    color_cell_sign_record(d, record_of(message, sequence));
+    const int64_t held = platform::clock_monotonic_ms() - before;
     EXPECT_LT(d->port_handle, 0);
     EXPECT_LE(held, 1100);
 

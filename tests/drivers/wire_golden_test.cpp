@@ -242,9 +242,13 @@ class WireGolden : public servertest::ServerEngineTest {
         if (f.kind == 339) {
             // The Color Cell driver starts a text with SOH once per process
             // until a text ends its line: end one, so that every test starts
-            // the same, alone or after others in one process.
+            // the same, alone or after others in one process. Its bytes are
+            // paced on the fake clock, which the waits move here.
             string_copy_max(color_cell_sign_text(), "\r", 2);
-            send_to_banc_device(d);
+            {
+                testsupport::ClockDriver clock;
+                send_to_banc_device(d);
+            }
             color_cell_sign_text()[0] = '\0';
         }
         pty.device_read();  // what the opening wrote is not under test here

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/hardware/hardware_list.h"
+#include "engine/media/announcements.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/node_state.h"
@@ -290,6 +291,35 @@ TEST_F(BannerOptionsTest, EveryFlagRowSetsOrCountsItsSwitch) {
         EXPECT_EQ(value, counts ? 2 : row.set);
     }
     banner_options_reset();
+}
+
+// The multicast options run their hooks: this node sends nothing to the
+// group (-1) and receives nothing from it (0); each option ends as its row
+// says, "-MulticastListenPort" letting the pass go on, and none prints.
+TEST_F(BannerOptionsTest, MulticastOptionsRunTheirHooks) {
+    const struct {
+        std::vector<const char*> entries;
+        int (*hook)();
+        int answer;
+        int result;
+    } cases[] = {
+        {{"-MulticastSendPort", "-p"}, MulticastSendPortHook, -1, kOptionsReturn},
+        {{"-MulticastListenPort", "-p"}, MulticastListenPortHook, 0, kOptionsGoOn},
+        {{"-MulticastSend", "\xC9vacuation g\xE9n\xE9rale, b\xE2timent B", "-p"},
+         [] { return MulticastSendHook("\xC9vacuation g\xE9n\xE9rale, b\xE2timent B"); }, -1,
+         kOptionsReturn},
+        {{"-MulticastSyncVideoSend", "-p"}, MulticastSyncVideoSendHook, -1, kOptionsReturn},
+        {{"-MulticastSyncVideoReceive", "-p"}, MulticastSyncVideoReceiveHook, 0, kOptionsReturn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries[0]);
+        g_exit_code = -1;
+        EXPECT_EQ(printed(c.entries, c.result), "");
+        EXPECT_EQ(options.purge, c.result == kOptionsGoOn ? 1 : 0);
+        EXPECT_EQ(g_exit_code, -1);
+        EXPECT_EQ(c.hook(), c.answer);
+    }
+    EXPECT_EQ(MulticastSendHook(nullptr), -1);
 }
 
 TEST_F(BannerOptionsTest, EveryEmptyHookEndsAsItsRowSays) {

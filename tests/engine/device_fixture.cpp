@@ -15,6 +15,7 @@
 #include "database/tables/voice/voice.h"
 #include "drivers/signs/sign_writers.h"
 #include "engine/hardware/device_list.h"
+#include "engine/hardware/device_status.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/state/engine_clock.h"
 #include "engine/node/banner_main.h"
@@ -33,26 +34,52 @@ void record_call(const char* entry, const char* text) {
     drivers().calls.push_back(std::string(entry) + " " + (text ? text : ""));
 }
 
+// A write the recording writer took as the sign's own writer would: a sign
+// whose family leaves trouble by a write its line took, or by its answer, is
+// out of trouble once its open port took the write (the real writers clear
+// it then; an open does not).
+void taken(_hardware* device) {
+    if (device && device->port_handle >= 0 && HardwareTroubleEnd(device) != TroubleEnd::by_open)
+        HardwareClearSystemAlert(device);
+}
+
 void register_recording_drivers() {
     SignWriters w{};
     w.send_to_banb = [](_hardware* device, const char* text, int, int) {
         record_call("banb", text);
         if (drivers().on_banb) drivers().on_banb(device, text);
+        taken(device);
     };
-    w.send_to_banc = [](_hardware*) { record_call("banc", ""); };
-    w.send_to_phoenix = [](_hardware*, const char* text, int, int) {
+    w.send_to_banc = [](_hardware* device) {
+        record_call("banc", "");
+        taken(device);
+    };
+    w.send_to_phoenix = [](_hardware* device, const char* text, int, int) {
         record_call("phoenix", text);
+        taken(device);
     };
-    w.send_to_hx = [](_hardware*, const char* text, int, int, int, const SignRun&) {
+    // A sign check's question is no write the sign took: its answer
+    // (send_data_to_*) says whether it is there.
+    w.send_to_hx = [](_hardware* device, const char* text, int, int flags, int, const SignRun&) {
         record_call("hx", text);
+        if (flags != kDeliverStatusAsk) taken(device);
         return 0;
     };
-    w.send_to_prolite = [](_hardware*, const char* text, int, int, int, const SignRun&) {
+    w.send_to_prolite = [](_hardware* device, const char* text, int, int flags, int,
+                           const SignRun&) {
         record_call("prolite", text);
+        if (flags != kDeliverStatusAsk) taken(device);
         return 0;
     };
-    w.send_data_to_hx = [](_hardware*, const char*, int, int) { return drivers().data_reply; };
-    w.send_data_to_prolite = [](_hardware*, const char*, int, int) { return drivers().data_reply; };
+    // An answer (0) is what the sign took.
+    w.send_data_to_hx = [](_hardware* device, const char*, int, int) {
+        if (drivers().data_reply == 0) taken(device);
+        return drivers().data_reply;
+    };
+    w.send_data_to_prolite = [](_hardware* device, const char*, int, int) {
+        if (drivers().data_reply == 0) taken(device);
+        return drivers().data_reply;
+    };
     sign_writers_register(w);
     DeviceDrivers d{};
     d.send_to_virtual = [](_hardware*, const char* text, int, int) {

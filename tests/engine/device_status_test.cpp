@@ -111,8 +111,8 @@ TEST_F(DeviceStatus, AClearIsSentOnceAfterEachAlert) {
         int alarm;
         size_t clears;
     };
-    const Loaded loaded[] = {{" HX       ", 2, 1}, {" HX       ", 0, 0}, {" HX       ", 1, 0},
-                             {"FILE MONTR", 2, 0}};
+    const Loaded loaded[] = {
+        {" HX       ", 2, 1}, {" HX       ", 0, 0}, {" HX       ", 1, 0}, {"FILE MONTR", 2, 0}};
     int number = 20;
     for (const Loaded& l : loaded) {
         SCOPED_TRACE(std::string(l.kind) + " alarm " + std::to_string(l.alarm));
@@ -123,7 +123,9 @@ TEST_F(DeviceStatus, AClearIsSentOnceAfterEachAlert) {
         HardwareClearSystemAlert(again);
         HardwareClearSystemAlert(again);
         EXPECT_EQ(names().size(), before + l.clears);
-        if (l.clears) EXPECT_EQ(names().back(), "SYSTEM ALERT CLEAR            #" + std::to_string(number));
+        if (l.clears) {
+            EXPECT_EQ(names().back(), "SYSTEM ALERT CLEAR            #" + std::to_string(number));
+        }
     }
 }
 
@@ -162,7 +164,8 @@ TEST_F(DeviceStatus, ADeviceLoadedAgainInTroubleIsNotCleared) {
     const auto names = [&] {
         std::vector<std::string> out;
         for (const _wtc& w : queued("sA"))
-            out.push_back(std::string(w.dwc_msg_buffer, 18) + "#" + std::to_string(w.dwc_record_num));
+            out.push_back(std::string(w.dwc_msg_buffer, 18) + "#" +
+                          std::to_string(w.dwc_record_num));
         return out;
     };
     _hardware* d = add(record(" HX       ", "ROOM101", "HALL"), 12);
@@ -180,7 +183,8 @@ TEST_F(DeviceStatus, ADeviceLoadedAgainInTroubleIsNotCleared) {
     EXPECT_EQ(HardwareReportLineDown(d), 0);
     HardwareClearSystemAlert(d);
     HardwareClearSystemAlert(d);
-    EXPECT_EQ(names(), (std::vector<std::string>{"SYSTEM ALERT SIGN #12", "SYSTEM ALERT CLEAR#12"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"SYSTEM ALERT SIGN #12", "SYSTEM ALERT CLEAR#12"}));
 }
 
 // A report, an alert or a clear that the work queue refused (its file failed

@@ -5,6 +5,7 @@
 #include "engine/media/media_players.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,15 +13,21 @@
 #include <vector>
 
 #include "database/tables/messages/bann.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/staff.h"
 #include "database/tables/system/syspa.h"
 #include "engine/state/engine_clock.h"
 #include "engine/messaging/device_groups.h"
 #include "engine/messaging/launch_hook.h"
 #include "engine/sign/message_slots.h"
 #include "engine/sign/node_delivery.h"
+#include "engine/state/device_drivers.h"
 #include "foundation/strings.h"
+#include "messages/lists.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/engine/server_engine_fixture.h"
 
 namespace {
 
@@ -248,6 +255,100 @@ TEST_F(DisplayChecks, FlasherCancelAndExpiry) {
     EXPECT_EQ(BannerMessageExpired(), 0);
     db_bann_record()->dbn_opt_2628[1] = 'H';  // index 7: no interval
     EXPECT_EQ(BannerMessageExpired(), 0);
+}
+
+// The checks that read people and lists: the staff and list tables open.
+class PeopleChecks : public servertest::ServerEngineTest {
+  protected:
+    static int site(const char* name) {
+        _list* l = db_list_record();
+        std::memset(l, 0, sizeof *l);
+        std::memcpy(l->res_id, "ABC", 4);
+        l->dls_kind = LIST_SITE;
+        string_copy_pad(l->dls_name, name, int(sizeof l->dls_name));
+        EXPECT_GT(db_list_add(), 0);
+        return db_list_getcur();
+    }
+    static int person(const char* pin, const char* site_name) {
+        _staff* s = db_staff_record();
+        std::memset(s, 0, sizeof *s);
+        std::memcpy(s->res_id, "ABC", 4);
+        string_copy_pad(s->dsf_pin, pin, int(sizeof s->dsf_pin));
+        string_copy_pad(s->dsf_connection, site_name, int(sizeof s->dsf_connection));
+        EXPECT_GT(db_staff_add(), 0);
+        return db_staff_getcur();
+    }
+    static void message(const char* pin, const char* launched_by) {
+        _bann* b = db_bann_record();
+        std::memset(b, 0, sizeof *b);
+        string_copy_pad(b->dbn_pin, pin, int(sizeof b->dbn_pin));
+        string_copy_pad(b->dbn_launched_by, launched_by, int(sizeof b->dbn_launched_by));
+    }
+};
+
+// The site of the message's person, else of its launcher; the staff record
+// that was current stays current whatever was looked up.
+TEST_F(PeopleChecks, MessageUserSite) {
+    const int north = site("NORTH CAMPUS");
+    const int south = site("SOUTH CAMPUS");
+    person("1001", "NORTH CAMPUS");
+    person("2002", "SOUTH CAMPUS");
+    person("3003", "ANNEX");  // a site that is not listed
+    const int bystander = person("4004", "NORTH CAMPUS");
+    const struct {
+        const char* pin;
+        const char* launched_by;
+        int site;
+    } cases[] = {
+        {"1001", "2002", north},  // the person's own site
+        {"9999", "2002", south},  // an unknown person: the launcher's
+        {"3003", "2002", south},  // a person without a listed site: the launcher's
+        {"", "1001", north},      // no person: the launcher's
+        {"9999", "8888", 0},      // nobody known
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pin) + "/" + c.launched_by);
+        message(c.pin, c.launched_by);
+        ASSERT_EQ(db_staff_setcur(bystander), bystander);
+        EXPECT_EQ(BannerMessageUserSite(), c.site);
+        EXPECT_EQ(db_staff_getcur(), bystander);
+        EXPECT_EQ(std::string(db_staff_record()->dsf_pin, 4), "4004");
+    }
+}
+
+// A text goes to a device whose client is active with its macros decoded, in
+// slot 0 as a slot text, cut to 346 characters; to an inactive one nothing goes.
+TEST_F(PeopleChecks, DecodedTextGoesOnlyToAnActiveClient) {
+    _list* l = db_list_record();
+    std::memset(l, 0, sizeof *l);
+    std::memcpy(l->res_id, "ABC", 4);
+    l->dls_kind = LIST_VARIABLE;
+    string_copy_pad(l->dls_name, "#curdate", int(sizeof l->dls_name));
+    string_copy_pad(l->dls_name2, "#curdate", int(sizeof l->dls_name2));
+    string_copy_pad(l->dls_var_kind, "#curdate", int(sizeof l->dls_var_kind));
+    l->dls_scope = 1;
+    ASSERT_GT(db_list_add(), 0);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    platform::clock_set_fake(1700000000);  // 14-NOV-23
+    banner_update_current_time();
+
+    _hardware* console = device("OPERATOR C", "CONSOLE");
+    console->client_connected = 1;
+    console->client_pid = 99;
+    _hardware* idle = device("OPERATOR C", "IDLE CONSOLE");
+    BannerSendDecodedText(idle, "never sent #curdate");
+    BannerSendDecodedText(nullptr, "no device");
+    EXPECT_TRUE(queued("VB").empty());
+
+    BannerSendDecodedText(console, "\xC9vacuation du b\xE2timent B le #curdate");
+    const std::string long_text(400, 'x');
+    BannerSendDecodedText(console, long_text.c_str());
+    const std::vector<_wtc> vb = queued("VB");
+    ASSERT_EQ(vb.size(), 2u);
+    EXPECT_STREQ(vb[0].dwc_msg_buffer, "\xC9vacuation du b\xE2timent B le 14-NOV-23");
+    EXPECT_EQ(vb[0].dwc_message_type, kDeliverMessage);
+    EXPECT_EQ(std::string(vb[1].dwc_msg_buffer), std::string(346, 'x'));
 }
 
 }  // namespace

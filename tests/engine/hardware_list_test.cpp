@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "database/records/hardware_record.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "engine/hardware/device_list.h"
@@ -206,6 +208,56 @@ TEST_F(HardwareList, LongDeviceIdIsCutToThirty) {
 }  // namespace
 
 namespace {
+
+// A device record takes the identity of the current hardware record: its id,
+// address, kind, desktop-client byte, record number and the decommissioned
+// byte as stored; whatever the device held before is replaced.
+class HardwareCopy : public devicetest::DeviceTest {};
+
+TEST_F(HardwareCopy, TheCurrentRecordsIdentityGoesIntoTheDevice) {
+    struct Row {
+        const char* kind;
+        const char* id;
+        const char* ip;
+        int winclient;
+        int decommissioned;
+        int expected_kind;
+    } rows[] = {
+        {"VIRTL SIGN", "BUREAU D\xC9PART", "10.4.4.4", 1, 0, kinds::virtual_sign},
+        {"TNPP      ", "PAGING TX 2", "192.168.100.200", 0, 7, kinds::tnpp_transmitter},
+        {"NO SUCH KD", "STRANGE", "", 0, 1, kinds::none},
+    };
+    std::vector<int> numbers;
+    for (const Row& r : rows) {
+        _hard h = record(r.kind, "ROOM202", r.id);
+        put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), r.ip);
+        h.winclient = static_cast<signed char>(r.winclient);
+        h.decommissioned = static_cast<signed char>(r.decommissioned);
+        *db_hard_record() = h;
+        numbers.push_back(db_hard_add());
+        ASSERT_GT(numbers.back(), 0);
+    }
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.id);
+        ASSERT_EQ(db_hard_setcur(numbers[i]), numbers[i]);
+        _hardware d{};
+        string_copy_max(d.device_id, "OLD ID", int(sizeof d.device_id));
+        string_copy_max(d.registration_ip, "1.1.1.1", int(sizeof d.registration_ip));
+        d.kind = kinds::beta_brite;
+        d.winclient = 9;
+        d.decommissioned = 9;
+        d.record_number = 999;
+        HardwareCopyToDevice(&d);
+        EXPECT_EQ(std::string(d.device_id), std::string(db_hard_record()->deviceid, 30));
+        EXPECT_EQ(std::string(d.registration_ip), std::string(db_hard_record()->terminal_server_ip, 15));
+        EXPECT_EQ(int(d.kind), r.expected_kind);
+        EXPECT_EQ(d.winclient, r.winclient);
+        EXPECT_EQ(d.decommissioned, r.decommissioned);  // raw: not made a yes/no
+        EXPECT_EQ(d.record_number, numbers[i]);
+    }
+    HardwareCopyToDevice(nullptr);  // no device: nothing to do
+}
 
 TEST_F(HardwareList, PortServicesDescribeTheDevice) {
     EXPECT_STREQ(hardware_report_port(nullptr), "HardwareReportPort(NULL)");

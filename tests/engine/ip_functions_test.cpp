@@ -3,9 +3,14 @@
 #include "engine/hardware/ip_functions.h"
 #include "engine/state/engine_clock.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/staff.h"
@@ -13,6 +18,7 @@
 #include "database/tables/system/wtc.h"
 #include "engine/node/banner_tools.h"
 #include "engine/state/node_identity.h"
+#include "engine/state/node_state.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 #include "platform/paths.h"
@@ -110,6 +116,78 @@ TEST_F(IpFunctions, SmallFunctions) {
     string_copy_pad(db_syspa_record()->node_name, "DBHOST", 16);
     EXPECT_STREQ(banner_node_name_for(name, "server__bclient"), "DBHOST");
     EXPECT_STREQ(banner_node_name_for(name, "ROOM9"), "ROOM9");
+
+    banner_sync_mode = 0;
+    banner_set_sync_mode();
+    EXPECT_EQ(banner_sync_mode, 1);
+    banner_sync_mode = 0;
+}
+
+// A device takes its record's default message as stored; without the flag,
+// or for a TNPP transmitter, it has none (an earlier one is emptied).
+TEST_F(IpFunctions, DefaultMessageOfADeviceComesFromItsRecord) {
+    struct Case {
+        const char* kind;
+        int flag;
+        bool copied;
+    } cases[] = {{"BETA-BRITE", 1, true},
+                 {"VIRTL SIGN", 1, true},
+                 {"BETA-BRITE", 0, false},
+                 {"TNPP      ", 1, false}};
+    int number = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " flag " + std::to_string(c.flag));
+        _hard rec = record(c.kind, "ROOM101", "LOBBY");
+        devicetest::put(rec.msg_name_default, int(sizeof rec.msg_name_default),
+                        "BIENVENUE \xC0 L'\xC9" "COLE");
+        devicetest::put(rec.directory, int(sizeof rec.directory), "ACCUEIL");
+        _hardware* d = add(rec, ++number);
+        *db_hard_record() = rec;
+        string_copy_max(d->default_message, "OLD", int(sizeof d->default_message));
+        string_copy_max(d->default_directory, "OLD", int(sizeof d->default_directory));
+        banner_device_default_message(d, c.flag);
+        EXPECT_EQ(std::string(d->default_message),
+                  c.copied ? std::string(rec.msg_name_default, 30) : "");
+        EXPECT_EQ(std::string(d->default_directory),
+                  c.copied ? std::string(rec.directory, 30) : "");
+    }
+    banner_device_default_message(nullptr, 1);  // no device: nothing to do
+}
+
+// The "TA" request reaches the node engine from "VA" with this program's
+// process id. Tables the engine holds open stay open; tables the request
+// opened it closes; a table that cannot be opened is a failure, not a request.
+TEST_F(IpFunctions, TaRequestGoesToTheNodeEngineAndLeavesOpenTablesOpen) {
+    EXPECT_EQ(banner_send_ta_request(), 0);
+    EXPECT_NE(db_syspa_record(), nullptr);
+    EXPECT_NE(db_wtc_record(), nullptr);
+
+    db_wtc_close();
+    db_syspa_close();
+    EXPECT_EQ(banner_send_ta_request(), 0);
+    EXPECT_EQ(db_syspa_record(), nullptr);
+    EXPECT_EQ(db_wtc_record(), nullptr);
+
+    enginetest::write_config("SYSPISAM /home/tollgar/database/syspisam\n");  // no work queue
+    EXPECT_EQ(banner_send_ta_request(), -1);
+    EXPECT_EQ(db_syspa_record(), nullptr);
+    configure("");
+    ASSERT_EQ(db_syspa_init(), 0);
+    ASSERT_EQ(db_wtc_init(), 0);
+
+    isam_sqlite_inject_error_on("_WTC", ISAM_ERR_IO, 1000);
+    EXPECT_EQ(banner_send_ta_request(), -1);
+    isam_sqlite_inject_error_on("_WTC", 0, 0);
+
+    const std::vector<_wtc> requests = queued("TA");
+    ASSERT_EQ(requests.size(), 2u);
+    for (const _wtc& w : requests) {
+        EXPECT_EQ(std::string(w.dwc_msg_source, 2), "VA");
+        EXPECT_EQ(std::string(w.dwc_msg_destin, 2), "BB");
+        EXPECT_EQ(std::atol(w.dwc_pid), long(getpid()));
+        EXPECT_EQ(w.dwc_record_num, 0);
+        EXPECT_EQ(w.dwc_flag, 0);
+    }
 }
 
 TEST_F(IpFunctions, ServerAddressAndServerName) {

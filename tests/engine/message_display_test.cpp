@@ -314,7 +314,8 @@ TEST_F(MessageDisplayTest, EachFamilyGetsTheBufferOfItsOwnProtocol) {
 // runs no other family's encoder (a counting row that takes no kind,
 // registered beside the real ones, and the Color Cell text left as it was),
 // and a group of an Alpha, a Phoenix and a Color Cell sign gets each its own
-// text of the one formatting, with its own slot.
+// text of the one formatting, with its own slot (the Color Cell's through
+// the node that owns it).
 int g_other_encodes = 0;
 
 int takes_no_kind(int) {
@@ -358,11 +359,15 @@ TEST_F(MessageDisplayTest, OnlyTheFamilyHandedTheTextEncodesIt) {
 
     _hardware* phoenix = device("PHOENX3035", "PHOENIX");
     _hardware* cell = device("COLOR-CELL", "CELL");
+    // Its node's client is up, as on a node that has synced.
+    cell->client_connected = 1;
+    cell->client_pid = 42;
     launch("EVACUATE", alpha);
     EXPECT_EQ(g_other_encodes, 0);
     const std::vector<std::string> banb = devicetest::calls_of("banb");
     const std::vector<std::string> phoenix_texts = devicetest::calls_of("phoenix");
-    const std::vector<std::string> cell_texts = devicetest::calls_of("banc");
+    // The Color Cell text goes to the node that owns the sign.
+    const std::vector<std::string> cell_texts = devicetest::calls_of("node");
     ASSERT_EQ(banb.size(), 1u);
     ASSERT_EQ(phoenix_texts.size(), 1u);
     ASSERT_EQ(cell_texts.size(), 1u);

@@ -386,21 +386,27 @@ TEST_F(MessageSlots, RunSequencesPerFamily) {
     EXPECT_STREQ(text, "");
     EXPECT_EQ(beta->update, 0);
     EXPECT_EQ(beta->current_slot, HARDWARE_SLOT_COUNT);  // no current slot
-    // Equal start times keep slot order.
+    // Equal start times (whole seconds: one burst of launches): the newest
+    // record first, as a record grows with every launch; equal records keep
+    // slot order.
     for (int i = 0; i < 3; ++i) show(beta, i, 10 + i, 500);
     EXPECT_EQ(update_seq_numbers_inline(text, labels, beta, -1, 0), 0);
-    EXPECT_STREQ(labels, "ABC");
+    EXPECT_STREQ(labels, "CBA");
+    show(beta, 0, 12, 500);
+    EXPECT_EQ(update_seq_numbers_inline(text, labels, beta, -1, 0), 0);
+    EXPECT_STREQ(labels, "ACB");
+    show(beta, 0, 10, 500);
 
     // The extra file: its label after the slots, on request or while its end
     // time runs; never for the Eclipse and A-series kinds.
     beta->extra_file_end = 0;
     EXPECT_EQ(update_seq_numbers_inline(text, labels, beta, -1, 0x4000), 0);
     const std::string extra(1, char('A' + beta->slot_count));
-    EXPECT_EQ(std::string(text), adaptive_head(3) + extra + "ABC\x04");
-    EXPECT_EQ(std::string(labels), extra + "ABC");
+    EXPECT_EQ(std::string(text), adaptive_head(3) + extra + "CBA\x04");
+    EXPECT_EQ(std::string(labels), extra + "CBA");
     beta->extra_file_end = 1;
     EXPECT_EQ(update_seq_numbers_inline(text, labels, beta, -1, 0), 0);
-    EXPECT_EQ(std::string(labels), extra + "ABC");
+    EXPECT_EQ(std::string(labels), extra + "CBA");
     _hardware* eclipse = sign("ALPHAECLIP", 2);
     show(eclipse, 0, 20, 100);
     EXPECT_EQ(update_seq_numbers_inline(text, labels, eclipse, -1, 0x4000), 0);

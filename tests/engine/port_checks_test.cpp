@@ -151,8 +151,9 @@ TEST_F(PortChecks, AClosedSignIsRetriedEachMinuteUntilItAnswers) {
     EXPECT_EQ(queued("sA").size(), 1u);
     EXPECT_EQ(queued("us").size(), 1u);
 
-    // The sign comes back: a minute later it is open, reported connected,
-    // its alert cleared and its messages asked for again.
+    // The sign comes back: a minute later it is open, reported connected
+    // and its messages asked for again; it stays in trouble until it takes
+    // what it is shown (an open says nothing of the sign behind the port).
     port.start_listening();
     banner_retry_closed_ports();
     EXPECT_LT(d->port_handle, 0);  // not due yet
@@ -162,8 +163,9 @@ TEST_F(PortChecks, AClosedSignIsRetriedEachMinuteUntilItAnswers) {
     EXPECT_TRUE(logged("Port now active on ID:'HX1"));
     ASSERT_EQ(queued("us").size(), 2u);
     EXPECT_EQ(queued("us")[1].dwc_flag, 1);
-    EXPECT_EQ(d->alert_raised, 0);
     EXPECT_EQ(queued("SY").size(), 1u);
+    EXPECT_EQ(d->alert_raised, 1);
+    EXPECT_EQ(queued("sA").size(), 1u);
 }
 
 // The HX writes as the sign's row hands them on, each "text|page" for a page

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/messages/command_list.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/wtc.h"
@@ -324,6 +326,39 @@ TEST_F(PageTextTest, ACommandListLetterPagesOnlyForTheMessageItsRowNames) {
             EXPECT_STREQ(out, r.paged ? "LEAVE NOW" : "");
         }
     }
+}
+
+// A page becomes a new instance of its message: added as a launch of the
+// definition (number field 1 where a launch has 2); a failed add names the
+// engine's error, not a success.
+TEST_F(PageTextTest, APageIsAddedAsANewInstanceOfItsMessage) {
+    const long definition = file_message("FIRE DRILL \xC9" "COLE NORD", [](_bann& b) {
+        std::memcpy(b.dbn_kind, "LF", 3);
+        std::memcpy(b.dbn_text, "LEAVE BY THE NORTH STAIRS", 26);
+    });
+    ASSERT_EQ(page_spawn_new_message("FIRE DRILL"), 1);
+    const long instance = db_bann_getcur();
+    EXPECT_GT(instance, definition);
+    ASSERT_EQ(db_bann_setcur(int(instance)), instance);
+    const _bann* b = db_bann_record();
+    EXPECT_EQ(b->dbn_num_1344, 1);
+    EXPECT_EQ(b->dbn_source_record, definition);
+    EXPECT_EQ(std::string(b->dbn_kind, 2), "ZX");
+    EXPECT_EQ(std::string(b->dbn_status, 11), "NOTACTIVE  ");
+    EXPECT_EQ(std::string(b->dbn_launched_by, 10), "SYSADMIN  ");
+    EXPECT_EQ(std::string(b->dbn_text, 25), "LEAVE BY THE NORTH STAIRS");
+    // The definition itself is untouched.
+    ASSERT_EQ(db_bann_setcur(int(definition)), definition);
+    EXPECT_EQ(std::string(db_bann_record()->dbn_kind, 2), "LF");
+
+    isam_sqlite_inject_error_on("BANN", ISAM_ERR_IO, 1000);
+    EXPECT_EQ(page_spawn_new_message("FIRE DRILL"), 0);
+    isam_sqlite_inject_error_on("BANN", 0, 0);
+    EXPECT_TRUE(enginetest::logged("---> ERROR page_spawn_new_message() " +
+                                   std::to_string(ISAM_ERR_IO) + " IN BANN_ADD FOR FIRE DRILL."));
+    long records = 0;
+    for (int r = db_bann_start_raw(); r > 0; r = db_bann_next_raw()) ++records;
+    EXPECT_EQ(records, 2);
 }
 
 }  // namespace

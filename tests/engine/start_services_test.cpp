@@ -235,7 +235,7 @@ TEST_F(StartServices, WorkstationStartOpensTheListedDevices) {
     _hardware* sign = add(record("VIRTL SIGN", "ROOM101", "DESK"), 3);
     _hardware* prolite = add(record("PROL TCII ", "ROOM101", "HALL"), 4);
     prolite->verify = 0;
-    BannerOpenAllPorts();
+    banner_node_open_ports();
     EXPECT_EQ(shown, 1);
     EXPECT_GE(prolite->port_handle, 0);
     EXPECT_EQ(sign->port_handle, -1);

@@ -77,6 +77,33 @@ TEST_F(BannerEvents, EventsWaitSetsAndMutexAnswerTheirRanges) {
     GetBannerMutex(0)->unlock();
 }
 
+// Closing the events leaves no handle behind, not even in the wait sets
+// (a closed descriptor's number may come back as another file's); the next
+// CreateBannerEvents makes a fresh set.
+TEST_F(BannerEvents, CloseLeavesNoHandleBehindAndCreateStartsAfresh) {
+    platform::Handle old[kBannerEventCount];
+    for (int i = 0; i < kBannerEventCount; ++i) old[i] = GetBannerEvent(i);
+    platform::event_set(old[2]);
+    CloseBannerEvents();
+    for (int i = 0; i < kBannerEventCount; ++i) {
+        EXPECT_EQ(GetBannerEvent(i), platform::kNoHandle) << i;
+        EXPECT_EQ(GetBannerWaitEvent(i), platform::kNoHandle) << i;
+        EXPECT_EQ(platform::event_kind(old[i]), platform::EventKind::none) << i;
+    }
+    for (unsigned k = 0; k < 6; ++k)
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(GetBannerWaitSet(k)[j], platform::kNoHandle) << k;
+    EXPECT_EQ(WaitForBannerEvent(2, 0), 0);  // nothing to wait on: the wait does not come
+    CloseBannerEvents();                     // a second close has nothing to close
+
+    CreateBannerEvents();
+    for (int i = 0; i < kBannerEventCount; ++i) {
+        EXPECT_EQ(platform::event_kind(GetBannerEvent(i)), platform::EventKind::manual_reset) << i;
+        EXPECT_FALSE(platform::event_is_set(GetBannerEvent(i))) << i;
+    }
+    BuildBannerWaitSets();
+    EXPECT_EQ(GetBannerWaitSet(1)[1], GetBannerEvent(8));
+}
+
 TEST_F(BannerEvents, WaitReportsItsOwnEventAndResetsIt) {
     platform::clock_set_fake(1'700'000'000);
     platform::event_set(GetBannerEvent(2));

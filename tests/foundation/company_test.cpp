@@ -90,3 +90,11 @@ TEST(Company, CepstralSettings) {
 }
 
 }  // namespace
+
+TEST(Company, SupportFlagStartsSetAndStaysClearedOnceCleared) {
+    EXPECT_EQ(support_flag(), 1);
+    support_flag_clear();
+    EXPECT_EQ(support_flag(), 0);
+    support_flag_clear();
+    EXPECT_EQ(support_flag(), 0);
+}

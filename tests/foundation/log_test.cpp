@@ -3,6 +3,7 @@
 // the diagnostic labels.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -373,6 +374,19 @@ TEST_F(Log, ConsoleName) {
     log_set_console_from_tty();
     EXPECT_STREQ(log_get_console_name(), "/dev/pts/7");
     unsetenv("SSH_TTY");
+}
+
+// The byte dump prints the codes 66 to 121 as themselves and every other
+// byte (the edges 65 and 122, controls, high bytes) in hex, to standard
+// output only: neither the Sign Log nor the kept text sees it.
+TEST_F(Log, ByteDumpGoesToStandardOutputOnly) {
+    testing::internal::CaptureStdout();
+    log_dump_bytes("dump:", "BAyz\t\xe9");
+    log_dump_bytes(nullptr, nullptr);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "dump: B 41  y 7a 09 e9 \n\n");
+    EXPECT_TRUE(g_sign_log.empty());
+    EXPECT_STREQ(log_get_last_line(), "");
 }
 
 }  // namespace

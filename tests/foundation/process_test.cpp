@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
+#include "tests/support/recording_spawner.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -72,6 +73,39 @@ TEST_F(Process, RunCommandLogsTheLineAsItStands) {
     EXPECT_GT(launch_process_shown("/bin/true", 0), 0);
     EXPECT_EQ(launch_process_hidden("/bin/true", 1), 0);
     EXPECT_EQ(launch_process_hidden(root.file("no-such-program").c_str(), 0), 0);
+}
+
+// The two command-line launchers differ only in the session the program gets:
+// both log the line as it stands, a skip starts nothing, and a quoted
+// argument stays one argument.
+TEST_F(Process, RunCommandAndRunCommandShownDifferOnlyInTheSession) {
+    const struct {
+        const char* name;
+        int (*run)(const char*, int);
+        bool hidden;
+    } launchers[] = {{"run_command", run_command, true},
+                     {"run_command_shown", run_command_shown, false}};
+    const std::string line =
+        "/home/tollgar/bin/electron-kiosk \"https://alerts.example/caméra 2\" 100%d%s &";
+    // The log shows each byte above 127 escaped.
+    const std::string logged =
+        "/home/tollgar/bin/electron-kiosk \"https://alerts.example/cam[\\xc3][\\xa9]ra 2\" 100%d%s &";
+    for (const auto& l : launchers) {
+        SCOPED_TRACE(l.name);
+        testsupport::RecordingSpawner spawner;
+        g_lines.clear();
+        EXPECT_EQ(l.run(line.c_str(), 1), 0);
+        EXPECT_TRUE(spawner.starts().empty());
+        EXPECT_GT(l.run(line.c_str(), 0), 0);
+        EXPECT_EQ(g_lines, (std::vector<std::string>{logged, logged}));
+        const auto starts = spawner.starts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].argv,
+                  (std::vector<std::string>{"/home/tollgar/bin/electron-kiosk",
+                                            "https://alerts.example/caméra 2", "100%d%s"}));
+        EXPECT_EQ(starts[0].options.hidden, l.hidden);
+        EXPECT_FALSE(starts[0].options.wait);
+    }
 }
 
 TEST_F(Process, ShellSyntaxIsRefusedNotRun) {

@@ -221,6 +221,23 @@ TEST(StringsCut, CuttingInPlace) {
             EXPECT_STREQ(buf, c.text);
         }
     }
+    // The n-th occurrence ends the text; fewer occurrences, or n below 1,
+    // leave it whole and answer null.
+    struct NthCase {
+        const char* text;
+        int n;
+        const char* expect;  // null: unchanged and null result
+    } nth_cases[] = {
+        {"a,b,c,d", 1, "a"}, {"a,b,c,d", 3, "a,b,c"}, {",x", 1, ""},
+        {"a,b,c,d", 4, nullptr}, {"a,b", 0, nullptr}, {"abc", 1, nullptr},
+    };
+    for (const NthCase& c : nth_cases) {
+        char buf[16];
+        std::strcpy(buf, c.text);
+        char* r = string_cut_at_nth_char(buf, ',', c.n);
+        EXPECT_EQ(r, c.expect ? buf : nullptr) << c.text << " " << c.n;
+        EXPECT_STREQ(buf, c.expect ? c.expect : c.text) << c.text << " " << c.n;
+    }
     char buf[32] = "a,b,c,d";
     EXPECT_STREQ(string_split_at_nth_char(buf, ',', 2), "c,d");
     EXPECT_STREQ(buf, "a,b");

@@ -28,14 +28,18 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/company.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "tests/support/eventually.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/http_server.h"
+#include "tests/support/recording_spawner.h"
 #include "tests/support/temp_root.h"
 
 extern char** environ;
@@ -65,12 +69,16 @@ TEST(SystemFlags, PresenceAndSizeRules) {
     root.write("etc/tollgar/use_language", "");
     root.write("etc/tollgar/company_startup", "");
     root.write("etc/tollgar/use_aws_translate", "1");
+    root.write("etc/tollgar/use_azure_translate", "yes");
+    root.write("etc/tollgar/use_tgcepstrald_binary", "");  // present but empty: off
     root.write("etc/tollgar/use_sipml5", "0\n");
     root.write("etc/tollgar/show_power_deviceid", "xyz");
     EXPECT_EQ(SystemUseLanguage(), 0);
     EXPECT_EQ(SystemCompanyStartup(), 1);
     EXPECT_EQ(SystemUseAwsTranslate(), 1);
     EXPECT_EQ(SystemUseGoogleTranslate(), 0);
+    EXPECT_EQ(SystemUseAzureTranslate(), 1);
+    EXPECT_EQ(SystemUseCepstralBinary(), 0);
     EXPECT_EQ(SystemUseSipml5(), 0);
     EXPECT_EQ(SystemShowPowerDeviceId(), 3);
     EXPECT_EQ(SystemUseNewUi(), -1);
@@ -78,6 +86,14 @@ TEST(SystemFlags, PresenceAndSizeRules) {
     EXPECT_EQ(SystemUseLanguage(), 1);  // not cached
     std::filesystem::remove(root.file("etc/tollgar/use_aws_translate"));
     EXPECT_EQ(SystemUseAwsTranslate(), 1);  // cached for the life of the process
+    std::filesystem::remove(root.file("etc/tollgar/use_azure_translate"));
+    root.write("etc/tollgar/use_tgcepstrald_binary", "1");
+    EXPECT_EQ(SystemUseAzureTranslate(), 1);
+    EXPECT_EQ(SystemUseCepstralBinary(), 0);
+    // Outside the fixed folders: the machine's own program, looked at once.
+    struct stat st {};
+    const int asterisk = stat("/usr/sbin/asterisk", &st) == 0 && st.st_size > 0 ? 1 : 0;
+    EXPECT_EQ(SystemAsteriskPresent(), asterisk);
     std::filesystem::remove(root.file("etc/tollgar/use_sipml5"));
     EXPECT_EQ(SystemUseSipml5(), 1);
 }
@@ -87,12 +103,92 @@ TEST(SystemFlags, CompanyFlagPaths) {
     TempRoot root;
     root.write("etc/tollgar/use_OKTA.acme", "x");
     root.write("etc/tollgar/use_Auth0", "x");
+    root.write("etc/tollgar/use_Azure.acme", "x");
+    root.write("etc/tollgar/use_PortalGuard", "x");
+    root.write("etc/tollgar/use_PortalGuard.acme", "");  // empty: off
     EXPECT_EQ(SystemUseOkta(), nullptr);
     EXPECT_STREQ(SystemUseAuth0(), "/etc/tollgar/use_Auth0");
+    EXPECT_EQ(SystemUseAzure(), nullptr);
+    EXPECT_STREQ(SystemUsePortalGuard(), "/etc/tollgar/use_PortalGuard");
     TimeShareSetName("acme");
     EXPECT_STREQ(SystemUseOkta(), "/etc/tollgar/use_OKTA.acme");
     EXPECT_EQ(SystemUseAuth0(), nullptr);
+    EXPECT_STREQ(SystemUseAzure(), "/etc/tollgar/use_Azure.acme");
+    EXPECT_EQ(SystemUsePortalGuard(), nullptr);
     TimeShareSetName("");
+}
+
+// The SIP dial switch is the presence of its key, read once for the process.
+TEST(SystemFlags, SipDialKeyReadOnce) {
+    TempRoot root;
+    root.write("home/tollgar/tollgar.cfg", "TGBANNER_TGSIPDIAL_NAME sipdial1\n");
+    config_reset_home();
+    EXPECT_EQ(SystemSipDialConfigured(), 1);
+    root.write("home/tollgar/tollgar.cfg", "OTHER 1\n");
+    config_reset_home();
+    EXPECT_EQ(SystemSipDialConfigured(), 1);
+    config_reset_home();
+}
+
+// The kept command line: the arguments joined by blanks, bounded to 255
+// characters, replaced whole by the next save.
+TEST(SystemServices, CommandLineKeptBounded) {
+    const char* argv[] = {"tgbanner", "-company", "acme corp", nullptr};
+    SystemSaveCommandLine(3, argv);
+    EXPECT_STREQ(SystemSavedCommandLine(), "tgbanner -company acme corp");
+    const std::string long_arg(300, 'x');
+    const char* long_argv[] = {"tgbanner", long_arg.c_str(), "-debug", nullptr};
+    SystemSaveCommandLine(3, long_argv);
+    EXPECT_EQ(std::string(SystemSavedCommandLine()), "tgbanner " + std::string(246, 'x'));
+    SystemSaveCommandLine(0, nullptr);
+    EXPECT_STREQ(SystemSavedCommandLine(), "");
+}
+
+// The log trimmer is started, not waited for, from the installation's home.
+TEST(SystemServices, TrimLogsStartsTheScriptWithoutWaiting) {
+    TempRoot root;
+    testsupport::RecordingSpawner spawner;
+    EXPECT_GE(SystemTrimLogs(), long(testsupport::RecordingSpawner::kFirstPid));
+    const auto starts = spawner.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].argv, std::vector<std::string>{root.file("home/tollgar/bin/trimlog.sh")});
+    EXPECT_FALSE(starts[0].options.wait);
+    spawner.set_failing(true);
+    EXPECT_EQ(SystemTrimLogs(), 0);
+}
+
+// "Connection Invalid" goes out under the company's special log name, and
+// the log name in force before comes back.
+TEST(SystemServices, ConnectionInvalidLoggedUnderItsOwnName) {
+    static std::vector<std::pair<std::string, std::string>> seen;  // line, log name then
+    seen.clear();
+    log_set_sign_log_sink(
+        [](const char* line) { seen.emplace_back(line, std::string(log_get_name())); });
+    TimeShareSetName("acme");
+    log_set_name_raw("/home/tollgar\\tgbanner");
+    SystemLogConnectionInvalid("node DESK9 at 10.0.0.9");
+    log_set_sign_log_sink(nullptr);
+    TimeShareSetName("");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].first.find("Connection Invalid node DESK9 at 10.0.0.9"), std::string::npos);
+    const std::string special = seen[0].second;
+    EXPECT_EQ(special.substr(special.size() - std::strlen("log/acme/connection_invalid.log")),
+              "log/acme/connection_invalid.log");
+    EXPECT_STREQ(log_get_name(), "/home/tollgar\\tgbanner");
+    log_set_name_raw("");
+}
+
+// The hooks that have nothing to do on this platform keep their places and
+// answer as the callers expect; no watchdog descriptor is ever open here.
+TEST(SystemServices, HooksAndWatchdogHaveNothingToDo) {
+    SystemGuardBegin();
+    SystemSocketGuardEnd();
+    SystemGuardEnd();
+    SystemDatabaseLock();
+    SystemDatabaseUnlock();
+    EXPECT_EQ(SystemCheckDescriptor(7), 0);
+    EXPECT_EQ(SystemWatchdogWrite(), -1);
+    EXPECT_EQ(SystemWatchdogWrite(), -1);
 }
 
 TEST(SystemFiles, SizeWriteAndRead) {
@@ -442,6 +538,19 @@ TEST(SystemTasks, FindsARunningProgramByName) {
     EXPECT_EQ(SystemWindowsTaskList("no_such_program_name_here", 0), 0);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+// The guards around a device's exchange hold no lock in this client: a
+// contact command begun inside another's guard (both on the banner thread)
+// goes on at once.
+TEST(SystemGuards, ADeviceExchangeInsideAnotherIsNotHeldUp) {
+    SystemSocketGuardBegin();
+    SystemGuardBegin();
+    SystemSocketGuardBegin();
+    SystemGuardBegin();
+    SystemGuardEnd();
+    SystemGuardEnd();
+    SUCCEED() << "nested guards returned at once";
 }
 
 TEST(SystemBase64, EncodesInsideTheProcess) {

@@ -94,6 +94,43 @@ class CheckKindsTest(unittest.TestCase):
             self.assertEqual(code, 1, out)
             self.assertIn("engine/c.cpp:2: span of kinds:", out)
 
+    def test_planted_tables_of_kind_numbers(self):
+        with tempfile.TemporaryDirectory(prefix="tg-kinds-") as top:
+            # Rows of numbers looked up with a kind: a loop that orders a
+            # kind against a row's fields, a call handed a row's list.
+            write(top, "engine/t.cpp", """\
+                #include "devices/type_predicates.h"
+                struct Choice { int first, last; const char* name; };
+                static const Choice kChoices[] = {
+                    {136, 136, "VANTREL LOST CONNECTION"},
+                    {145, 148, "LUMICASTER LOST CONNECT"},
+                };
+                struct Names { const char* name; std::initializer_list<Span> kinds; };
+                const Names kNames[] = {{"SIGN", {{2, 24}, {26, 41}}}};
+                const char* f(const _hardware* d, int kind) {
+                    for (const Choice& c : kChoices)
+                        if (kind >= c.first && kind <= c.last) return c.name;  // 11: two
+                    for (const Names& a : kNames)
+                        if (in_spans(int(d->kind), a.kinds)) return a.name;    // 13
+                    if (d->kind == kinds::acu && d->port.number > 2) {}
+                    return nullptr;
+                }
+                """)
+            # Without rows of numbers, a kind beside a row's field is none.
+            write(top, "engine/u.cpp", """\
+                #include "devices/type_predicates.h"
+                void g(const _hardware* d, const Row& row) {
+                    for (int kind : {321, 323}) use(kind);
+                    if (d->kind == row.kind_index) {}
+                    pick(d->kind, row.flags);
+                }
+                """)
+            code, out = run_check(top, "--strict")
+            self.assertEqual(code, 1, out)
+            found = re.findall(r"^engine/t\.cpp:(\d+): (?!span|private)", out, re.M)
+            self.assertEqual([int(n) for n in found], [11, 11, 13], out)
+            self.assertNotIn("engine/u.cpp", out)
+
     def test_planted_kinds(self):
         with tempfile.TemporaryDirectory(prefix="tg-kinds-") as top:
             write(top, "engine/a.cpp", """\

@@ -9,7 +9,10 @@ nothing uses are listed by name, kind and line; a helper used in its own file,
 a name used by its text, an override, a member of an inheriting class, an
 extern "C" entry, a registration kept for its initialiser, an enumerator of a
 used enum and a constant a static_assert reads are not; a name used by tests
-only is listed apart; a comment naming a function is no use of it.
+only is listed apart; a comment naming a function is no use of it. A routine
+of the library list is never listed (a member only in its own class; a
+constant the list names still is), and the names of the list that the code
+no longer declares as routines are found.
 """
 
 import os
@@ -129,6 +132,71 @@ class UnusedNamesTest(unittest.TestCase):
             self.assertEqual(code, 0, out)
             self.assertEqual({row[0] for row in listed(out)}, {"tested_only", "use"}, out)
             self.assertIn("2 names used by tests or benchmarks only", out)
+
+    def test_library_routines_are_kept_and_missing_ones_found(self):
+        with tempfile.TemporaryDirectory(prefix="tg-unused-") as top:
+            plant(top, {"foundation/lib.h": """\
+                // Library.
+                #pragma once
+                int kept_routine(int x);
+                int plain_unused(int x);
+                int tested_routine();
+                constexpr int kept_routine_limit = 3;
+                struct Plain {
+                    void idle();
+                };
+                struct Other {
+                    void idle();
+                };
+                """,
+                        "foundation/lib.cpp": """\
+                // Library.
+                #include "foundation/lib.h"
+                namespace {
+                int hidden_helper() { return 1; }
+                }  // namespace
+                int kept_routine(int x) { return x; }
+                int plain_unused(int x) { return x; }
+                int tested_routine() { return hidden_helper(); }
+                void Plain::idle() {}
+                void Other::idle() {}
+                """,
+                        "tests/lib_test.cpp": """\
+                // Tests.
+                #include "foundation/lib.h"
+                int t = tested_routine();
+                """,
+                        # The list names a routine, a tested one, a member, one
+                        # the code lost, a member of a lost class, a name only
+                        # a file-private helper carries and a constant.
+                        "scripts/library-routines.txt": """\
+                # The shared library's routines.
+                kept_routine
+                tested_routine
+                Plain::idle
+                gone_routine
+                Gone::idle
+                hidden_helper
+                kept_routine_limit
+                """})
+            code, out = run_finder(top)
+            self.assertEqual(code, 0, out)
+            self.assertEqual({row[0] + "@" + row[2] for row in listed(out)}, {
+                "plain_unused@foundation/lib.h:4",
+                "plain_unused@foundation/lib.cpp:7",
+                "kept_routine_limit@foundation/lib.h:6",  # a constant, no routine
+                "idle@foundation/lib.h:11",  # Other::idle
+                "idle@foundation/lib.cpp:10",
+            }, out)
+            self.assertIn("3 names unused", out)
+            code, out = run_finder(top, "--tests-only")
+            self.assertEqual(listed(out), set(), out)
+
+            code, out = run_finder(top, "--missing-library")
+            self.assertEqual(code, 1, out)
+            self.assertEqual(out.splitlines(),
+                             ["gone_routine", "hidden_helper", "kept_routine_limit",
+                              "Gone::idle", "4 library routines not declared"], out)
 
 
 if __name__ == "__main__":

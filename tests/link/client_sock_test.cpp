@@ -47,9 +47,12 @@ struct Listener {
 class ClientSock : public ::testing::Test {
   protected:
     void SetUp() override {
-        // What the desktop makes at start-up: the banner events and the link mutex.
+        // What the desktop makes at start-up: the banner events, the link mutex
+        // and the socket's notifications (which need no window here: every
+        // test below sees its notifications come from the waits).
         CreateBannerEvents();
         CreateBannerMutex();
+        ASSERT_EQ(ClientSockCreateNotifyWindow(), 0);
         for (int i = 0; i <= 8; ++i) platform::event_reset(GetBannerEvent(i));
         ClientSockResetAlternate();
     }
@@ -191,6 +194,26 @@ TEST_F(ClientSock, AReadTellsAClosedPeerFromASilentOne) {
     ASSERT_TRUE(peer.took());  // taken and closed at once
     EXPECT_EQ(ClientSockRecv(fd, buffer, int(sizeof buffer), 1), -1);
     EXPECT_EQ(ClientSockLastFailure(), ClientSockFailure::closed);
+}
+
+// Writable while the peer takes bytes; a socket whose peer has stopped
+// reading fills up and is not; drained, it is writable again.
+TEST_F(ClientSock, WaitWritableFollowsTheRoomOnTheSocket) {
+    Listener peer;
+    const int fd = open(peer.port);
+    ASSERT_GE(fd, 0);
+    const int served = accept4(peer.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(served, 0);
+    EXPECT_EQ(ClientSockWaitWritable(1), 1);
+    const std::string block(65536, 'x');
+    int sent = 0;
+    while (ClientSockSend(fd, block.data(), int(block.size())) > 0 && sent < 4096) ++sent;
+    EXPECT_EQ(ClientSockWaitWritable(0), 0);  // no step to wait: one look
+    char sink[65536];
+    while (recv(served, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+    EXPECT_EQ(ClientSockWaitWritable(1), 1);
+    close(served);
 }
 
 }  // namespace

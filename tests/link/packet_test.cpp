@@ -1,6 +1,7 @@
 // Packet framing, the byte reader and the binary and compressed codecs,
 // over a socket pair standing for a server session's standard input and output.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
+#include "platform/clock.h"
+#include "tests/support/clock_driver.h"
 
 namespace {
 
@@ -341,6 +344,51 @@ TEST(CompressedCodec, ReplyMessageGolden) {
                                "a"
                                "\x02"
                                "aq"));
+}
+
+// The wait for input on a descriptor: ready with bytes waiting, the time
+// passed without any, and a peer that closed (ready, but nothing to read).
+TEST_F(Packets, WaitForInputTellsBytesSilenceAndAClosedPeer) {
+    EXPECT_EQ(tio_wait_for_input(-1, 0), -1);
+    EXPECT_EQ(tio_wait_for_input(sv[0], 0), 0);
+    platform::clock_set_fake(1700000000);
+    {
+        testsupport::ClockDriver clock;  // two seconds of silence on the fake clock
+        EXPECT_EQ(tio_wait_for_input(sv[0], 2), 0);
+    }
+    platform::clock_use_real();
+    give("x");
+    EXPECT_EQ(tio_wait_for_input(sv[0], -1), 1);  // no limit: ready at once
+    EXPECT_EQ(tio_wait_for_input(sv[0], 5), 1);
+    shutdown(sv[1], SHUT_WR);
+    EXPECT_EQ(tio_wait_for_input(sv[0], 5), 1);  // the byte before the close still counts
+    char byte;
+    ASSERT_EQ(read(sv[0], &byte, 1), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tio_wait_for_input(sv[0], -1), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("perhaps peer closed socket"),
+              std::string::npos);
+}
+
+// A descriptor numbered above what a select set holds (1024) is waited for
+// like any other.
+TEST_F(Packets, WaitForInputServesAHighDescriptorNumber) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    constexpr int kHigh = 1500;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= rlim_t(kHigh))
+        GTEST_SKIP() << "the descriptor limit " << limit.rlim_max << " is below " << kHigh;
+    const rlimit saved = limit;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= rlim_t(kHigh)) {
+        limit.rlim_cur = kHigh + 1;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+    ASSERT_EQ(dup2(sv[0], kHigh), kHigh);
+    EXPECT_EQ(tio_wait_for_input(kHigh, 0), 0);
+    give("x");
+    EXPECT_EQ(tio_wait_for_input(kHigh, 5), 1);
+    close(kHigh);
+    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 }  // namespace

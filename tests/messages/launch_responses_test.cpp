@@ -22,6 +22,7 @@
 #include "messages/message_options.h"
 #include "messages/notes_tracking.h"
 #include "messages/responses.h"
+#include "messages/variable_arrays.h"
 #include "messages/variable_scope.h"
 #include "tests/messages/message_flow_fixture.h"
 
@@ -384,6 +385,27 @@ TEST_F(LaunchTest, MPCommand) {
     EXPECT_STREQ(w->dwc_data, "DATA");
     EXPECT_STREQ(w->dwc_msg_buffer, "the text");
     EXPECT_EQ(std::string(w->dwc_msg_source, 2), "BB");
+}
+
+// The hooks are fixed points a build may add work at; this one's do nothing:
+// the message, its place, the launch variables and the queue stay as they were.
+TEST_F(LaunchTest, HooksOfTheLaunchAndResponsePathsChangeNothing) {
+    const int record = definition();
+    ASSERT_GT(db_bann_setcur(record), 0);
+    launch_decode_set("#alpha", "#text", "Alarme incendie \xE0 l'entr\xE9" "e", "L1");
+    const _bann before = *db_bann_record();
+    const _msgvar variable = launch_variables()[0];
+    launch_hook_begin();
+    launch_hook_message(1, "L1", 0, record);
+    launch_hook_end(1, 0);
+    launch_hook_variables_read();
+    respond_hook_begin();
+    caller_announce_hook(1);
+    caller_announce_hook(0);
+    EXPECT_EQ(std::memcmp(db_bann_record(), &before, sizeof before), 0);
+    EXPECT_EQ(db_bann_getcur(), record);
+    EXPECT_EQ(std::memcmp(&launch_variables()[0], &variable, sizeof variable), 0);
+    EXPECT_FALSE(find_queued("BN"));
 }
 
 // ---- responses ----

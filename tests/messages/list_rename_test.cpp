@@ -190,3 +190,46 @@ TEST_F(ListRenameTest, ADeviceIdReachesCommandListsGroupsAlarmPointsAndOptions) 
 }
 
 }  // namespace
+
+TEST_F(ListRenameTest, GroupTextsOfMarkedMultiAudioListsAndFloorPlans) {
+    // The address continuation as the list code stores it, the group text
+    // blank-padded as the server writes every name.
+    auto group = [](int kind, const char* name, uint8_t marker, const char* code = "ABC") {
+        const int r = add_list({kind, name, "DIR", "", "", "", code});
+        _list* l = db_list_record();
+        string_copy_max(l->dls_description2, "239.1.1.5:5004", sizeof l->dls_description2);
+        fill(l->dls_group_text, "NORTH WING");
+        l->dls_opt_571 = marker;
+        db_list_write();
+        return r;
+    };
+    auto texts = [](int record) {
+        db_list_setcur(record);
+        const _list* l = db_list_record();
+        return text(l->dls_description2) + "|" + text(l->dls_group_text);
+    };
+    const int audio = group(LIST_MULTI_AUDIO_SIGN, "PAGING A", 15);
+    const int plan = group(LIST_FLOOR_PLAN_GROUP, "MAP ONE", 15);
+    const int unmarked = group(LIST_MULTI_AUDIO_SIGN, "PAGING B", 0);
+    const int other_kind = group(LIST_SIGN_GROUP, "LOBBY", 15);
+    const int other_system = group(LIST_FLOOR_PLAN_GROUP, "MAP TWO", 15, "XYZ");
+    const std::string before = "239.1.1.5:5004|NORTH WING";
+
+    db_list_setkey(3);
+    // Old texts equal to the new ones change nothing.
+    EXPECT_EQ(ListReplaceGroupTexts("239.1.1.5:5004", "NORTH WING", "239.1.1.5:5004 ",
+                                    "NORTH WING"),
+              0);
+    EXPECT_EQ(texts(audio), before);
+
+    ListReplaceGroupTexts("239.1.1.5:5004", "NORTH WING", "239.1.1.9:6000", "EAST WING");
+    EXPECT_EQ(texts(audio), "239.1.1.9:6000|EAST WING");
+    EXPECT_EQ(texts(plan), "239.1.1.9:6000|EAST WING");
+    EXPECT_EQ(std::string(db_list_record()->dls_group_text), "EAST WING" + std::string(21, ' '));
+    for (int untouched : {unmarked, other_kind, other_system}) EXPECT_EQ(texts(untouched), before);
+    EXPECT_EQ(db_list_getkey(), 3);
+
+    // Each text follows on its own: the group text only.
+    ListReplaceGroupTexts("239.1.1.9:6000", "EAST WING", "239.1.1.9:6000", "WEST WING");
+    EXPECT_EQ(texts(audio), "239.1.1.9:6000|WEST WING");
+}

@@ -173,12 +173,17 @@ TEST_F(MessageOptionsTest, EveryKeyRoundTripsByteForByte) {
     for (const char* key : kSingleKeys)
         EXPECT_EQ(std::string(field_for(b, key)), "v" + std::to_string(i++)) << key;
     EXPECT_EQ(std::memcmp(&b, &message_options_saved(), sizeof b), 0);
+    // The reply fields are read from the message's file, whatever the block held.
+    std::memset(&b, 0, sizeof b);
     EXPECT_STREQ(BannerOptionsReplyDirectory(77), "v22");
+    std::memset(&b, 0, sizeof b);
+    EXPECT_STREQ(BannerOptionsReplyMessageName(77), "v23");
     EXPECT_STREQ(BannerOptionsAltReplyDirectory(77), "v24");
 
     // Write again: the same bytes.
     EXPECT_EQ(BannerOptions(77, 2), 0);
     EXPECT_EQ(read_file("home/tollgar/record/message.77"), expected);
+    EXPECT_STREQ(BannerOptionsReplyMessageName(78), "");  // a message without options
 
     // Mode 3 deletes the file and clears the block; a missing file reads empty.
     EXPECT_EQ(BannerOptions(77, 3), 0);
@@ -281,9 +286,13 @@ TEST_F(MessageOptionsTest, CapFieldsBecomeLaunchVariablesOnlyWithAllSevenOptions
 TEST_F(MessageOptionsTest, GroupAddsGoToTheSavedCopy) {
     const int lobby = add_list({LIST_SIGN_GROUP, "LOBBY"});
     const int east = add_list({LIST_BUILDING_GROUP, "EAST"});
+    const int bells = add_list({LIST_AUDIO_GROUP, "BELLS"});
+    add_list({LIST_SIGN_GROUP, "CHIMES"});  // a sign group is no audio group
     BannerOptionsAddSignGroup("LOBBY");
     BannerOptionsAddSignGroup("NOWHERE");
     BannerOptionsAddBuildingGroup("EAST");
+    BannerOptionsAddAudioGroup("BELLS");
+    BannerOptionsAddAudioGroup("CHIMES");
     const message_option_block& s = message_options_saved();
     EXPECT_EQ(std::string(s.sign_names[0]), "LOBBY" + std::string(25, ' '));
     EXPECT_EQ(s.sign_records[0], lobby);
@@ -291,7 +300,19 @@ TEST_F(MessageOptionsTest, GroupAddsGoToTheSavedCopy) {
     EXPECT_EQ(std::string(s.sign_numbers), numbers({lobby, 0}));
     EXPECT_EQ(s.building_records[0], 0);  // the building add keeps no number in its slot
     EXPECT_EQ(std::string(s.building_numbers), numbers({east}));
+    EXPECT_EQ(std::string(s.audio_names[1]), "CHIMES" + std::string(24, ' '));
+    EXPECT_EQ(s.audio_records[0], bells);
+    EXPECT_EQ(s.audio_records[1], 0);
+    EXPECT_EQ(std::string(s.audio_numbers), numbers({bells, 0}));
     EXPECT_STREQ(message_options().sign_numbers, "");
+    EXPECT_STREQ(message_options().audio_numbers, "");
+
+    // A kind whose 200 slots are taken adds nothing more.
+    for (int i = 2; i < OPTION_GROUP_SLOTS; ++i) BannerOptionsAddAudioGroup("BELLS");
+    const std::string full = s.audio_numbers;
+    BannerOptionsAddAudioGroup("BELLS");
+    EXPECT_EQ(std::string(s.audio_numbers), full);
+    EXPECT_EQ(std::string(s.sign_numbers), numbers({lobby, 0}));
 }
 
 TEST_F(MessageOptionsTest, RegisteredBlockNoteTitlesAndGroupNumbers) {

@@ -1,12 +1,15 @@
 // Message record accessors over the record buffer: option bytes and codes,
 // the mode byte, the rotating index under the system's cycle size, the text
-// lines set all at once, and the defaults while the table is closed.
+// lines set all at once, the defaults while the table is closed, and the
+// step filter switched off for good.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "messages/message_lookups.h"
 #include "messages/record_accessors.h"
 #include "tests/messages/messages_fixture.h"
 
@@ -117,3 +120,32 @@ TEST_F(AccessorsTest, SetAllTextLinesFillsEveryLineOfTheThreeBlocks) {
 }
 
 }  // namespace
+
+// The switch lasts for the rest of the process: it runs in a child of the
+// test (forked after the set-up), so no later test of this program sees it.
+using AccessorsDeathTest = AccessorsTest;
+
+TEST_F(AccessorsDeathTest, StepFilterOffShowsHiddenRecordsForTheRestOfTheProcess) {
+    const int old = add_message({"FIRE", "ZX", "ALARM"});
+    const int delayed = add_message({"FIRE", "ZL", "LATER"});
+    ASSERT_GT(old, 0);
+    ASSERT_GT(delayed, 0);
+    BannerSetSkipOldMessages(1);
+    BannerSetSkipDelayedLaunches(1);
+    ASSERT_EQ(BannerFindMessage("FIRE", "ZX", "ALARM"), 0);
+    ASSERT_EQ(BannerFindMessage("FIRE", "ZL", "LATER"), 0);
+    EXPECT_EXIT(
+        {
+            bool ok = BannerStepFilterOff() == 0;
+            ok = ok && BannerFindMessage("FIRE", "ZX", "ALARM") == old &&
+                 BannerFindMessage("FIRE", "ZL", "LATER") == delayed;
+            // Setting the skip switches again hides nothing any more.
+            BannerSetSkipOldMessages(1);
+            BannerSetSkipDelayedLaunches(1);
+            ok = ok && BannerFindMessage("FIRE", "ZX", "ALARM") == old;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // Here, in the test itself, the filter still hides them.
+    EXPECT_EQ(BannerFindMessage("FIRE", "ZX", "ALARM"), 0);
+}

@@ -124,6 +124,12 @@ TEST_F(SpeechTest, VoiceSelectionDefaultsAndNames) {
     EXPECT_STREQ(VoiceDefaultName(), "hfc_female");  // any other language is English
     VoiceSetLanguage("french", 150, 100);
     EXPECT_DOUBLE_EQ(VoiceRateFactor(), 1.5);
+    // The rate alone changes: language and base rate stay.
+    EXPECT_EQ(VoiceSetRate(80), 80);
+    EXPECT_EQ(VoiceGetRate(), 80);
+    EXPECT_DOUBLE_EQ(VoiceRateFactor(), 0.8);
+    EXPECT_STREQ(VoiceGetLanguage(), "french");
+    VoiceSetRate(150);
     VoiceSetGender("male");
     EXPECT_STREQ(VoiceDefaultName(), "tom");
     g_cloud = true;

@@ -79,3 +79,32 @@ TEST_F(ValueListsTest, EntriesOfAnUndefinedNameAreNotCounted) {
 }
 
 }  // namespace
+
+TEST_F(ValueListsTest, ValueTextOfTheBufferByKind) {
+    struct Case {
+        const char* kind;
+        const char* value;
+        std::string stored;  // the 79 characters of the value field
+    };
+    // Record texts are Windows-1252 bytes: 87 of them, cut at 79.
+    const std::string long_text = "\xC9vacuation imm\xE9" "diate du b\xE2timent B par l'escalier "
+                                  "nord, sans ascenseur, vers le parking";
+    const Case cases[] = {
+        {"#value", "42", std::string(17, ' ') + "42" + std::string(60, ' ')},
+        {"?value", "-7", std::string(17, ' ') + "-7" + std::string(60, ' ')},
+        {"#value", "12abc", std::string(17, ' ') + "12" + std::string(60, ' ')},
+        {"#value", "", std::string(18, ' ') + "0" + std::string(60, ' ')},
+        {"#text20", "42", "42" + std::string(77, ' ')},
+        {"#value ", "42", "42" + std::string(77, ' ')},  // the kind compares whole
+        {"#text80", long_text.c_str(), long_text.substr(0, 79)},
+    };
+    _list* l = db_list_record();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + "/" + c.value);
+        std::memset(l->dls_description, 'x', sizeof l->dls_description);
+        std::memset(l->dls_name, 'n', sizeof l->dls_name);
+        ListSetValueText(c.kind, c.value);
+        EXPECT_EQ(std::string(l->dls_description), c.stored);
+        EXPECT_EQ(l->dls_name[0], 'n');  // only the value field is written
+    }
+}

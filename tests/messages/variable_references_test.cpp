@@ -94,6 +94,22 @@ TEST_F(VariableReferencesTest, ParseCopiesTheDefinitionTheVoiceFlagAndAScopeFour
     EXPECT_EQ(current_variable.scope, 0);
 }
 
+TEST_F(VariableReferencesTest, VoiceLookupReachesTheDefinitionsOwnRecordingAndGivesZero) {
+    const int greeting = define("#greeting", "#text80");
+    const int farewell = define("#farewell", "#text80");
+    const int greeting_voice = add_recording(greeting, "record/greeting.wav");
+    const int farewell_voice = add_recording(farewell, "record/farewell.wav");
+    ASSERT_GT(greeting_voice, 0);
+    ASSERT_GT(farewell_voice, 0);
+    EXPECT_EQ(VariableVoiceLookup(greeting), 0);
+    EXPECT_EQ(db_voice_getcur(), greeting_voice);
+    EXPECT_EQ(VariableVoiceLookup(farewell), 0);
+    EXPECT_EQ(db_voice_getcur(), farewell_voice);
+    EXPECT_EQ(field_text(db_voice_record()->dvc_directory), "record/farewell.wav");
+    // Without a recording the answer is 0 all the same.
+    EXPECT_EQ(VariableVoiceLookup(define("#silent", "#text20")), 0);
+}
+
 TEST_F(VariableReferencesTest, AnswerCutSkipsBarredReferencesAndStopsAt345) {
     char text[400] = "Pick |?answer| now ?answer, please";
     ASSERT_EQ(VariableCutAtAnswerReference(text), 1);

@@ -1,5 +1,6 @@
-// Tests of the message-variable arrays, message streams, variable scopes,
-// message times, multi-audio groups and dialling rules over real tables in a
+// Tests of the message-variable arrays, message streams (their loads, single
+// reads by name, kind or stream tag, deletes), variable scopes, message
+// times, multi-audio groups and dialling rules over real tables in a
 // temporary root, with the fake clock behind every time.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 
 namespace {
 
+using dbtest::fill;
 using listtest::ListsTest;
 using listtest::logged;
 
@@ -210,6 +212,26 @@ TEST_F(VariableStreamsTest, GlobalsLoadIntoTheFirstFreeEntryAndDestinCuts) {
         launch_decode_set(n, "", "x", "");
     }
     EXPECT_STREQ(VariableArrayValue(launch_variables(), "#weather"), "");
+}
+
+TEST_F(VariableStreamsTest, ResetDestinEmptiesTheArraysAndSetsTheSignGroup) {
+    const int message = add_message({"FIRE", "LF", "EVAC"});
+    fill(db_bann_record()->dbn_sign_group, "NORTH WING LOBBY");
+    ASSERT_GT(db_bann_write(), 0);
+    launch_decode_set("#destin", "#destin", "OLD", "1234");
+    launch_decode_set("#city", "#text20", "Montr\xE9" "al", "");
+    answer_decode_set("?ok", "?yesno", "Y", "");
+    chain_decode_set("#kept", "#text20", "chain", "");
+    ASSERT_GT(db_bann_setcur(message), 0);
+    LaunchVariablesResetDestin();
+    const _msgvar* a = launch_variables();
+    EXPECT_EQ(text(a[0].name, 20), "#destin");
+    EXPECT_EQ(text(a[0].kind, 20), "#destin");
+    EXPECT_STREQ(a[0].value, "NORTH WING LOBBY");  // the field's text, no padding
+    EXPECT_EQ(text(a[0].pin, 11), "");
+    EXPECT_EQ(VariableArrayFind(launch_variables(), "#city"), -1);
+    EXPECT_EQ(VariableArrayFind(answer_variables(), "?ok"), -1);
+    EXPECT_STREQ(VariableArrayValue(chain_variables(), "#kept"), "chain");  // not a working array
 }
 
 // ---- streams ----
@@ -455,6 +477,118 @@ TEST_F(VariableStreamsTest, UpdateListRecordsClosesOnceOrAll) {
     add_record(61, "?y", "2");
     EXPECT_EQ(table_stream_delete_records(61), 0);
     EXPECT_EQ(count_records(61, "#x") + count_records(61, "?y"), 0);
+}
+
+TEST_F(VariableStreamsTest, LaunchVariableByNameOrByItsDefinitionsKind) {
+    define("#who", "#pin");
+    define("#room", "#text20");
+    define("#story", "#text");
+    const std::string long_text =
+        std::string("Fuite de gaz au sous-sol, b\xE2timent C: ") + std::string(60, '!');
+    ASSERT_GE(StreamAddLocalUpdateGlobal("T1", 40, "#story", "#text", long_text.c_str(), "", ""),
+              0);
+    add_record(40, "#Sent To", "9999", "#pin", "9999");  // no definition of its own
+    add_record(40, "#room", "B-204");
+    add_record(40, "#who", "4321", "#pin", "4321");
+    add_record(40, ">link_parent", "7");
+    add_record(40, "?room", "answered");
+    add_record(41, "#room", "other stream");
+    struct Case {
+        const char* name;
+        const char* kind;
+        int found;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"#room", nullptr, 1, "B-204"},
+        {"#who", "#date", 1, "4321"},     // the name is enough
+        // "#Sent To" comes first, but it has no definition and so no kind.
+        {nullptr, "#text20", 1, "B-204"},  // the first '#' record of the kind
+        {nullptr, "#pin", 1, "4321"},      // not "#Sent To", stored with kind "#pin"
+        {"#story", nullptr, 1, long_text},  // a long value as its text
+        {"#zone", nullptr, 0, ""},
+        {"?room", nullptr, 0, ""},  // the answers are no launch variables
+        {nullptr, "#date", 0, ""},
+        {nullptr, nullptr, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name ? c.name : "-") + "/" + (c.kind ? c.kind : "-"));
+        char value[346] = "unchanged";
+        EXPECT_EQ(StreamFindLaunchVariable(40, c.name, c.kind, value, sizeof value), c.found);
+        if (c.found) {
+            EXPECT_EQ(std::string(value), c.value);
+        }
+    }
+    char small[5];
+    EXPECT_EQ(StreamFindLaunchVariable(40, "#room", nullptr, small, sizeof small), 1);
+    EXPECT_STREQ(small, "B-20");
+    EXPECT_EQ(StreamFindLaunchVariable(42, "#room", nullptr, nullptr, 0), 0);  // an empty stream
+}
+
+TEST_F(VariableStreamsTest, VariableByStreamTagTriesTheOtherMarkSecond) {
+    // Tags as the instances store them: the record number, a blank, a dtsec.
+    char first[24], second[24];
+    string_copy_pad(first, "         50 1700000000", sizeof first);
+    string_copy_pad(second, "         51 1700000060", sizeof second);
+    add_record(50, "#colour", "red", "", "", first);
+    add_record(50, "?answer", "yes", "", "", first);
+    add_record(51, "#colour", "blue", "", "", second);
+    define("#story", "#text");
+    const std::string long_text = "Incendie d\xE9" "clar\xE9 au 3e \xE9tage, aile nord: " +
+                                  std::string(80, '.');
+    ASSERT_GE(StreamAddLocalUpdateGlobal(first, 50, "#story", "#text", long_text.c_str(), "", ""),
+              0);
+    struct Case {
+        const char* tag;
+        const char* name;
+        int found;
+        std::string value;
+    };
+    const Case cases[] = {
+        {first, "#colour", 1, "red"},   {second, "#colour", 1, "blue"},
+        {first, "?colour", 1, "red"},   {first, "#answer", 1, "yes"},
+        {second, "#answer", 0, ""},     {first, "#nothing", 0, ""},
+        {"         52", "#colour", 0, ""}, {first, "#story", 1, long_text},  // as its text
+    };
+    db_forw_setkey(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + "/" + c.name);
+        char value[346] = "unchanged";
+        EXPECT_EQ(StreamReadVariableByTag(c.tag, c.name, value, sizeof value), c.found);
+        if (c.found) {
+            EXPECT_EQ(std::string(value), c.value);
+        }
+    }
+    EXPECT_EQ(StreamReadVariableByTag(nullptr, "#colour", nullptr, 0), 0);
+}
+
+TEST_F(VariableStreamsTest, OnlyAnSCMessagesStreamIsDeletedAndTheKeyIsReset) {
+    const int sc = add_message({"FIRE", "SC", "DRILL"});
+    db_bann_record()->dbn_stream = 80;
+    ASSERT_GT(db_bann_write(), 0);
+    const int lf = add_message({"FIRE", "LF", "EVAC"});
+    db_bann_record()->dbn_stream = 81;
+    ASSERT_GT(db_bann_write(), 0);
+    for (long stream : {80L, 81L}) {
+        add_record(stream, "#x", "1");
+        add_record(stream, "?y", "2");
+    }
+    EXPECT_EQ(BannerDeleteSCStream(lf), 0);
+    EXPECT_EQ(count_records(81, "#x") + count_records(81, "?y"), 2);
+    EXPECT_EQ(BannerDeleteSCStream(sc), 0);
+    EXPECT_EQ(count_records(80, "#x") + count_records(80, "?y"), 0);
+    EXPECT_EQ(count_records(81, "#x") + count_records(81, "?y"), 2);
+    EXPECT_EQ(BannerDeleteSCStream(0), 0);
+    EXPECT_EQ(BannerDeleteSCStream(99999), 0);
+
+    _forw* f = db_forw_record();
+    std::memset(f, 'z', sizeof *f);
+    StreamRecordResetKey();
+    EXPECT_EQ(std::string(f->res_id, 4), std::string("  A", 4));
+    EXPECT_EQ(std::string(f->dfw_stream), std::string(11, ' '));
+    EXPECT_EQ(std::string(f->dfw_name), std::string(19, ' '));
+    EXPECT_EQ(std::string(f->dfw_pin), std::string(10, ' '));
+    EXPECT_EQ(f->dfw_value[0], 'z');  // the other fields stay
 }
 
 // ---- multi-audio groups ----

@@ -372,14 +372,47 @@ TEST(Wait, AStepTheReplacedHookAllowedIsMadeBeforeTheSwapReturns) {
         swapped = true;
     });
     // The swap has returned, or waits for the hook's lock.
-    EXPECT_TRUE(testsupport::eventually([&] {
-        return swapped.load() || (tid != 0 && testsupport::thread_state(tid) == 'S');
-    }));
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return swapped.load() || (tid != 0 && testsupport::thread_state(tid) == 'S'); }));
     look.released = true;
     waiter.join();
     swapper.join();
     EXPECT_EQ(clock_at_swap.load() - t0, 10'000) << "the old hook's step came after the swap";
     clock_set_wait_hook(nullptr, nullptr);
+}
+
+// A test swaps its hook (a road test changes the step while the node is in
+// a wait): a wait that looked for a hook just as the old one was taken away
+// asked none, and must ask the new one when it is set, or it sleeps on a
+// clock nothing moves any more. Here the hook comes and goes without pause
+// while a thread sleeps a hundred times; each sleep must end.
+int64_t any_step(void*, const int*, int) {
+    return 1'000;
+}
+
+TEST(Wait, AWaitThatFoundItsHookTakenAwayAsksTheNextOne) {
+    constexpr int kSleeps = 20'000;
+    FakeClock fake;
+    std::atomic<int> slept{0};
+    std::thread sleeper([&] {
+        for (int i = 0; i < kSleeps; ++i) {
+            sleep_ms(100);
+            ++slept;
+        }
+    });
+    int swaps = 0;
+    const bool all_ended = testsupport::eventually([&] {
+        clock_set_wait_hook(nullptr, nullptr);
+        clock_set_wait_hook(&any_step, nullptr);
+        ++swaps;
+        return slept.load() == kSleeps;
+    });
+    // A sleeper left asleep still gets its step, so that it can be joined.
+    if (!all_ended) clock_advance_ms(100'000'000);
+    sleeper.join();
+    clock_set_wait_hook(nullptr, nullptr);
+    EXPECT_TRUE(all_ended) << "a sleep never ended: " << slept.load() << " of " << kSleeps
+                           << " after " << swaps << " swaps";
 }
 
 // ---- threads ----

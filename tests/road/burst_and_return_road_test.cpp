@@ -14,9 +14,10 @@
 // twenty-four, the virtual sign all twenty-six) within ten seconds of the
 // node's time. KEEP, pushed off every sign by the burst, is back on each
 // within ten seconds once the twenty-six are stopped. Then the RCD sign,
-// which cannot answer, loses its memory with its line up (a power blip):
-// the walk rewrites it, its pages first, and it shows KEEP again within the
-// rewrite interval.
+// which cannot answer, and the Alpha, which its record leaves out of the
+// sign checks (no dhc_verify), each lose their memory with the line up (a
+// power blip): the walk rewrites each, its pages first, and it shows KEEP
+// again within the rewrite interval.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -355,17 +356,23 @@ TEST_F(BurstAndReturnRoad, ABurstShowsAtOnceAndWhatItPushedOffComesBack) {
     settle([&] { return lines_idle(); });
     each_shows(keep, keep, keep, keep);
 
-    // The RCD sign's power blips, its line up: it is empty, and the walk
+    // The power of a sign the node does not ask whether it holds its pages
+    // blips, its line up (the RCD, which cannot answer; the Alpha, whose
+    // record leaves it out of the sign checks): it is empty, and the walk
     // gives it KEEP again within the rewrite interval (two minutes by
     // default), the page before the run sequence that names it.
     drive_clock(roadtest::kNodeClockStepMs);
-    rcd_.power_blip();
-    rcd_.want(keep);
-    const int64_t blip = platform::clock_monotonic_ms();
-    ASSERT_TRUE(testsupport::eventually([&] { return rcd_.reached() != 0; })) << story();
-    EXPECT_LE(rcd_.reached() - blip, 120'000 + roadtest::kNodeClockStepMs) << story();
-    EXPECT_TRUE(rcd_.protocol()->faults().empty()) << story();
-    EXPECT_EQ(rcd_.protocol()->pages_showing(kKeepMark), 1) << story();
+    for (const auto& [name, sign] :
+         {std::pair<const char*, Sign*>{"RCD", &rcd_}, {"Alpha", &alpha_}}) {
+        SCOPED_TRACE(name);
+        sign->power_blip();
+        sign->want(keep);
+        const int64_t blip = platform::clock_monotonic_ms();
+        ASSERT_TRUE(testsupport::eventually([&] { return sign->reached() != 0; })) << story();
+        EXPECT_LE(sign->reached() - blip, 120'000 + roadtest::kNodeClockStepMs) << story();
+        EXPECT_TRUE(sign->protocol()->faults().empty()) << story();
+        EXPECT_EQ(sign->protocol()->pages_showing(kKeepMark), 1) << story();
+    }
 }
 
 }  // namespace

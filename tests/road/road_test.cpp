@@ -142,7 +142,8 @@ TEST_F(Road, ARunSequenceSentToANodesAlphaSignReachesItsLine) {
 // node's connect fails, the server hears the sign's system alert and that it
 // is not connected; a failure within the alert interval raises no second
 // alert; once the port listens, the node's retry a minute later (on the
-// engine's clock) opens it and the server hears it is connected.
+// engine's clock) opens it and the server hears it is connected; the
+// alert clears once the sign takes a write, not at the open.
 // The node's port handling alone: the server answers the syncs itself, so
 // that no sign set-up of the server's engine travels to the sign meanwhile.
 class RoadWithoutEngine : public Road {
@@ -186,11 +187,9 @@ TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinute
     ASSERT_TRUE(server_.wait_log(device + " is connected", 1, 30000)) << server_.log();
     EXPECT_TRUE(
         testsupport::eventually([] { return enginetest::logged("Port now active on ID:'LOBBY"); }));
-    // The sign works again: its alert is cleared, once, and not raised again.
-    EXPECT_TRUE(server_.wait_log(device + ": SYSTEM ALERT CLEAR", 1, 30000)) << server_.log();
-    EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT CLEAR", 2, 200)) << server_.log();
-    EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT SIGN", 2, 50)) << server_.log();
-    EXPECT_FALSE(server_.wait_log(device + " is not connected", 2, 50)) << server_.log();
+    // The open alone says nothing of the sign behind the port: the alert
+    // stays until the sign takes a write.
+    EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT CLEAR", 1, 200)) << server_.log();
 
     // The reopened sign takes the next command: a run sequence sent to it
     // by its id reaches the terminal server's line as one frame. (The sync
@@ -209,6 +208,11 @@ TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinute
         }
         return received.find("E.SLABC") != std::string::npos;
     })) << received;
+    // The sign works again: its alert is cleared, once, and not raised again.
+    EXPECT_TRUE(server_.wait_log(device + ": SYSTEM ALERT CLEAR", 1, 30000)) << server_.log();
+    EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT CLEAR", 2, 200)) << server_.log();
+    EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT SIGN", 2, 50)) << server_.log();
+    EXPECT_FALSE(server_.wait_log(device + " is not connected", 2, 50)) << server_.log();
     for (int fd : lines) close(fd);
 }
 

@@ -214,7 +214,9 @@ TEST_F(ServedFile, EveryOtherNameOfTheServedFileIsRefusedAndTheDeskStaysConnecte
         EXPECT_EQ(second.out, "");  // it never listened (no port printed)
         EXPECT_TRUE(contents(db_) == held);
         // No second log beside another name either.
-        if (name != db_) EXPECT_FALSE(std::filesystem::exists(name + "-wal"));
+        if (name != db_) {
+            EXPECT_FALSE(std::filesystem::exists(name + "-wal"));
+        }
         expect_desk_kept(nodes_before);
     }
     // The serve's engine holds the file in the same way: a second engine,
@@ -436,6 +438,17 @@ std::string quick_check(const std::string& db) {
     return said;
 }
 
+// How long SQLite's quick check of the file takes here now (ms). Damage
+// inside the pages shows only to that check, which serve's guard runs after
+// a change at most a tenth of the time: its next check may come ten times
+// the last one's length later. Measured beside the served file, on a copy,
+// under the machine's load of the moment.
+int64_t quick_check_ms(const std::string& copy) {
+    const int64_t began = now_ms();
+    quick_check(copy);
+    return now_ms() - began;
+}
+
 class ServedFileFault : public ServedFile, public ::testing::WithParamInterface<Fault> {};
 
 // The fault is made while serve runs with the desk connected; serve ends
@@ -457,12 +470,17 @@ TEST_P(ServedFileFault, ServeEndsAtOnceAndTheDeskShowsTheServerLost) {
     ASSERT_GT(damaged_page, 1);
     ASSERT_TRUE(testsupport::eventually([&] { return guard_saw_its_token(db_, backup); }))
         << server_.log();
+    // At once: within the guard's looks, and for damage its next quick
+    // check (eleven checks' time at most, see quick_check_ms).
+    const int64_t check = fault.damaged ? quick_check_ms(backup) : 0;
     const int64_t began = now_ms();
     fault.apply(db_, backup);
     int status = 0;
     ASSERT_TRUE(server_.wait_exit(&status, 60000)) << server_.log();
     const int64_t took = now_ms() - began;
-    EXPECT_LE(took, 2 * kAtOnce.count()) << server_.log();
+    EXPECT_LE(took, 2 * kAtOnce.count() + 11 * check)
+        << "a quick check took " << check << " ms\n"
+        << server_.log();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(server_.log().find("the database " + db_ + " " + fault.line), std::string::npos)
         << server_.log();

@@ -212,11 +212,12 @@ TEST_P(SignReturn, NoStoppedAlertIsShownAndEveryRunningOneWithinTenSeconds) {
             ASSERT_TRUE(server_.restart()) << server_.log();
             break;
     }
-    if (c.event != Return::line)
+    if (c.event != Return::line) {
         // The node's sync with the new engine, which rewrites the sign.
         ASSERT_TRUE(testsupport::eventually([&] {
             return enginetest::count_logged("Hardware SYNC complete") > syncs;
         })) << story(mark);
+    }
     ASSERT_TRUE(testsupport::eventually(
         [&] { return sign_->frames().size() > mark && shows_all(running); }))
         << story(mark);

@@ -398,7 +398,7 @@ std::unique_ptr<DeviceLine> DeviceLine::make(LineKind kind, std::string com1_pat
 
 std::vector<std::string> DeviceLine::record_fields() const {
     if (serial_) {
-        char port[24];
+        char port[32];
         std::snprintf(port, sizeof port, "dhc_comm_port=%02d", com_ - 1);
         if (port_field_ <= 0) return {port};
         return {port, "dhc_terminal_server_port=" + std::to_string(port_field_)};

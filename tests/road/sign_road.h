@@ -191,7 +191,9 @@ bool node_time_passes(int64_t ms);
 
 // A road of one device on one line that goes down and comes back, the
 // node's clock fake and moved by its waits (by kNodeClockStepMs at most)
-// once the line's device has answered.
+// once the line's device has answered (start_line; a test may make its own
+// line and clock driver instead). The line and the driver end after the
+// node, before the fakes the test holds.
 class LineRoad : public SignRoad {
   protected:
     void TearDown() override;

@@ -119,7 +119,9 @@ TEST_P(ScreenOutage, TheAlertIsDrawnAgainOnceTheServerIsBack) {
     root_->write("home/tollgar/tollgar.cfg",
                  std::string("HOSTNAME ") + kNode + "\nTGBANNER_ERROR_DELAY_RECONNECT 1" +
                      "\nLOST_CONNECTION_NOTIFY " + std::to_string(o.notify) + "\n");
-    if (o.list) ASSERT_NO_FATAL_FAILURE(tool({"display", "--db", db_, "--sign", "list"}));
+    if (o.list) {
+        ASSERT_NO_FATAL_FAILURE(tool({"display", "--db", db_, "--sign", "list"}));
+    }
     ASSERT_TRUE(server_.restart());
     ASSERT_NO_FATAL_FAILURE(start_client());
     ASSERT_NO_FATAL_FAILURE(wait_served(o.list, 1));
@@ -129,7 +131,9 @@ TEST_P(ScreenOutage, TheAlertIsDrawnAgainOnceTheServerIsBack) {
     ASSERT_TRUE(await([&] { return queued() == 0; }));
 
     server_.kill_with(SIGKILL);
-    if (o.notify) ASSERT_TRUE(ticker_shows("Connection to the server lost")) << ticker_text();
+    if (o.notify) {
+        ASSERT_TRUE(ticker_shows("Connection to the server lost")) << ticker_text();
+    }
     ASSERT_TRUE(server_.restart());
     ASSERT_NO_FATAL_FAILURE(wait_served(o.list, 2));
     ASSERT_TRUE(await([&] {

@@ -354,8 +354,9 @@ TEST_F(DiskFaultCommands, ANodeRemoveNeverSaysItRemovedDevicesItCouldNotRead) {
         ++refused;
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(r.out.find("node DESK1 removed"), std::string::npos) << r.out;
-        if (left().rfind("0 node", 0) == 0)
+        if (left().rfind("0 node", 0) == 0) {
             EXPECT_EQ(tgserver({"node", "add", "--db", db_, "DESK1"}).status, 0);
+        }
         const Run again = tgserver({"node", "remove", "--db", db_, "DESK1"});
         EXPECT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(left(), "0 node, 0 devices") << r.err << again.out;
@@ -626,9 +627,10 @@ TEST_F(DiskFaultCommands, AStopSaysWhatItQueuedWhenTheDiskFills) {
                 } else if (queued == 2) {
                     ++all;
                     EXPECT_EQ(r.err.find("nothing was queued"), std::string::npos) << r.err;
-                    if (whole)
+                    if (whole) {
                         EXPECT_NE(r.err.find("the stop stays queued for it"), std::string::npos)
                             << r.err;
+                    }
                 } else {
                     ++one;
                     EXPECT_EQ(queued, 1u);
@@ -779,11 +781,13 @@ TEST_F(DiskFaultCommands, AStopCountsARequestTheEngineTookAtOnce) {
                     EXPECT_NE(r.err.find("nothing was queued"), std::string::npos) << r.err;
                 else
                     EXPECT_EQ(r.err.find("nothing was queued"), std::string::npos) << r.err;
-                if (stopped.size() == 1)
+                if (stopped.size() == 1) {
                     EXPECT_NE(r.err.find("the stop of 1 of 2 instance(s) of "), std::string::npos)
                         << r.err;
-                if (stopped.size() == 2)
+                }
+                if (stopped.size() == 2) {
                     EXPECT_EQ(r.err.find("of 2 instance(s)"), std::string::npos) << r.err;
+                }
             }
             EXPECT_TRUE(whole) << "the disk still filled during the last stop";
             EXPECT_GT(one_taken, 0);

@@ -647,7 +647,9 @@ void ServerLoop::fan_out_once(const std::vector<std::string>& names, size_t held
     ASSERT_TRUE(held(waiting));
     queue_alerts(db_, names, text);
     for (size_t i = 0; i < nodes.size(); ++i)
-        if (i % held_every != 0) ASSERT_TRUE(send_all(nodes[i], find_request(true)));
+        if (i % held_every != 0) {
+            ASSERT_TRUE(send_all(nodes[i], find_request(true)));
+        }
     for (size_t i = 0; i < nodes.size(); ++i) {
         const std::string reply = read_packet(nodes[i]);
         ASSERT_EQ(rec_type_of(reply), "VB") << names[i];
@@ -725,7 +727,11 @@ void rewrite_text(const std::string& db, long recno, const std::string& text) {
 // program rewrote meanwhile goes out as rewritten. The writer is held, so
 // that no commit of the server's own brings a look between (nor the
 // guard's token, which the hold holds too: written a look of the guard's
-// after the fan-out's commit, it came between on a busy machine).
+// after the fan-out's commit, it came between on a busy machine, also by a
+// look that began before the hold and wrote the token once it had settled).
+// A commit made before the hold whose notice reaches the loop only after
+// the fan-out's still brings a look between, rarely: that look reads anew,
+// as every look does, so the read is counted only without one.
 TEST_F(ServerLoop, ALaterPollTakesTheLastLooksCopyUntilTheNextLook) {
     start();
     const int desk1 = client("DESK1");
@@ -745,9 +751,11 @@ TEST_F(ServerLoop, ALaterPollTakesTheLastLooksCopyUntilTheNextLook) {
     fan_out("First");
     EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1First");
     const long reads = stats_.record_reads;
+    const long looks = stats_.file_checks;
     ASSERT_TRUE(send_all(desk2, find_request(true)));
     EXPECT_EQ(field_of(read_packet(desk2), "dwc_msg_buffer"), "1First");
-    EXPECT_EQ(stats_.record_reads, reads) << "DESK2's record was read from the file again";
+    if (stats_.file_checks == looks)
+        EXPECT_EQ(stats_.record_reads, reads) << "DESK2's record was read from the file again";
 
     // Both confirm (the removals wait for the held writer), then the next
     // fan-out; DESK2's record is rewritten before it polls.

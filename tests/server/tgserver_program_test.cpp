@@ -125,7 +125,9 @@ TEST_F(Serve, SigintAtAnyMomentOfItsStartEndsIt) {
         ServerProcess server;
         const std::string log = root_.file("serve" + std::to_string(++run) + ".log");
         ASSERT_TRUE(server.run({"serve", "--db", db_, "--port", "0"}, log));
-        if (moment) ASSERT_TRUE(server.wait_log(moment, 1, 60000)) << server.log();
+        if (moment) {
+            ASSERT_TRUE(server.wait_log(moment, 1, 60000)) << server.log();
+        }
         kill(server.pid(), SIGINT);
         int status = 0;
         ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();

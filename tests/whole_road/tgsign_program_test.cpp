@@ -125,13 +125,6 @@ int count_of(const std::string& text, const std::string& part) {
     return n;
 }
 
-// Waits (real time, bounded) until the file holds the text.
-bool file_holds(const testsupport::TempRoot& root, const std::string& file, const std::string& text,
-                int limit_ms = 60000) {
-    return testsupport::eventually([&] { return root.read(file).find(text) != std::string::npos; },
-                                   std::chrono::milliseconds(limit_ms));
-}
-
 // No display and no Qt platform: the answers need neither. A command line
 // that cannot reach a server or holds a value that cannot be right, and a
 // machine without a display, are each told in a line and end the program
@@ -356,7 +349,9 @@ TEST(TgsignProgram, ASecondSigtermDuringTheSessionEndEndsTheClientOnceWithItsSes
     const std::regex stamped("[0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{1,2}:[0-9]{2} [ap]m .+");
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("qt.", 0) != 0) EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+        if (line.rfind("qt.", 0) != 0) {
+            EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+        }
     EXPECT_LE(count_of(log, "No sound output found"), 1) << log;
     // The client said goodbye to the server rather than vanish.
     EXPECT_TRUE(server.wait_log("node ROOM7: closed", 1, 60000)) << server.log();

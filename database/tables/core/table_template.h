@@ -405,6 +405,12 @@ struct table_accessor {
         if (remote()) return request(KCMD_WRIT, true, 0, false, false);
         return write_local();
     }
+    // The write without the table lock on the local path (a caller that
+    // holds the lock already, or a table no other program writes).
+    static int write_unlocked() {
+        if (remote()) return request(KCMD_WRIT, true, 0, false, false);
+        return changed(local([] { return isam_write(st().handle, st().record); }, false), "write");
+    }
 
     static int lock() {
         if (remote()) return request(KCMD_LOCK, false, 0, false, false);

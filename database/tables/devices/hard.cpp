@@ -201,6 +201,11 @@ int db_hard_seterror() {
     return hard::seterror();
 }
 
+int db_hard_verify(int result) {
+    if (hard::remote() && !talvik_second_remote_mode) return result;
+    return reached(hard::verify(result));
+}
+
 int db_hard_record_to_fields() {
     _hard* r = hard_record();
     if (!r) return -1;

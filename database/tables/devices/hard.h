@@ -35,6 +35,13 @@ int db_hard_delete();
 int db_hard_lock();
 int db_hard_unlock();
 int db_hard_seterror();
+// The verify step on a reading accessor's result (the accessors apply it
+// themselves): -1 gives -2 (the table marked failing), a record that is not
+// positioned 0, one of another installation -1, each with the last verified
+// record made current again; otherwise the result, the record becomes the
+// verified one and a camera's id is read from its side file. Over the server
+// link the result is taken as it came.
+int db_hard_verify(int result);
 // The currency a text reply carried for the hardware table (" dhc_currency"),
 // kept without a request of its own.
 void db_hard_set_currency(long currency);

@@ -543,15 +543,29 @@ int HardwareFindByPagerName(const char* name) {
     return r && own(*r) && equal(r->pager_name, want) ? db_hard_getcur() : 0;
 }
 
+int HardwareFindAiphoneCamera(const char* phone) {
+    _hard* r = begin(8);
+    if (!r) return 0;
+    put(r->pager_phone, phone);
+    char want[11];
+    put(want, phone);
+    r = found();
+    return r && own(*r) && equal(r->pager_phone, want) && equal(r->device_type, "CAM AIPHO ")
+               ? db_hard_getcur()
+               : 0;
+}
+
 namespace {
 
-// Key 13 from the e-page text padded to width (at most 60); 1 when the found
-// record's e-page holds the text and its kind is the code.
+// Key 13 from the e-page text padded to width (at most 60; padded as the
+// record's field of that width is, its last byte the end, so a text of the
+// full width is the whole stored e-page); 1 when the found record's e-page
+// holds the text and its kind is the code.
 int epage_holds(const char* text, int width, bool cut_after_at, const char* code) {
     _hard* r = begin(13);
     if (!r) return 0;
     char want[61] = {};
-    string_copy_pad(want, text ? text : "", width + 1);
+    string_copy_pad(want, text ? text : "", width);
     if (cut_after_at)
         if (char* at = std::strchr(want, '@')) at[1] = '\0';
     put(r->epage, want);
@@ -563,6 +577,28 @@ int epage_holds(const char* text, int width, bool cut_after_at, const char* code
 
 int HardwareIsDoorOpenEpage(const char* text) {
     return epage_holds(text, 60, true, "DOOR OPEN ");
+}
+
+int HardwareIsTOAEpage(const char* text) {
+    return epage_holds(text, 60, false, "TOA N8000 ");
+}
+
+int HardwareIsTOAEpageShort(const char* text) {
+    return epage_holds(text, 8, false, "TOA N8000 ");
+}
+
+int HardwareFindByEpageAndControlList(const char* list_name, const char* text) {
+    _hard* r = begin(15);
+    if (!r) return 0;
+    put(r->epage, text);
+    put(r->camera_control, list_name);
+    char epage[60], list[31];
+    put(epage, text);
+    put(list, list_name);
+    r = found();
+    return r && own(*r) && equal(r->epage, epage) && equal(r->camera_control, list)
+               ? db_hard_getcur()
+               : 0;
 }
 
 namespace {

@@ -94,8 +94,16 @@ int HardwareHasVoiceLine();
 // ---- look-ups and updates of the server's hardware routines ----
 // Each answers the found record's number (or 1) and leaves it current, else 0.
 int HardwareFindByPagerName(const char* name);
+// An Aiphone camera ("CAM AIPHO ") with the telephone number (11).
+int HardwareFindAiphoneCamera(const char* phone);
 // A "DOOR OPEN " device whose e-page holds the text up to and with its "@".
 int HardwareIsDoorOpenEpage(const char* text);
+// A "TOA N8000 " device whose e-page holds the text (padded to 60, or to 8
+// for the short form).
+int HardwareIsTOAEpage(const char* text);
+int HardwareIsTOAEpageShort(const char* text);
+// A device with the e-page (60) and camera-control list (31).
+int HardwareFindByEpageAndControlList(const char* list_name, const char* text);
 // This node's "TEXT MATCH" and "IP RANGE  " groups.
 int HardwareFindTextMatchGroup();
 int HardwareFindIPRangeGroup();

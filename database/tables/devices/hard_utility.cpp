@@ -156,8 +156,26 @@ const char* HardwareKindCodeForDescription(const char* description) {
     return "";
 }
 
+int HardwareKindInRange(int first, int end) {
+    const _hard* r = db_hard_record();
+    if (!r) return 0;
+    char code[11] = {};
+    std::memcpy(code, r->device_type, 10);
+    for (int i = first < 0 ? 0 : first; i < end && i < DEVICE_KIND_SEARCH_END; ++i)
+        if (std::strncmp(device_kind_table[i].code, code, 10) == 0) return 1;
+    return 0;
+}
+
 int HardwareIsSonitorTransmitter(const char* code) {
     return code && (std::strcmp(code, "SONITORLT ") == 0 || std::strcmp(code, "SONITORTAG") == 0);
+}
+
+int HardwareIsMutualink(const char* code) {
+    return code && std::strcmp(code, "MUTUALINK ") == 0;
+}
+
+int HardwareIsDigitalDisplaySign(const char* code) {
+    return code && (std::strcmp(code, "DDSBS15 SN") == 0 || std::strcmp(code, "DDSBS20 SN") == 0);
 }
 
 const char* HardwareBACnetObjectType(const char* code) {
@@ -204,6 +222,14 @@ int HardwareDeviceErrorCode(int last_error) {
     for (const row& r : rows)
         if (r.error == last_error) return r.code;
     return -5;
+}
+
+int HardwareDefaultFour(int n) {
+    return n == 0 ? 4 : n;
+}
+
+void HardwareEmptyText(char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = '\0';
 }
 
 int HardwareFindExtensionDevice(const char*) {

@@ -45,12 +45,20 @@ const char* HardwareKindDescription(const char* code);
 // Code of the first kind whose description equals the text (trailing blanks
 // of both removed), else "".
 const char* HardwareKindCodeForDescription(const char* description);
+// 1 when the current hardware record's kind is the code of a row first <= row < end.
+int HardwareKindInRange(int first, int end);
 int HardwareIsSonitorTransmitter(const char* code);
+int HardwareIsMutualink(const char* code);
+int HardwareIsDigitalDisplaySign(const char* code);
 // The BACnet object type name of a BACnet kind, else "".
 const char* HardwareBACnetObjectType(const char* code);
 
 // The result code of a device's last-error byte.
 int HardwareDeviceErrorCode(int last_error);
+// n, or 4 for 0.
+int HardwareDefaultFour(int n);
+// Empties the buffer.
+void HardwareEmptyText(char* buffer, int size);
 // Empty steps of the server's fire-panel alert and door sender: 0. The door
 // sender step takes the door's device id, a flag (0) and the column's value.
 int HardwareFindExtensionDevice(const char* extension);

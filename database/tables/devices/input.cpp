@@ -194,6 +194,9 @@ int db_input_next_raw() {
 int db_input_start_raw() {
     return input::start_raw();
 }
+int db_input_write_local() {
+    return input::write_local();
+}
 
 // ---- transmitter ids ----
 
@@ -443,6 +446,16 @@ void db_input_button_locator_add(const char* id, const char* label, int value) {
                    label ? label : "");
 }
 
+int db_input_add_kind05(const char* device_id) {
+    if (!R()) return 0;
+    _input work{};
+    tables::put(work.din_deviceid, device_id);
+    tables::put(work.din_id, "");
+    db_input_fill_record(&work, 0, "05");
+    if (input::add() <= 0) return 0;
+    return input::getcur();
+}
+
 int db_input_transmitter_rebuild(int mode, int input_count, const char* device_id, long serial) {
     _input* b = R();
     if (!b) return 0;
@@ -586,6 +599,11 @@ int db_input_relabel(const char* old_label, const char* old_location, const char
         if (input::write() < 0) break;
     }
     return 0;
+}
+
+void input_log_map_ack(const char* user, const char* device, const char* label) {
+    log_printf(3, 3, "", "User %s - Orbiton Ack Device %s - Device Label: %s", user ? user : "",
+               device ? device : "", label ? label : "");
 }
 
 void sonitor_alarm_file(int action, long record_number, const char* name, const char* first,

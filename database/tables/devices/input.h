@@ -21,13 +21,21 @@ int db_input_close();
 int db_input_setkey(int key);
 int db_input_getcur();
 int db_input_setcur(int record_number);
+int db_input_pos();
+int db_input_verify(int result);
+int db_input_seterror();
 int db_input_add();
 int db_input_find();
+int db_input_read();
 int db_input_next();
+int db_input_prev();
 int db_input_delete();
 int db_input_write();
+int db_input_start();
 int db_input_next_raw();
 int db_input_start_raw();
+// The local engine's write under the table lock, whether or not a link is up.
+int db_input_write_local();
 
 // ---- transmitter ids (no table access) ----
 // The id of input n (0 to 3) of transmitter serial s: s * 4 + n in upper-case
@@ -69,6 +77,9 @@ int db_input_event_add(const char* device_id, const char* kind, const char* labe
 int db_input_id_event_add(const char* id, const char* kind, const char* label,
                           const char* location);
 void db_input_button_locator_add(const char* id, const char* label, int value);
+// Adds a kind "05" record with a blank id for the device, filled from a
+// cleared record; its record number, or 0 when the add gave 0 or less.
+int db_input_add_kind05(const char* device_id);
 // Mode 0 adds the records of the transmitter's inputs, mode 2 rebuilds them
 // from the stored ones, mode 3 removes them; every mode then adds the "04"
 // and "05" records. At most four inputs. Returns 0.
@@ -87,6 +98,8 @@ void db_input_fill_record(const _input* source, int no_stamp, const char* kind);
 int db_input_copy_record(_input* destination);
 // Ends the long text after its 314th character.
 void db_input_cut_long_text();
+// Logs a user's acknowledgement of a device's alarm from the map.
+void input_log_map_ack(const char* user, const char* device, const char* label);
 
 // The side file of a location alarm record (kind "80"). Actions: 0 append a
 // line (time, t1, t2) to the file of the record number; 2 the same for the

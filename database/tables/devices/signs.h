@@ -23,11 +23,17 @@ int db_signs_close();
 int db_signs_setkey(int key);
 int db_signs_getcur();
 int db_signs_setcur(int record_number);
+int db_signs_pos();
+int db_signs_verify(int result);
+int db_signs_seterror();
 int db_signs_add();
 int db_signs_find();
+int db_signs_read();
 int db_signs_next();
+int db_signs_prev();
 int db_signs_delete();
 int db_signs_write();
+int db_signs_start();
 int db_signs_next_raw();
 int db_signs_start_raw();
 

@@ -61,6 +61,15 @@ int db_archive_getkey() {
 int db_archive_getcur() {
     return arch::getcur();
 }
+int db_archive_seterror() {
+    return arch::seterror();
+}
+int db_archive_verify(int result) {
+    return arch::verify(result);
+}
+int db_archive_pos() {
+    return arch::pos();
+}
 int db_archive_setcur(int record_number) {
     return arch::setcur(record_number);
 }
@@ -70,11 +79,17 @@ int db_archive_add() {
 int db_archive_find() {
     return arch::find();
 }
+int db_archive_read() {
+    return arch::read();
+}
 int db_archive_next() {
     return arch::next();
 }
 int db_archive_prev() {
     return arch::prev();
+}
+int db_archive_start() {
+    return arch::start();
 }
 int db_archive_end() {
     return arch::end();
@@ -84,6 +99,12 @@ int db_archive_next_raw() {
 }
 int db_archive_start_raw() {
     return arch::start_raw();
+}
+int db_archive_delete() {
+    return arch::del();
+}
+int db_archive_write() {
+    return arch::write();
 }
 
 long db_archive_read_number() {

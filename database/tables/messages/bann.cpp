@@ -346,6 +346,10 @@ int db_bann_write() {
     return g_archive_mode ? db_bann_archive_write() : bann::write();
 }
 
+int db_bann_write_local() {
+    return bann::write_local();
+}
+
 int db_bann_skip_hidden(int command, int result) {
     if (g_filter_off) return result;
     while (result > 0) {
@@ -522,6 +526,9 @@ int db_bann_archive_next_raw() {
 }
 int db_bann_archive_write() {
     return archive_ready() ? barc::write() : 0;
+}
+int db_bann_archive_write_local() {
+    return archive_ready() ? barc::write_local() : 0;
 }
 
 // A local archive find, next or previous, continued into the neighbouring

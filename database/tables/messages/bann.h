@@ -92,6 +92,8 @@ int db_bann_start_raw();
 int db_bann_next_raw();
 int db_bann_delete();
 int db_bann_write();
+// The local engine's write under the table lock, whether or not a link is up.
+int db_bann_write_local();
 int db_bann_remove_old(int kind, long age_seconds, int mode);
 int db_bann_set_archive_mode(int mode);
 int db_bann_is_replied();
@@ -114,6 +116,7 @@ int db_bann_archive_start_raw();
 int db_bann_archive_next_raw();
 int db_bann_archive_delete();
 int db_bann_archive_write();
+int db_bann_archive_write_local();
 int db_bann_archive_remove_old(int kind, long age_seconds, int mode);
 int db_bann_archive_set_label(const char* text);
 int db_bann_archive_continue(const _bann* saved, int command, int result);

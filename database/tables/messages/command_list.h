@@ -19,8 +19,12 @@ int db_start_close();
 int db_start_setkey(int key);
 int db_start_getcur();
 int db_start_setcur(int record_number);
+int db_start_pos();
+int db_start_verify(int result);
+int db_start_seterror();
 int db_start_add();
 int db_start_find();
+int db_start_read();
 int db_start_next();
 int db_start_prev();
 int db_start_delete();
@@ -28,5 +32,6 @@ int db_start_write();
 // The local half of the write alone (lock, rewrite, unlock; -10 and -11 for
 // a lock that fails), even while a server link is up.
 int db_start_write_local();
+int db_start_start();
 int db_start_next_raw();
 int db_start_start_raw();

@@ -223,6 +223,9 @@ int db_forw_archive_delete() {
 int db_forw_archive_write() {
     return archive_ready() ? farc::write() : 0;
 }
+int db_forw_archive_write_local() {
+    return archive_ready() ? farc::write_local() : 0;
+}
 
 // ---- long-value table ----
 

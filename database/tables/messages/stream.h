@@ -51,6 +51,8 @@ int db_forw_archive_next();
 int db_forw_archive_start();
 int db_forw_archive_delete();
 int db_forw_archive_write();
+// The local engine's write under the table lock, whether or not a link is up.
+int db_forw_archive_write_local();
 
 int db_bvar_init();
 int db_bvar_close();

@@ -90,9 +90,33 @@ int db_thrd_getcur() {
 int db_thrd_setcur(int n) {
     return thrd::setcur(n);
 }
+int db_thrd_pos() {
+    return thrd::pos();
+}
+int db_thrd_verify(int r) {
+    return thrd::verify(r);
+}
+int db_thrd_seterror() {
+    return thrd::seterror();
+}
 // Threads switched off: no request at all.
 int db_thrd_find() {
     return thread_table_enabled() ? thrd::find() : 0;
+}
+int db_thrd_read() {
+    return thrd::read();
+}
+int db_thrd_next() {
+    return thrd::next();
+}
+int db_thrd_prev() {
+    return thrd::prev();
+}
+int db_thrd_start() {
+    return thrd::start();
+}
+int db_thrd_delete() {
+    return thrd::del();
 }
 int db_thrd_write() {
     return thrd::write();

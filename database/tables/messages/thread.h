@@ -16,12 +16,20 @@ int db_thrd_close();
 int db_thrd_setkey(int key);
 int db_thrd_getcur();
 int db_thrd_setcur(int record_number);
+int db_thrd_pos();
+int db_thrd_verify(int result);
+int db_thrd_seterror();
 // On the local tables the add does nothing (0) while threads are off; over
 // the server link it always travels.
 int db_thrd_add();
 // 0 without a request while threads are off.
 int db_thrd_find();
+int db_thrd_read();
+int db_thrd_next();
+int db_thrd_prev();
+int db_thrd_delete();
 int db_thrd_write();
+int db_thrd_start();
 int db_thrd_next_raw();
 int db_thrd_start_raw();
 

@@ -21,10 +21,17 @@ int db_cust_close();
 int db_cust_setkey(int key);
 int db_cust_getcur();
 int db_cust_setcur(int record_number);
+int db_cust_pos();
+int db_cust_verify(int result);
+int db_cust_seterror();
 int db_cust_add();
 int db_cust_find();
+int db_cust_read();
 int db_cust_next();
+int db_cust_prev();
+int db_cust_delete();
 int db_cust_write();
+int db_cust_start();
 // Engine next and start on the local tables, without the verify step; they
 // send nothing over a link.
 int db_cust_next_raw_local();

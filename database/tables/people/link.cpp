@@ -112,6 +112,9 @@ int db_link_next_raw() {
 int db_link_start_raw() {
     return links::start_raw();
 }
+int db_link_write_local() {
+    return links::write_local();
+}
 
 int link_table_in_use() {
     return R() ? 1 : 0;

@@ -21,14 +21,24 @@ int db_link_init();
 int db_link_close();
 int db_link_setkey(int key);
 int db_link_getcur();
+int db_link_setcur(int record_number);
+int db_link_pos();
+int db_link_verify(int result);
+int db_link_seterror();
 // Stamps the creation time, the second stamp and the descending key first.
 int db_link_add();
 int db_link_add_raw();
 int db_link_find();
+int db_link_read();
+int db_link_next();
+int db_link_prev();
 int db_link_delete();
 int db_link_write();
+int db_link_start();
 int db_link_next_raw();
 int db_link_start_raw();
+// The local engine's write under the table lock, whether or not a link is up.
+int db_link_write_local();
 
 // 1 while the link module is open (its table is in use).
 int link_table_in_use();

@@ -130,6 +130,9 @@ int db_manag_close() {
 int db_manag_add() {
     return manag::add();
 }
+int db_manag_find() {
+    return manag::find();
+}
 int db_manag_next() {
     return manag::next();
 }
@@ -139,12 +142,18 @@ int db_manag_delete() {
 int db_manag_write() {
     return unlocked_write<manag>();
 }
+int db_manag_next_raw() {
+    return manag::next_raw();
+}
+int db_manag_start_raw() {
+    return manag::start_raw();
+}
 
 int db_manag_system_has_record() {
     _manag* m = db_manag_record();
     if (!m || !manag::lookup_possible()) return 0;
     std::memcpy(m->res_id, db_system_code, sizeof m->res_id);
-    return manag::lookup([&](const char*) { return own(m->res_id); }) > 0 ? 1 : 0;
+    return manag::lookup([&](const char*) { return own(m->res_id); }, db_manag_find) > 0 ? 1 : 0;
 }
 
 // ---- personal-variable table ----

@@ -39,6 +39,10 @@ _manag* db_manag_record();
 _pvar* db_pvar_record();
 _session* db_session_record();
 
+// NEXTR and STARR over a link; engine next and start without the verify
+// step on the local tables.
+int db_manag_next_raw();
+int db_manag_start_raw();
 // Engine next and start on the local tables without the verify step; they
 // send nothing over a link.
 int db_pvar_next_raw_local();

@@ -184,6 +184,15 @@ int db_sort_getcur() {
 int db_sort_setcur(int record_number) {
     return sorts::setcur(record_number);
 }
+int db_sort_pos() {
+    return sorts::pos();
+}
+int db_sort_verify(int result) {
+    return sorts::verify(result);
+}
+int db_sort_seterror() {
+    return sorts::seterror();
+}
 int db_sort_add() {
     if (_sort* s = R()) {
         datetime_now_dtsec(s->dst_sort);
@@ -193,6 +202,9 @@ int db_sort_add() {
 }
 int db_sort_find() {
     return filtered(KCMD_FIND, sorts::find());
+}
+int db_sort_read() {
+    return sorts::read();
 }
 int db_sort_next() {
     return filtered(KCMD_NEXT, sorts::next());
@@ -214,6 +226,9 @@ int db_sort_next_raw() {
 }
 int db_sort_start_raw() {
     return sorts::start_raw();
+}
+int db_sort_write_local() {
+    return sorts::write_local();
 }
 
 int db_sort_filter_walk(int command, int result) {

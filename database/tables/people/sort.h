@@ -24,8 +24,12 @@ int db_sort_close();
 int db_sort_setkey(int key);
 int db_sort_getcur();
 int db_sort_setcur(int record_number);
+int db_sort_pos();
+int db_sort_verify(int result);
+int db_sort_seterror();
 int db_sort_add();
 int db_sort_find();
+int db_sort_read();
 int db_sort_next();
 int db_sort_prev();
 int db_sort_delete();
@@ -33,6 +37,8 @@ int db_sort_write();
 int db_sort_start();
 int db_sort_next_raw();
 int db_sort_start_raw();
+// The local engine's write under the table lock, whether or not a link is up.
+int db_sort_write_local();
 
 // The rights filter after a find (8), previous (9) or next (10) with its
 // result: steps on (back after 9) past mirrors the logged-in user may not

@@ -64,6 +64,12 @@ int db_staff_getcur() {
 int db_staff_setcur(int record_number) {
     return staff::setcur(record_number);
 }
+int db_staff_pos() {
+    return staff::pos();
+}
+int db_staff_verify(int result) {
+    return staff::verify(result);
+}
 int db_staff_seterror() {
     return staff::seterror();
 }
@@ -72,6 +78,9 @@ int db_staff_add() {
 }
 int db_staff_find() {
     return filtered(KCMD_FIND, staff::find());
+}
+int db_staff_read() {
+    return staff::read();
 }
 int db_staff_next() {
     return filtered(KCMD_NEXT, staff::next());

@@ -539,6 +539,10 @@ int db_staff_write_dated(int status) {
     return db_staff_write();
 }
 
+int db_staff_write_quiet() {
+    return db_staff_write();
+}
+
 char* staff_password_field() {
     return S() ? S()->dsf_password : nullptr;
 }

@@ -110,6 +110,8 @@ void StaffSetPassword(const char* password, int write);
 // Stamps the access time of the user and writes it; 0 when not found.
 int StaffStampAccess(const char* pin);
 int db_staff_write_dated(int status);
+// Writes the staff record as it stands (db_staff_write).
+int db_staff_write_quiet();
 char* staff_password_field();
 char* staff_set_password_field(const char* text);
 char* staff_trimmed_password();

@@ -20,12 +20,17 @@ int db_event_close();
 int db_event_setkey(int key);
 int db_event_getcur();
 int db_event_setcur(int record_number);
+int db_event_pos();
+int db_event_verify(int result);
 int db_event_seterror();
 int db_event_add();
 int db_event_find();
+int db_event_read();
 int db_event_next();
+int db_event_prev();
 int db_event_delete();
 int db_event_write();
+int db_event_start();
 int db_event_next_raw();
 int db_event_start_raw();
 

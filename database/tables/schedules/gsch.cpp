@@ -56,6 +56,9 @@ int db_gsch_start_raw() {
 int db_gsch_next_raw() {
     return gsch::next_raw();
 }
+int db_gsch_write_local() {
+    return gsch::write_local();
+}
 
 char* gsch_encode_time(const char* day, const char* date, const char* time, char* output) {
     const char* e = date ? date : "";

@@ -26,6 +26,8 @@ int db_gsch_start_raw();
 int db_gsch_next_raw();
 int db_gsch_delete();
 int db_gsch_write();
+// The local engine's write under the table lock, whether or not a link is up.
+int db_gsch_write_local();
 
 // Splits a schedule time value: day (in: the day text, out: the day name),
 // date "DD-SSS-YY" (empty for a weekly time) and time "HH:MM am".

@@ -52,6 +52,10 @@ using syspa = table_accessor<syspa_table>;
 int g_database_node = -1;
 long g_server_time = 0;
 long g_clock_offset = 0;
+// The support telephone: the ".phone" file's number once system_has_telephone
+// has read one.
+char g_support_telephone[15] = "(000) 000-0000";
+int g_inactivity_timeout = -1;
 
 // The record, or a zeroed one while the table is closed, so that every
 // getter gives its default then.
@@ -264,6 +268,18 @@ namespace {
 int db_syspa_getcur() {
     return syspa::getcur();
 }
+int db_syspa_setcur(int n) {
+    return syspa::setcur(n);
+}
+// The module's own verify: no record is made current again and no system
+// code compared; the position decides.
+int db_syspa_verify(int r) {
+    if (r == -1) {
+        db_syspa_seterror();
+        return -2;
+    }
+    return db_syspa_pos() > 0 ? r : 0;
+}
 int db_syspa_start() {
     return syspa::start();
 }
@@ -280,12 +296,22 @@ int db_syspa_add() {
 int db_syspa_find() {
     return syspa::find();
 }
+int db_syspa_delete() {
+    if (syspa::remote()) return syspa::request(KCMD_DELT, false, 0, false, false);
+    return syspa::del();
+}
 int db_syspa_write() {
     if (syspa::remote()) return syspa::request(KCMD_WRIT, true, 0, true, false);
     return syspa::write_local();
 }
+int db_syspa_write_unlocked() {
+    return syspa::write_unlocked();
+}
 int db_syspa_setkey(int key) {
     return syspa::setkey(key);
+}
+int db_syspa_pos() {
+    return syspa::pos();
 }
 int db_syspa_close() {
     return syspa::close();
@@ -296,6 +322,10 @@ int db_syspa_lock() {
 int db_syspa_unlock() {
     return syspa::unlock();
 }
+int db_syspa_seterror() {
+    return syspa::seterror();
+}
+void db_syspa_stub() {}
 
 void db_syspa_default_vantrel_display() {
     _syspa* r = db_syspa_record();
@@ -441,6 +471,57 @@ int db_syspa_init() {
     return 0;
 }
 
+int db_syspa_reopen() {
+    const int r = db_syspa_init();
+    if (syspa_table::state.handle) {
+        db_isam_lock(syspa_table::state.handle);
+        db_isam_unlock(syspa_table::state.handle);
+    }
+    db_syspa_close();
+    return r;
+}
+
+// Local maintenance: copies the engine's files of the table to the backup
+// folder, reads the first record into the caller's buffer and removes the
+// files. Done with file operations rather than a shell command line. The
+// files are removed only once every one of them has its copy: a backup that
+// failed keeps the table where it was.
+int db_syspa_backup_and_remove(void* record) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = platform::rooted("/home/tollgar/database");
+    const fs::path backup = folder / "backup";
+    auto table_files = [&] {
+        std::vector<fs::path> files;
+        for (auto& e : fs::directory_iterator(folder, ec))
+            if (e.is_regular_file() && e.path().filename().string().rfind("syspisam.", 0) == 0)
+                files.push_back(e.path());
+        return files;
+    };
+    fs::create_directories(backup, ec);
+    bool copied = true;
+    for (const fs::path& f : table_files()) {
+        std::error_code copy_error;
+        fs::copy_file(f, backup / f.filename(), fs::copy_options::overwrite_existing, copy_error);
+        if (copy_error) {
+            log_printf(3, 1, "", "db_syspa_backup_and_remove() cannot copy %s: %s",
+                       f.string().c_str(), copy_error.message().c_str());
+            copied = false;
+        }
+    }
+    db_failing_table = 5;
+    char path[200];
+    if (config_get_key(nullptr, "SYSPISAM", path, sizeof path) != 0)
+        return db_error_report(DB_ERROR_LOOKUP, 1);
+    isam_table* h = isam_open_table(path, "SYSPISAM", ISAM_MODE_OPEN);
+    if (!h) return db_error_report(DB_FILE_HANDLE, 1);
+    if (record) isam_start(h, record);
+    isam_close(h);
+    if (!copied) return -1;
+    for (const fs::path& f : table_files()) fs::remove(f, ec);
+    return 0;
+}
+
 const char* system_node_name(char* output, int size) {
     string_copy_max(output, field_text(sp().node_name).c_str(), size);
     return output;
@@ -482,6 +563,26 @@ void system_forget_database_node() {
     g_database_node = -1;
 }
 
+int system_has_telephone() {
+    char home[81];
+    if (config_get_key(nullptr, "HOME", home, sizeof home) != 0) return -1;
+    FILE* f = std::fopen(platform::rooted(std::string(home) + "\\.phone").c_str(), "r");
+    if (!f) return 0;
+    char line[16] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!read || line[0] != '(') return 0;
+    // The number is the first line: its line end is no part of it.
+    line[std::strcspn(line, "\r\n")] = 0;
+    string_copy_max(g_support_telephone, line, sizeof g_support_telephone);
+    if (db_syspa_start() <= 0) return 0;
+    return strnlen(sp().telephone, sizeof sp().telephone) > 7 ? 1 : 0;
+}
+
+const char* system_support_telephone() {
+    return g_support_telephone;
+}
+
 int system_baud_code(int baud_rate) {
     switch (baud_rate) {
         case 38400:
@@ -507,6 +608,26 @@ void db_descending_key(char* field) {
     tmp[12] = 0;
     long value = std::atol(" 1999999999") - std::atol(tmp);
     std::snprintf(field, 12, "%11ld", value);
+}
+
+int system_version_and_company_options(int argc, char** argv, const char* version) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-v") == 0) {
+            std::printf("Version %s\n", version ? version : "");
+            return 1;
+        }
+        if (std::strcmp(argv[i], "-company") == 0) {
+            char name[31];
+            // A "-company" without its value is reported by the reader and
+            // ends the scan: the company stays as it was, and the caller is
+            // told the options were wrong (the scan would otherwise start
+            // again from the first argument).
+            i = argument_get_value(i, argc, argv, name, sizeof name);
+            if (i < 0) return -1;
+            TimeShareSetName(name);
+        }
+    }
+    return 0;
 }
 
 int system_redispatch_seconds() {
@@ -547,6 +668,9 @@ int system_get_value_h() {
 }
 int system_get_value_i() {
     return sp().sys_value_i < 6 ? 600 : sp().sys_value_i;
+}
+int system_get_flag_j() {
+    return flag_is_yes(sp().sys_flag_j);
 }
 int system_sign_calibrate_hours() {
     return sp().sign_calibrate_hours <= 0 ? 24 : sp().sign_calibrate_hours;
@@ -589,11 +713,23 @@ const char* system_foreground_color_by_index(int index) {
     if (index == 142) return "#ZZZZZZ";
     return "black";
 }
+const char* system_background_color_name() {
+    return system_background_color_by_index(sp().background_color);
+}
+const char* system_foreground_color_name() {
+    return system_foreground_color_by_index(sp().foreground_color);
+}
 // The caller keeps the index within 0..142; anything outside gives "black" here
 // rather than reading past the table.
 const char* system_color_name(int index) {
     if (index <= 0 || index > 142) return kColors[8];
     return kColors[index];
+}
+
+void system_copy_code(char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    std::memset(buffer, 0, size_t(size));
+    string_copy_max(buffer, db_system_code, size < 4 ? size : 4);
 }
 
 int system_use_upper_case() {
@@ -602,6 +738,16 @@ int system_use_upper_case() {
 
 void system_normalise_sysadmin(char* field, int size) {
     if (field && std::strcmp(field, "SYS ADMIN ") == 0) string_copy_pad(field, "SYSADMIN", size);
+}
+
+int system_orbiton_mobile_app_show() {
+    return config_get_int(nullptr, "ORBITON_MOBILE_APP_SHOW", 0);
+}
+
+int system_qvu_inactivity_timeout() {
+    if (g_inactivity_timeout == -1)
+        g_inactivity_timeout = config_get_int(nullptr, "TGBANNER_QVU_INACTIVITY_TIMEOUT", 3600);
+    return g_inactivity_timeout;
 }
 
 int tio_read_socket_byte(unsigned char* output) {

@@ -117,6 +117,9 @@ int db_wtc_getkey() {
 int db_wtc_getcur() {
     return wtc::getcur();
 }
+int db_wtc_seterror() {
+    return wtc::seterror();
+}
 int db_wtc_pos() {
     return wtc::pos();
 }
@@ -151,6 +154,9 @@ int db_wtc_find_raw() {
 int db_wtc_next() {
     return wtc::next();
 }
+int db_wtc_prev() {
+    return wtc::prev();
+}
 int db_wtc_start() {
     return wtc::start();
 }
@@ -162,6 +168,9 @@ int db_wtc_next_raw() {
 }
 int db_wtc_write() {
     return wtc::write();
+}
+int db_wtc_lock_local() {
+    return db_isam_lock(wtc_table::state.handle);
 }
 int db_wtc_unlock_local() {
     return db_isam_unlock(wtc_table::state.handle);
@@ -398,6 +407,16 @@ int wtc_check_page_lock_available(int, int value, int seconds) {
     log_printf(3, 1, nullptr, "wtc_check_page_lock_available lost dwc_flag to other process %d",
                w->dwc_flag);
     return 0;
+}
+
+int wtc_next_matches(const char* destination, const char* source, const char* command,
+                     const char* node_name) {
+    if (!db_wtc_record() || db_wtc_next() <= 0) return 0;
+    const _wtc& w = W();
+    return std::strncmp(w.res_id, db_system_code, 4) == 0 &&
+           code_is(w.dwc_msg_destin, destination) && code_is(w.dwc_msg_source, source) &&
+           code_is(w.dwc_rec_type, command) &&
+           std::strncmp(w.dwc_node_name, node_name ? node_name : "", sizeof w.dwc_node_name) == 0;
 }
 
 namespace {

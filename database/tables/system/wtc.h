@@ -56,6 +56,7 @@ class WtcKeyScope {
     int previous_;
 };
 int db_wtc_getcur();
+int db_wtc_seterror();
 int db_wtc_pos();
 int db_wtc_setcur(int record_number);
 // The record numbers of the queue's records whose key (the current one)
@@ -74,12 +75,15 @@ int db_wtc_find();
 int db_wtc_find_raw();
 int db_wtc_find_vectored();
 int db_wtc_next();
+int db_wtc_prev();
 int db_wtc_start();
 int db_wtc_start_raw();
 int db_wtc_next_raw();
 int db_wtc_delete();
 int db_wtc_write();
 int db_wtc_log(int flag, const char* caller);
+// The local engine's table lock, taken and released (its transaction).
+int db_wtc_lock_local();
 int db_wtc_unlock_local();
 // Takes the table lock (the engine's transaction) only if it is free now:
 // 0 taken, -1 not; no retry and no pause, so a caller that would rather
@@ -107,3 +111,7 @@ int wtc_check_page_lock_available(int ignored, int value, int seconds);
 // that no node may dial. 1 when one was claimed, else 0.
 int wtc_find_page_request(int command);
 int wtc_find_old_page_request(int command);
+// Reads the next record and tells whether it is of this system and carries
+// the destination, source and command codes and the node name given: 1 or 0.
+int wtc_next_matches(const char* destination, const char* source, const char* command,
+                     const char* node_name);

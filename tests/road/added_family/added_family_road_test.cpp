@@ -117,6 +117,26 @@ class AddedFamilyRoad : public roadtest::LineRoad {
                "\nfaults: " + testing::PrintToString(sign_.faults()) + "\nserver:\n" +
                server_.log() + "\nnode:\n" + roadtest::joined(enginetest::log_lines());
     }
+    // The tally sign LOBBY on the node's COM1, a pty whose other end the
+    // fake reads.
+    void add_tally_sign() {
+        std::vector<std::string> args = {
+            "device", "add",
+            "--db",   db_,
+            "--node", "ROOM101",
+            "--kind", tally::kCode,
+            "--set",  "dhc_deviceid=LOBBY",
+            "--set",  "dhc_atch_dev_adr=" + roadtest::hex_address(tally::kAddress)};
+        start_line(
+            roadtest::LineKind::serial,
+            [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
+                return std::make_unique<testsupport::FakeSerialSign>(
+                    fd, TallySign::split,
+                    [this](const std::string& frame) { return sign_.read(frame); });
+            },
+            args);
+        tool(args);
+    }
     TallySign sign_;
 };
 
@@ -136,22 +156,7 @@ TEST_F(AddedFamilyRoad, TheModulesKindIsKnownByItsCodeAndItsRowTakesIt) {
 }
 
 TEST_F(AddedFamilyRoad, ALaunchedAlertReachesTheAddedSignThroughTheServerInItsOwnFrames) {
-    std::vector<std::string> args = {
-        "device", "add",
-        "--db",   db_,
-        "--node", "ROOM101",
-        "--kind", tally::kCode,
-        "--set",  "dhc_deviceid=LOBBY",
-        "--set",  "dhc_atch_dev_adr=" + roadtest::hex_address(tally::kAddress)};
-    start_line(
-        roadtest::LineKind::serial,
-        [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
-            return std::make_unique<testsupport::FakeSerialSign>(
-                fd, TallySign::split,
-                [this](const std::string& frame) { return sign_.read(frame); });
-        },
-        args);
-    tool(args);
+    add_tally_sign();
     // The node's desktop sign beside it.
     tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "VIRTL SIGN", "--set",
           "dhc_deviceid=DESK"});
@@ -208,6 +213,36 @@ TEST_F(AddedFamilyRoad, ALaunchedAlertReachesTheAddedSignThroughTheServerInItsOw
     EXPECT_EQ(t.c_cflag & PARODD, tcflag_t(PARODD));
     EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
     EXPECT_EQ(t.c_cflag & CSTOPB, tcflag_t(0));
+}
+
+// The module's row names its kinds' system alert as every sign family's
+// does: the tally sign whose line is down is in trouble as the operator
+// sees it, a launch to it says so and fails, and the sign back shows the
+// alert and is out of trouble.
+TEST_F(AddedFamilyRoad, TheAddedSignWhoseLineIsDownIsInTrouble) {
+    add_tally_sign();
+    serve_and_sync();
+    settle([&] { return line_idle(); });
+    ASSERT_EQ(alarm_status("ROOM101", "LOBBY"), 0) << story();
+
+    line_down();
+    ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
+        << story();
+    const std::string devices =
+        servertest::run_tool({"devices", "--db", db_, "--node", "ROOM101"}).out;
+    EXPECT_NE(devices.find("2 Trouble"), std::string::npos) << devices;
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "GAS", "--text",
+          testsupport::kLongAlertUtf8});
+    const servertest::ToolResult launched =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "GAS"});
+    EXPECT_EQ(launched.status, 1) << launched.out << launched.err;
+    EXPECT_NE(launched.out.find("in trouble: 2 Trouble"), std::string::npos) << launched.out;
+
+    line_up();
+    ASSERT_TRUE(testsupport::eventually([&] { return sign_.shown("VALVE 3 NOW") > 0; })) << story();
+    ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 0; }))
+        << story();
+    EXPECT_TRUE(sign_.faults().empty()) << story();
 }
 
 // A row that cannot show (silent_sign.cpp: no show step) would have the

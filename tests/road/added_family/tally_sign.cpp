@@ -55,6 +55,8 @@ constexpr SignFamily kRow = [] {
     row.serial_mode = "baud=%d parity=O data=8 stop=1";
     row.keeps_lines = true;
     row.monitored = true;
+    // It answers nothing: a frame its line took takes it out of trouble.
+    row.trouble_end = signdriver::trouble_by_write;
     return row;
 }();
 
