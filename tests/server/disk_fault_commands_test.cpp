@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -80,8 +81,26 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
         r.err = testing::internal::GetCapturedStderr();
         return r;
     }
-    // The database as it is now, which each run_filling_disk starts from.
-    void keep_database() { ASSERT_TRUE(servertest::backup_database(db_, kept_)); }
+    // The database as it is now, which each run_filling_disk starts from:
+    // copied whole (its log read too) into a file that no connection keeps
+    // open, with no log beside it.
+    void keep_database() {
+        ASSERT_TRUE(servertest::backup_database(db_, kept_));
+        ASSERT_FALSE(std::filesystem::exists(kept_ + "-wal"));
+    }
+    // The database file put back as keep_database kept it, with no log or
+    // index beside it. The kept file is whole and closed, so its bytes are
+    // the database, copied as they are: SQLite's backup of it (each page
+    // through two page caches and the log, then copied into the file and
+    // synced) was two thirds of a walk's time, and a walk over hundreds of
+    // counts outlasted the test's limit on a loaded machine.
+    void restore_kept() {
+        for (const char* suffix : {"-wal", "-shm"}) std::remove((db_ + suffix).c_str());
+        std::error_code error;
+        std::filesystem::copy_file(kept_, db_, std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        EXPECT_FALSE(error) << error.message();
+    }
     // Two instances of ALERTS/FIRE run, labelled DRILL, launched by a
     // server with its engine, which has stopped since; the database is
     // kept so (keep_database).
@@ -109,8 +128,7 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
     // kept, with the disk filling once that many writes have passed;
     // *whole: no write was refused (the count let the whole command through).
     Run run_filling_disk(long writes, const Strings& args, bool* whole) {
-        for (const char* suffix : {"-wal", "-shm"}) std::remove((db_ + suffix).c_str());
-        EXPECT_TRUE(servertest::backup_database(kept_, db_));
+        restore_kept();
         const long refused = testsupport::DiskFaults::refused_writes();
         testsupport::DiskFaults::set_full_after(writes);
         const Run r = tgserver(args);
@@ -122,8 +140,7 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
     // kept, with `fault` set just before it and cleared after it.
     Run run_from_kept(const Strings& args, const std::function<void()>& fault,
                       const std::function<void()>& clear) {
-        for (const char* suffix : {"-wal", "-shm"}) std::remove((db_ + suffix).c_str());
-        EXPECT_TRUE(servertest::backup_database(kept_, db_));
+        restore_kept();
         fault();
         const Run r = tgserver(args);
         clear();
