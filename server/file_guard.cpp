@@ -17,6 +17,7 @@
 #include <chrono>
 
 #include "database/isam/sqlite_engine.h"
+#include "server/guarded_writes.h"
 #include "server/server_log.h"
 #include "server/store_writer.h"
 
@@ -83,7 +84,8 @@ bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::stri
     opened_ = shape_now();
     wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (!opened_.exists || wake_fd_ < 0 ||
-        sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE, guarded_writes_layer()) !=
+            SQLITE_OK) {
         *error = "the file's guard cannot open " + db;
         stop();
         return false;
@@ -97,6 +99,9 @@ bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::stri
     last_ = shape_now();
     mark_ = database_identity_mark(db_);
     database_identity_mark_holds(db_, &mark_);
+    // Each write of this connection into the file checks the mark just
+    // before it (guarded_writes.h).
+    guarded_writes_set_mark(db_, mark_);
     // Its copies of the log into the file (at the start, and of the token)
     // lengthen the file first, as every connection of the suite's does: a
     // copy under way never leaves the file shorter than its header says.
@@ -151,17 +156,20 @@ void FileGuard::begin() {
 // The guard's own copies of the log into the file (its token's) are made
 // only while the path still names the file serve opened and its bytes still
 // hold the mark: a file copied over this one in place must get nothing of
-// the old database's log (the look after finds what became of it). A copy
-// that lands between this look and the copy's own writes is not seen; the
-// look is a read of one page, so that gap is a moment.
+// the old database's log (the look after finds what became of it). The
+// copy itself takes a while (the log synced, then page after page): each of
+// its writes reads the mark again just before it (guarded_writes.h), so a
+// file copied over this one while the copy runs stops it at its next write.
+// The gap left is between that read of one page and its write.
 void FileGuard::copy_log_into_own_file() {
     const Shape now = shape_now();
     if (!now.exists || now.device != opened_.device || now.inode != opened_.inode ||
         !database_identity_mark_holds(db_, &mark_))
         return;
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    // A mark that was in the log alone is in the bytes now: seen from here.
-    database_identity_mark_holds(db_, &mark_);
+    // A mark that was in the log alone is in the bytes now: seen from here,
+    // and checked before each write from then on.
+    if (database_identity_mark_holds(db_, &mark_)) guarded_writes_set_mark(db_, mark_);
 }
 
 void FileGuard::poke() {
@@ -349,8 +357,16 @@ bool FileGuard::publish_next_token() {
     if (database_write_token(db_, &token_written_) != DatabaseFault::none) return false;
     copy_log_into_own_file();
     // The guard's own copy is no change for the next look; one that came
-    // meanwhile shows in the token read after it.
-    last_ = shape_now();
+    // meanwhile shows in the token read after it. A file copied over this
+    // one while the guard copied got none of the copy's writes (each checks
+    // the mark first): it is judged as any change, once settled, at the next
+    // look, not by a token it never held.
+    const Shape after = shape_now();
+    if (!database_identity_mark_holds(db_, &mark_)) {
+        poked_ = true;
+        return false;
+    }
+    last_ = after;
     const long long token = token_in_file();
     if (token >= 0 && token < token_seen_) {
         find(Finding::copied_over, kEarlierCopy);

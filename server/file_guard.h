@@ -35,8 +35,10 @@
 //
 // The serve token (database_file.h) is written at the start and copied
 // into the file at once (as every copy the guard makes, only while the path
-// names the file serve opened and its bytes hold the mark: a file copied
-// over it gets nothing of the old log), so that an earlier copy of the file
+// names the file serve opened and its bytes hold the mark, which each write
+// of the copy reads again first (guarded_writes.h): a file copied over it,
+// before or while the guard copies, gets nothing of the old log), so that an
+// earlier copy of the file
 // is told apart from then on; and each time the file changes with the last
 // token in it (another connection copied the log in: commits made after
 // that token reached the file), the next token is written and copied in at
