@@ -204,14 +204,16 @@ TEST_F(ReadmeServerBlock, RunAgainInTheSameFolderItAddsNothingTwice) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(count_of(r.out, "tgserver serve is not running"), 0) << r.out;
     EXPECT_EQ(count_of(r.out, " added to node DESK1"), 0) << r.out;
-    // One sign takes the launch; the devices line, before the pager goes,
-    // lists one pager; the queue holds this run's alert and page, once each.
+    // The block queues once the desk has connected: one sign, the desk's,
+    // takes the launch and shows it; the devices line, before the pager
+    // goes, lists one pager; this run queued its alert and page once each
+    // (the desk takes them as they come: the block's look at the queue may
+    // find them gone already).
     EXPECT_EQ(count_of(r.out, ", shown on 1 device of sign group ALL SIGNS:"), 1) << r.out;
     EXPECT_EQ(count_of(r.out, "VIRTL PAGE DESK1_VIRTL_PAGE_2 "), 1) << r.out;
     EXPECT_EQ(count_of(r.out, "device 2 (DESK1_VIRTL_PAGE_2) removed from node DESK1"), 1)
         << r.out;
-    EXPECT_EQ(count_of(r.out, "VIRTL SIGN (scrambled, 39 chars)"), 1) << r.out;
-    EXPECT_EQ(count_of(r.out, "VIRTL PAGE Call the front office"), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, " queued for node DESK1"), 2) << r.out;
     // The desk shows the alert once.
     const std::string shown = root_.read("tgsign.log");
     EXPECT_EQ(count_of(shown, "LOCKDOWN: stay in your room"), 1) << shown;
