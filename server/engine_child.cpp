@@ -43,6 +43,9 @@ namespace {
 constexpr int kReadyFd = 3;      // the engine's end of the ready pipe
 constexpr int kLockFreeFd = 4;   // EngineState::lock_free_fd, as the engine has it
 constexpr const char* kEngineProgram = "tgserver-engine";
+// How many reads of the kernel's lock table look for the holder of the
+// engine's lock before it counts as unknown.
+constexpr int kHolderReads = 3;
 
 }  // namespace
 
@@ -136,7 +139,15 @@ void EngineChild::name_lock_holder() {
         return;
     }
     const std::string lock_file = database_lock_file(db_, DatabaseRole::engine);
-    std::string holder = lock_file_holder(lock_file);
+    // The kernel's lock table can pass a held lock over while other
+    // programs take and drop theirs (file_lock.cpp): it is read again before
+    // the holder counts as unknown, and a holder named already is not taken
+    // for another when a read passed it over (it was named twice on a busy
+    // machine, the second time as "another program").
+    std::string holder;
+    for (int read = 0; read < kHolderReads && holder.empty(); ++read)
+        holder = lock_file_holder(lock_file);
+    if (holder.empty() && !holder_named_.empty()) return;
     if (holder.empty()) holder = "another program";
     if (holder == holder_named_) return;
     holder_named_ = holder;

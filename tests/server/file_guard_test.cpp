@@ -576,6 +576,18 @@ std::string bytes_of(const std::string& path) {
     return all.str();
 }
 
+// Another installation's database, made at the path (a mark of its own, a
+// node of its own): its bytes, as they would be copied over the test's file.
+void another_installation(const std::string& path, std::string* bytes) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"init", "--db", path},
+          std::vector<std::string>{"node", "add", "--db", path, "OTHER1"}}) {
+        const auto r = servertest::run_tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    *bytes = bytes_of(path);
+}
+
 // The guard copies a fan-out's log into the file with its next token, and
 // its copy stands still after the log is synced, before its first write
 // into the file (on a loaded machine that sync alone takes a while); another
@@ -585,13 +597,8 @@ std::string bytes_of(const std::string& path) {
 // copied, also once the guard has closed its connection, and the guard
 // finds the file overwritten, not an earlier copy of itself.
 TEST_F(HeldCopyOfTheLog, AFileCopiedOverWhileTheGuardCopiesTheLogGetsNothingOfIt) {
-    const std::string other = root_.file("other.db");
-    for (const Strings& args : {Strings{"init", "--db", other},
-                                Strings{"node", "add", "--db", other, "OTHER1"}}) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    const std::string copied = bytes_of(other);
+    std::string copied;
+    ASSERT_NO_FATAL_FAILURE(another_installation(root_.file("other.db"), &copied));
     Observer observer;
     HeldCopy::the().make_default();
     observer.start(db_);
@@ -699,13 +706,8 @@ using GuardOfAFileCopiedOver = servertest::InstalledDatabase;
 // copies nothing of the old database's log into the copy: its bytes stay as
 // copied, and the guard finds it overwritten.
 TEST_F(GuardOfAFileCopiedOver, ItsTokenIsNeverCopiedIntoTheCopy) {
-    const std::string other = root_.file("other.db");
-    for (const Strings& args : {Strings{"init", "--db", other},
-                                Strings{"node", "add", "--db", other, "OTHER1"}}) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    const std::string copied = bytes_of(other);
+    std::string copied;
+    ASSERT_NO_FATAL_FAILURE(another_installation(root_.file("other.db"), &copied));
 
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
