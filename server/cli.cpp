@@ -5,7 +5,7 @@
 // Divisions, in order: usage and help texts; serve (its stop signals, its
 // start's waits, the start itself); node; alert and page; display; queue
 // and nodes; the table of commands; the stop signals held at the program's
-// first instruction; the entry.
+// first code of its own; the entry.
 #include "server/cli.h"
 
 #include <poll.h>
@@ -36,6 +36,7 @@
 #include "server/database_file.h"
 #include "server/device_commands.h"
 #include "server/engine_child.h"
+#include "server/file_left.h"
 #include "server/file_lock.h"
 #include "server/library_tables.h"
 #include "server/list_commands.h"
@@ -177,7 +178,7 @@ const ServerDevice* device_of_kind(const std::vector<ServerDevice>& devices, con
 // ignored. When serve returns, the signals taken are read off and the mask
 // is as it was, so serve run in another program's process (a test) leaves
 // it as it found it. The tgserver program has blocked them already at its
-// first instruction (tgserver_hold_stop_signals); a signal that came since
+// first code of its own (tgserver_hold_stop_signals); a signal that came since
 // is pending, and the descriptor reads it.
 struct StopSignals {
     sigset_t set{}, before{};
@@ -216,6 +217,30 @@ void report_start_wait(int waited_ms) {
     else
         server_log("serve: still waiting for the write lock of %s (%d.%d s)",
                    g_start_file.c_str(), waited_ms / 1000, waited_ms % 1000 / 100);
+}
+
+// A file copied over or found damaged while served: the log beside it is
+// the old database's, and would be copied into the file by the next
+// program to open it (a restored copy made malformed), so it is set aside
+// where none takes it; a damaged file is noted, so that no command writes
+// into it (file_left.h). Once the engine has ended: it had the log open.
+void leave_file(const std::string& db, bool damaged, const std::string& what) {
+    std::string error;
+    const std::string aside = database_set_log_aside(db, &error);
+    if (!error.empty())
+        server_log("%s; the next program to open %s copies it into the file", error.c_str(),
+                   db.c_str());
+    else if (!aside.empty())
+        server_log("the log serve left beside %s was set aside as %s, so that no program copies "
+                   "it into the file %s (it holds what was written since the log was last "
+                   "copied into the file)",
+                   db.c_str(), aside.c_str(), damaged ? "found damaged" : "put in its place");
+    if (!damaged) return;
+    if (database_note_damage(db, what, long(getpid()), aside, &error))
+        server_log("noted in %s: no command writes into %s until a backup is put in its place",
+                   database_damage_note_path(db).c_str(), db.c_str());
+    else
+        server_log("%s", error.c_str());
 }
 
 int cmd_serve(const Args& a) {
@@ -300,6 +325,9 @@ int cmd_serve(const Args& a) {
     // opened: SQLite would make a log beside a second name of the file.
     if (database_lock_held(s.db_path, DatabaseRole::serve))
         return failure("serve: " + serve_refusal(s.db_path));
+    // A file an earlier serve found damaged is served no more (file_left.h).
+    if (const std::string noted = database_noted_damage(s.db_path); !noted.empty())
+        return failure("serve: " + noted);
     // The database first, before anything slow: a file that is not the
     // suite's, or one that cannot be written now (the disk full, read-only),
     // ends serve at once with the reason. The first look only reads.
@@ -369,13 +397,12 @@ int cmd_serve(const Args& a) {
             server_log("engine: not started: %s", error.c_str());
         }
     }
-    const int r = server_run(s, stop_fd);
+    std::string lost;
+    const int r = server_run(s, stop_fd, &lost);
     engine.stop();
     for (int fd : {engine_state.notify_fd, engine_state.lock_free_fd})
         if (fd >= 0) close(fd);
-    // Overwritten in place: the old database's log goes, so that the file
-    // copied there opens as it was copied (server.h).
-    if (r == 3) database_remove_stale_log(s.db_path);
+    if (r == 3 || r == 4) leave_file(s.db_path, r == 4, lost);
     return r == 0 ? 0 : 1;
 }
 
@@ -387,7 +414,7 @@ int cmd_node(const Args& a) {
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail_for(store.open_fault(), error);
-    if (!store.add_node(a.positional[1], &error)) return fail("node add: " + error);
+    if (!store.add_node(a.positional[1], &error)) return fail_change(store, "node add: " + error);
     std::printf("node %s added\n", a.positional[1].c_str());
     return 0;
 }

@@ -12,7 +12,8 @@ int tgserver_main(int argc, char** argv);
 // When the command is serve, blocks SIGINT and SIGTERM: serve reads them
 // through a descriptor once it has made one, so a signal that comes before
 // (in the program's first milliseconds) waits for it instead of ending the
-// program by the default action. The program calls it as its first
-// instruction, before any library's initialisation; it uses nothing that
-// needs one (no allocation, no library state).
+// program by the default action. The program calls it as the first code of
+// its own, once the loader has mapped the libraries and before any
+// library's initialisation; it uses nothing that needs one (no allocation,
+// no library state).
 void tgserver_hold_stop_signals(int argc, char** argv);

@@ -129,6 +129,10 @@ int fail_for(DatabaseFault fault, const std::string& message) {
     }
 }
 
+int fail_change(ServerStore& store, const std::string& message) {
+    return store.fault_text().empty() ? fail(message) : failure(message);
+}
+
 bool database_exists(const std::string& db, std::string* error) {
     const DatabaseFault fault = database_path_fault(db);
     if (fault == DatabaseFault::none) return true;

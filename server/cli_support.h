@@ -63,6 +63,10 @@ int failure(const std::string& message);
 // that could not write; 2 for a wrong file or name (none there, a folder,
 // no database, another program's, a newer one's) and for any other cause.
 int fail_for(DatabaseFault fault, const std::string& message);
+// The same for a change the store refused: 1 when a fault of the file
+// made it fail (the store has one to tell: the disk full, the file
+// read-only), 2 for any other refusal (a name taken, a node unknown).
+int fail_change(ServerStore& store, const std::string& message);
 // Every command but init works on a database that exists: a mistyped name
 // must not make a new, empty one that looks like a healthy system. False
 // with the fault's wording (database_file.h) when no regular file is there;

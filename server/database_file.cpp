@@ -480,10 +480,30 @@ long long database_token_in_file(sqlite3* db, const DatabaseTokenPage& page) {
 }
 
 DatabaseFault database_quick_check(const std::string& db, const std::function<bool()>& stop) {
+    // Beside a file no program has open (no log there), the check's own
+    // connection makes the log and its index, and asks to write (it writes
+    // nothing) so that, the last to close, it removes them again; a file it
+    // may only read is read as it stands instead, which makes none (they
+    // would be left with the file's mode, read-only). A log that is there
+    // is read as it is, and never copied into the file by the check.
+    struct stat beside {};
+    const bool log_there = stat((db + "-wal").c_str(), &beside) == 0;
+    const bool index_there = stat((db + "-shm").c_str(), &beside) == 0;
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(db.c_str(), &handle,
+                        log_there ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(handle);
         return DatabaseFault::none;
+    }
+    if (!log_there && !index_there && sqlite3_db_readonly(handle, "main") == 1) {
+        sqlite3_close(handle);
+        handle = nullptr;
+        if (sqlite3_open_v2(database_unchanging_uri(db).c_str(), &handle,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+            sqlite3_close(handle);
+            return DatabaseFault::none;
+        }
     }
     if (stop)
         sqlite3_progress_handler(
@@ -524,6 +544,3 @@ bool database_keep_log_out(const std::string& db) {
     return true;
 }
 
-void database_remove_stale_log(const std::string& db) {
-    for (const char* suffix : {"-wal", "-shm"}) unlink((db + suffix).c_str());
-}

@@ -167,9 +167,7 @@ long long database_token_in_file(sqlite3* db, const DatabaseTokenPage& page);
 // copy the old pages into it. This opens one more connection to the path
 // and never closes it: while it is open no other connection (of this
 // process or another) is the last, so none copies; it goes with the
-// process. False when it could not be opened.
+// process. False when it could not be opened. (The log is then set aside,
+// once the other programs on the old database, the engine, have ended:
+// file_left.h.)
 bool database_keep_log_out(const std::string& db);
-// Removes the old log and index beside the path, so that the file there
-// opens as it was copied: for after database_keep_log_out, once the other
-// programs on the old database (the engine) have ended.
-void database_remove_stale_log(const std::string& db);

@@ -264,9 +264,13 @@ int cmd_device_remove(const Args& a) {
     // The device id, or the record number that devices and device add show.
     long recno = 0;
     if (!device_by_operator_id(store, id->second, &d) &&
-        !(to_int(id->second, 1, 0x7FFFFFFF, &recno) && store.device_by_record(recno, &d)))
+        !(to_int(id->second, 1, 0x7FFFFFFF, &recno) && store.device_by_record(recno, &d))) {
+        // A read that failed finds no device: said so, never an unknown one.
+        if (const std::string fault = store.fault_text(); !fault.empty())
+            return failure("device remove: " + fault + "; nothing was removed");
         return fail("device remove: unknown device '" + id->second +
                     "' (give its id or its record number, as 'tgserver devices' shows them)");
+    }
     return remove_device(store, d, a.options.at("db"), "device remove");
 }
 
@@ -296,7 +300,7 @@ int cmd_device_add(const Args& a) {
                               reinterpret_cast<unsigned char*>(&h), why);
     };
     if (!store.add_device(node->second, kind->second, &d, &error, fill))
-        return fail("device add: " + error);
+        return fail_change(store, "device add: " + error);
     std::printf("device %ld (%s) added to node %s\n", d.recno, id_shown(d.rec).c_str(),
                 node->second.c_str());
     if (engine_running(a.options.at("db")) && !store.queue(engine_notice("HN", d)))
@@ -430,8 +434,11 @@ int cmd_send(const Args& a) {
     ServerDevice device;
     const auto id = a.options.find("device");
     if (id != a.options.end()) {
-        if (!device_by_operator_id(store, id->second, &device))
+        if (!device_by_operator_id(store, id->second, &device)) {
+            if (const std::string fault = store.fault_text(); !fault.empty())
+                return failure("send: " + fault + "; nothing was queued");
             return fail("send: unknown device '" + id->second + "'");
+        }
         const std::string owner = field_text(device.rec.node_name, sizeof device.rec.node_name);
         if (node.empty()) node = owner;
         if (node != owner)

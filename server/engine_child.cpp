@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "server/file_lock.h"
 #include "server/server_log.h"
 
 extern char** environ;
@@ -42,6 +43,9 @@ namespace {
 constexpr int kReadyFd = 3;      // the engine's end of the ready pipe
 constexpr int kLockFreeFd = 4;   // EngineState::lock_free_fd, as the engine has it
 constexpr const char* kEngineProgram = "tgserver-engine";
+// How many reads of the kernel's lock table look for the holder of the
+// engine's lock before it counts as unknown.
+constexpr int kHolderReads = 3;
 
 }  // namespace
 
@@ -129,6 +133,29 @@ pid_t EngineChild::spawn(int* ready_fd) {
     return pid;
 }
 
+void EngineChild::name_lock_holder() {
+    if (!database_lock_held(db_, DatabaseRole::engine)) {
+        holder_named_.clear();
+        return;
+    }
+    const std::string lock_file = database_lock_file(db_, DatabaseRole::engine);
+    // The kernel's lock table can pass a held lock over while other
+    // programs take and drop theirs (file_lock.cpp): it is read again before
+    // the holder counts as unknown, and a holder named already is not taken
+    // for another when a read passed it over (it was named twice on a busy
+    // machine, the second time as "another program").
+    std::string holder;
+    for (int read = 0; read < kHolderReads && holder.empty(); ++read)
+        holder = lock_file_holder(lock_file);
+    if (holder.empty() && !holder_named_.empty()) return;
+    if (holder.empty()) holder = "another program";
+    if (holder == holder_named_) return;
+    holder_named_ = holder;
+    server_log("engine: %s holds the engine's lock on %s (%s): no engine of this serve runs until "
+               "it lets go; one is started again meanwhile",
+               holder.c_str(), db_.c_str(), lock_file.c_str());
+}
+
 bool EngineChild::start(const std::string& db_path, const std::string& listen_address) {
     db_ = db_path;
     listen_ = listen_address;
@@ -190,6 +217,7 @@ void EngineChild::watch(pid_t pid, int ready_fd) {
                 server_log("engine (pid %ld) ended with exit code %d; started again in %d ms",
                            long(pid), WEXITSTATUS(status), pause_ms);
         }
+        name_lock_holder();
         std::unique_lock<std::mutex> lock(mutex_);
         if (wake_.wait_for(lock, std::chrono::milliseconds(pause_ms), [this] { return stopping_; }))
             return;

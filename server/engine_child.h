@@ -71,6 +71,11 @@ class EngineChild {
     pid_t spawn(int* ready_fd);
     void watch(pid_t first, int first_ready_fd);
     void changed();
+    // After an engine ended with a failure: when another program holds the
+    // engine's lock on the database (an engine of another serve, or of the
+    // previous release), names it in the log, once for each holder, since
+    // every engine started meanwhile ends the same way.
+    void name_lock_holder();
 
     EngineState& state_;
     std::string db_;
@@ -79,5 +84,6 @@ class EngineChild {
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    std::string holder_named_;  // the holder of the engine's lock last named
     std::thread watcher_;
 };

@@ -17,6 +17,7 @@
 #include <chrono>
 
 #include "database/isam/sqlite_engine.h"
+#include "server/guarded_writes.h"
 #include "server/server_log.h"
 #include "server/store_writer.h"
 
@@ -42,6 +43,9 @@ constexpr int kShortMostMs = 1200;
 // keep changing the file (measured in a storm of 5,000 syncs, a spacing of
 // three cost serve a fifth more CPU).
 constexpr int kCheckSpacing = 10;
+
+constexpr const char* kEarlierCopy =
+    "was put back in place from an earlier copy of itself (a backup copied over it)";
 
 int64_t steady_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -80,7 +84,8 @@ bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::stri
     opened_ = shape_now();
     wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (!opened_.exists || wake_fd_ < 0 ||
-        sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE, guarded_writes_layer()) !=
+            SQLITE_OK) {
         *error = "the file's guard cannot open " + db;
         stop();
         return false;
@@ -94,6 +99,9 @@ bool FileGuard::start(const std::string& db, int db_fd, int notify_fd, std::stri
     last_ = shape_now();
     mark_ = database_identity_mark(db_);
     database_identity_mark_holds(db_, &mark_);
+    // Each write of this connection into the file checks the mark just
+    // before it (guarded_writes.h).
+    guarded_writes_set_mark(db_, mark_);
     // Its copies of the log into the file (at the start, and of the token)
     // lengthen the file first, as every connection of the suite's does: a
     // copy under way never leaves the file shorter than its header says.
@@ -148,17 +156,20 @@ void FileGuard::begin() {
 // The guard's own copies of the log into the file (its token's) are made
 // only while the path still names the file serve opened and its bytes still
 // hold the mark: a file copied over this one in place must get nothing of
-// the old database's log (the look after finds what became of it). A copy
-// that lands between this look and the copy's own writes is not seen; the
-// look is a read of one page, so that gap is a moment.
+// the old database's log (the look after finds what became of it). The
+// copy itself takes a while (the log synced, then page after page): each of
+// its writes reads the mark again just before it (guarded_writes.h), so a
+// file copied over this one while the copy runs stops it at its next write.
+// The gap left is between that read of one page and its write.
 void FileGuard::copy_log_into_own_file() {
     const Shape now = shape_now();
     if (!now.exists || now.device != opened_.device || now.inode != opened_.inode ||
         !database_identity_mark_holds(db_, &mark_))
         return;
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    // A mark that was in the log alone is in the bytes now: seen from here.
-    database_identity_mark_holds(db_, &mark_);
+    // A mark that was in the log alone is in the bytes now: seen from here,
+    // and checked before each write from then on.
+    if (database_identity_mark_holds(db_, &mark_)) guarded_writes_set_mark(db_, mark_);
 }
 
 void FileGuard::poke() {
@@ -238,16 +249,17 @@ bool FileGuard::look(bool bytes) {
         const bool found = look_at_bytes();
         ++looks_at_bytes_;
         if (found) return true;
-    } else if (token_kept_ && token_seen_ < token_started_) {
-        // The start's token has not reached the file's bytes yet (a reader
-        // held its copy back longer than the start tried): until it does,
-        // a backup made just before this start is not told from the file.
-        // Copied on at each look while the file is as the last look left it;
-        // only this serve's token is that great, so no earlier copy holds
-        // it. (The next look reads the bytes the copy changed.)
+    } else if (token_kept_ && token_seen_ < token_written_) {
+        // The last token has not reached the file's bytes yet (a reader
+        // held its copy back longer than the start, or the copy after the
+        // token, tried): until it does, a copy made before it is not told
+        // from the file. Copied on at each look while the file is as the
+        // last look left it; only this serve's last token is that great,
+        // so no earlier copy holds it. (The next look reads the bytes the
+        // copy changed.)
         copy_log_into_own_file();
         const long long token = token_in_file();
-        if (token >= token_started_) token_seen_ = std::max(token_seen_, token);
+        if (token >= token_written_) token_seen_ = std::max(token_seen_, token);
     }
     // The quick check after a change, once its turn comes.
     if (check_due_ && steady_ms() >= next_check_ms_) {
@@ -319,20 +331,49 @@ bool FileGuard::look_at_bytes(bool write_token) {
     if (token_kept_) {
         const long long token = token_in_file();
         if (token >= 0 && token < token_seen_) {
-            find(Finding::copied_over, "was put back in place from an earlier copy of itself (a "
-                                       "backup copied over it)");
+            find(Finding::copied_over, kEarlierCopy);
             return true;
         }
         token_seen_ = std::max(token_seen_, token);
-        // The last token reached the file: the next one tells the file as
-        // it is now from any copy of it made before.
-        // (A write that fails leaves token_written_ as it was: it is tried
-        // again at the next look at the bytes.) A test's hold on serve's
-        // commits holds this one too, also when it came while this look
-        // settled: the token is then written at the first look after.
-        if (write_token && token >= token_written_ && !(hold_ && hold_->hold))
-            database_write_token(db_, &token_written_);
+        // The file changed with the last token in it: the change may have
+        // brought it commits made after that token, which a copy made
+        // before the change carries too (SQLite's backup reads the log as
+        // well as the file). The next token, copied into the file at once,
+        // tells the file as it is now from every such copy. A test's hold
+        // on serve's commits holds this one too, also when it came while
+        // this look settled: the token is then written at the first look
+        // after.
+        if (write_token && token >= token_written_ && !(hold_ && hold_->hold) &&
+            publish_next_token())
+            return true;
     }
     check_due_ = true;
+    return false;
+}
+
+bool FileGuard::publish_next_token() {
+    // A write that fails leaves token_written_ as it was: it is tried again
+    // at the next look at the bytes.
+    if (database_write_token(db_, &token_written_) != DatabaseFault::none) return false;
+    copy_log_into_own_file();
+    // The guard's own copy is no change for the next look; one that came
+    // meanwhile shows in the token read after it. A file copied over this
+    // one while the guard copied got none of the copy's writes (each checks
+    // the mark first): it is judged as any change, once settled, at the next
+    // look, not by a token it never held.
+    const Shape after = shape_now();
+    if (!database_identity_mark_holds(db_, &mark_)) {
+        poked_ = true;
+        return false;
+    }
+    last_ = after;
+    const long long token = token_in_file();
+    if (token >= 0 && token < token_seen_) {
+        find(Finding::copied_over, kEarlierCopy);
+        return true;
+    }
+    // (A reader of an older state may hold the copy back: the looks copy
+    // it on until it is there.)
+    token_seen_ = std::max(token_seen_, token);
     return false;
 }

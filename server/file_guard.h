@@ -35,10 +35,19 @@
 //
 // The serve token (database_file.h) is written at the start and copied
 // into the file at once (as every copy the guard makes, only while the path
-// names the file serve opened and its bytes hold the mark: a file copied
-// over it gets nothing of the old log), so that an earlier copy of the file
-// is told apart from then on, and written anew each time the guard finds the last one in
-// the file's bytes. A token read that would change what the guard knows is
+// names the file serve opened and its bytes hold the mark, which each write
+// of the copy reads again first (guarded_writes.h): a file copied over it,
+// before or while the guard copies, gets nothing of the old log), so that an
+// earlier copy of the file
+// is told apart from then on; and each time the file changes with the last
+// token in it (another connection copied the log in: commits made after
+// that token reached the file), the next token is written and copied in at
+// once. So the file holds a token greater than any copy made before its
+// last change can carry, a copy by SQLite's backup too, which reads the log
+// as well as the file (a backup that carried the file's own token after the
+// log was copied in was taken for damage): only a copy put back in the
+// moment between such a change and the guard's look at it (a tenth of a
+// second and more) is not told so. A token read that would change what the guard knows is
 // read again and believed when two reads agree: a read beside a copy that
 // writes the token's page may return that page half old, half new.
 //
@@ -100,6 +109,10 @@ class FileGuard {
     // One look at the bytes: true when it reached a verdict. `write_token`:
     // whether a token found in the file may be followed by the next one.
     bool look_at_bytes(bool write_token = true);
+    // Writes the next token and copies it into the file at once; true when
+    // the token read after the copy reached a verdict (an earlier copy put
+    // in place meanwhile).
+    bool publish_next_token();
     // Copies the log into the file, unless the file is no longer the one
     // serve opened or its mark is gone from its bytes.
     void copy_log_into_own_file();

@@ -33,15 +33,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "server/database_file.h"
+#include "server/operator_text.h"
 
 namespace {
 
@@ -206,6 +211,35 @@ std::string lock_file_note(const std::string& path) {
     std::string line;
     std::getline(file, line);
     return line;
+}
+
+std::string lock_file_holder(const std::string& path) {
+    if (const std::string note = lock_file_note(path); !note.empty())
+        return operator_text_shown(note);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return "";
+    // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF": the holder's pid
+    // and the file as MAJOR:MINOR:INODE (the major and minor in hex).
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  (unsigned long long)st.st_ino);
+    std::ifstream locks("/proc/locks");
+    std::string line, holders;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, pid, where;
+        if (line.find("->") != std::string::npos) continue;  // a waiter, not a holder
+        if (!(fields >> number >> kind >> advisory >> access >> pid >> where)) continue;
+        if (where != file || pid.empty() || pid[0] == '-') continue;
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string program;
+        std::getline(comm, program);
+        const std::string holder =
+            "pid " + pid + (program.empty() ? "" : " (" + operator_text_shown(program) + ")");
+        if (holders.find(holder) == std::string::npos)
+            holders += (holders.empty() ? "" : ", ") + holder;
+    }
+    return holders;
 }
 
 bool lock_file_held(const std::string& path) {

@@ -53,6 +53,11 @@ class FileLock {
 bool lock_file_held(const std::string& path);
 // The note its holder wrote in the lock file; empty when there is none.
 std::string lock_file_note(const std::string& path);
+// Who holds a lock on the file, for a log: its note when it wrote one, else
+// "pid N (PROGRAM)" of each process the kernel names as holding a lock on it
+// (a flock, as the previous release takes, names its taker; this release's
+// locks belong to an open file and name none); empty when none is named.
+std::string lock_file_holder(const std::string& path);
 
 // The programs that run one to a database.
 enum class DatabaseRole { serve, engine };

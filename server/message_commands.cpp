@@ -94,6 +94,12 @@ std::string name_problem(const std::string& s, size_t most = 30) {
     return operator_name_problem(s);
 }
 
+// A look-up that found nothing may have met a read that failed: the
+// fault's wording then (never "no such message"), empty when none failed.
+std::string read_fault(const std::string& db) {
+    return tables_failure_text(db, "");
+}
+
 // The refusal of a bad name: "COMMAND: bad WHAT 'NAME': the name ...".
 int refuse_name(const char* command, const char* what, const std::string& name,
                 const std::string& problem) {
@@ -234,8 +240,11 @@ int tgserver_init_command(int argc, char** argv) {
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db + suffix, ec);
         return rc;
     }
-    std::printf("database %s made: sign group %s, %zu system messages in %s\n", db.c_str(),
-                kAllSigns, system_messages().size(), kSystemDirectory);
+    // The path as the operator gave it, its control bytes shown as escapes
+    // (as every refusal shows them), never sent to the terminal as commands.
+    std::printf("database %s made: sign group %s, %zu system messages in %s\n",
+                operator_text_shown(db).c_str(), kAllSigns, system_messages().size(),
+                kSystemDirectory);
     return 0;
 }
 
@@ -538,10 +547,13 @@ int launch_by_name(const std::string& db, const std::string& name, const std::st
     const std::string message = std::string(kSystemDirectory) + "/" + name;
     Launched launched;
     const int r = tgserver_with_library_tables(db, [&] {
-        if (BannerFindMessage(kSystemDirectory, "LF", name.c_str()) <= 0)
+        if (BannerFindMessage(kSystemDirectory, "LF", name.c_str()) <= 0) {
+            if (const std::string fault = read_fault(db); !fault.empty())
+                return failure("launch: " + fault + "; nothing was launched");
             return fail("launch: no message " + message +
                         " (a launch by name takes the messages of " + kSystemDirectory +
                         "); nothing was launched");
+        }
         const long before = last_message_record();
         const std::vector<StopTarget> stops = stop_targets(kSystemDirectory, name);
         _wtc* w = db_wtc_record();
@@ -659,12 +671,19 @@ int tgserver_launch_command(int argc, char** argv) {
     Launched launched;
     const int result = tgserver_with_library_tables(db, [&] {
         const int definition = BannerFindDefinitionRecord(dir.c_str(), name.c_str());
-        if (!definition) return fail("launch: no message " + message);
+        if (!definition) {
+            if (const std::string fault = read_fault(db); !fault.empty())
+                return failure("launch: " + fault + "; nothing was launched");
+            return fail("launch: no message " + message);
+        }
         const _bann* b = db_bann_record();
         const std::string group = field_text(b->dbn_sign_group);
-        if (ListFindSignGroup(group.c_str()) <= 0)
+        if (ListFindSignGroup(group.c_str()) <= 0) {
+            if (const std::string fault = read_fault(db); !fault.empty())
+                return failure("launch: " + fault + "; nothing was launched");
             return failure("launch: the sign group '" + group + "' of " + message +
                            " does not exist; nothing was launched");
+        }
         const std::vector<StopTarget> stops = stop_targets(dir, name);
         BannerFindDefinitionRecord(dir.c_str(), name.c_str());
         const CommitWait wait(db);
@@ -761,7 +780,11 @@ int tgserver_stop_command(int argc, char** argv) {
                 return field_text(b.dbn_label2, sizeof b.dbn_label2) == label;
             })
                      : BannerActiveInstances(dir.c_str(), name.c_str());
-        if (running.empty()) return failure("stop: nothing of " + what + " is running");
+        if (running.empty()) {
+            if (const std::string fault = read_fault(db); !fault.empty())
+                return failure("stop: " + fault + "; nothing was queued");
+            return failure("stop: nothing of " + what + " is running");
+        }
         bool refused = false;
         if (by_label) {
             // The library's road of a reply to a label: each instance is

@@ -197,7 +197,7 @@ static void raise_descriptor_limit(const ServerSettings& settings) {
             static_cast<unsigned long>(r.rlim_cur), settings.max_clients);
 }
 
-int server_run(const ServerSettings& settings, int stop_fd) {
+int server_run(const ServerSettings& settings, int stop_fd, std::string* lost_what) {
     raise_descriptor_limit(settings);
     auto core = std::make_unique<Core>(settings);
     std::string error;
@@ -315,9 +315,11 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     for (int fd : {ep, written_fd, wake_fd, watch_stop_fd, clock_fd, core->guard_fd}) ::close(fd);
     const bool lost = !core->lost.empty();
     const bool overwritten = core->overwritten;
+    const bool damaged = core->damaged;
     if (!lost) core->store.sessions_clear(long(getpid()));
     core->store.close();
     server_log("tgserver stopped");
     server_log_stop_writer();
-    return overwritten ? 3 : lost ? 1 : 0;
+    if (lost_what) *lost_what = core->lost;
+    return overwritten ? 3 : damaged ? 4 : lost ? 1 : 0;
 }

@@ -57,11 +57,14 @@ struct ServerSettings {
 
 // Runs the server until stop_fd (an eventfd or pipe, -1 for none) becomes
 // readable. 0 after a clean stop, 1 when it could not start or its database
-// file was deleted, replaced or damaged under it, 3 when another file's
-// bytes or an earlier copy of the file were copied over it in place, whose
-// old log the caller removes once its engine has ended (all logged). The
-// caller clears the rows of who is connected, under serve's lock.
-int server_run(const ServerSettings& settings, int stop_fd);
+// file was deleted or replaced under it, 3 when another file's bytes or an
+// earlier copy of the file were copied over it in place, 4 when the file
+// was found damaged (all logged; lost_what, when given, gets what became of
+// the file, as the guard words it). After 3 and 4 the log beside the file
+// is the old database's, which the caller sets aside once its engine has
+// ended (file_left.h). The caller clears the rows of who is connected,
+// under serve's lock.
+int server_run(const ServerSettings& settings, int stop_fd, std::string* lost_what = nullptr);
 
 // Registers the link's text scrambler with the system layer, so that
 // SystemScrambleMessage works in this process.

@@ -39,6 +39,7 @@
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
+#include "server/file_left.h"
 #include "server/file_lock.h"
 
 bool server_node_name_valid(const std::string& name) {
@@ -121,6 +122,12 @@ bool same(const void* a, const void* b, size_t n) {
 bool file_there(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
+}
+
+// Whether a log with anything in it lies beside the database.
+bool log_with_pages(const std::string& db) {
+    struct stat st {};
+    return stat((db + "-wal").c_str(), &st) == 0 && st.st_size > 0;
 }
 
 // The log files beside the database that a look made (those not there
@@ -415,6 +422,14 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
                     ": SQLite keeps the log of a file beside the name it is opened by, so what "
                     "is written under one name is not seen under the other; use " +
                     (other.served_as.empty() ? "the name it is served under" : other.served_as));
+    // A file its serve found damaged is written no more (file_left.h): a
+    // write taken there would reach no node, since no serve starts on it.
+    // A note of a file since put in its place (a backup) goes.
+    if (how != Open::read_only && !make)
+        if (const std::string noted = database_noted_damage(path, true); !noted.empty()) {
+            d_->open_fault = DatabaseFault::damaged;
+            return fail(noted);
+        }
     // A look at a file this process may not write, beside which no log
     // lies (no program has it open), reads it as it stands, and so makes no
     // log files beside it: SQLite would make them with the file's own mode,
@@ -422,7 +437,7 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
     // would meet them.
     const bool look = how == Open::read_only;
     const bool log_there = file_there(path + "-wal"), index_there = file_there(path + "-shm");
-    const bool as_it_stands = look && !log_there && access(path.c_str(), W_OK) != 0;
+    bool as_it_stands = look && !log_there && access(path.c_str(), W_OK) != 0;
     std::string tables_path = as_it_stands ? database_unchanging_uri(path) : path;
     // Read-only, too, the connection asks to write (and issues no write):
     // SQLite takes a file it may not write for reading anyway, and a
@@ -442,20 +457,44 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
     bool unmarked = make;
     if (!make) {
         int version = 0;
-        DatabaseFault fault = database_identify(d_->side, &unmarked, &version);
-        // A look at a file on a read-only mount: SQLite cannot make the
-        // shared-memory file a WAL-mode database is read with, and reads
-        // the file as it stands instead (nothing can write it there).
-        if (look && !as_it_stands &&
-            (fault == DatabaseFault::read_only || fault == DatabaseFault::cannot_open)) {
+        // The side connection again, reading the file as it stands (no log
+        // is read or made beside it); false with the fault.
+        const auto as_it_stands_now = [&] {
             d_->close_side();
             tables_path = database_unchanging_uri(path);
-            if (const int rc =
-                    sqlite3_open_v2(tables_path.c_str(), &d_->side,
-                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-                rc != SQLITE_OK)
-                return fault_of(
-                    database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc, d_->side));
+            const int rc = sqlite3_open_v2(tables_path.c_str(), &d_->side,
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+            if (rc == SQLITE_OK) return true;
+            fault_of(database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc, d_->side));
+            return false;
+        };
+        // A file SQLite could open for reading only (read-only, on a
+        // read-only mount) cannot take a write. Its first read would make
+        // the log files beside it, with the file's own mode: read-only, and
+        // every write once the file may be written would meet them. Where
+        // they are not both there already, the file is told (the suite's or
+        // not) as it stands, and a write refused, making nothing beside it;
+        // a look reads it so where no log lies beside it.
+        if (!as_it_stands && !(look ? log_there : log_there && index_there) &&
+            sqlite3_db_readonly(d_->side, "main") == 1) {
+            if (!as_it_stands_now()) return false;
+            if (!look) {
+                const DatabaseFault fault = database_identify(d_->side, &unmarked, &version);
+                return fault_of(fault != DatabaseFault::none ? fault : DatabaseFault::read_only,
+                                version);
+            }
+            as_it_stands = true;
+        }
+        DatabaseFault fault = database_identify(d_->side, &unmarked, &version);
+        // A look that cannot make the shared-memory file a WAL-mode database
+        // is read with reads the file as it stands instead: on a read-only
+        // mount (nothing can write it there), and on a full disk, which
+        // refuses the file's growth, where no log with anything in it lies
+        // beside the file (no program has it open: nothing is missed).
+        if (look && !as_it_stands &&
+            (fault == DatabaseFault::read_only || fault == DatabaseFault::cannot_open ||
+             (fault == DatabaseFault::full && !log_with_pages(path)))) {
+            if (!as_it_stands_now()) return false;
             fault = database_identify(d_->side, &unmarked, &version);
         }
         if (fault != DatabaseFault::none) return fault_of(fault, version);
@@ -764,6 +803,8 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
         if (error)
             *error = fault != DatabaseFault::none ? database_fault_text(d_->path, fault)
                                                   : "the device could not be added";
+        // Kept for fault_text: the command's exit code is the fault's.
+        d_->fault = fault;
         return false;
     }
     if (out) {

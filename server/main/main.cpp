@@ -1,10 +1,12 @@
 // tgserver: the standalone suite server and its operator commands.
 //
-// serve's stop signals are held from the program's first instruction: the
-// function below stands in the pre-initialisation array, which the loader
-// runs before any library's initialisation and the program's own, so a
-// Ctrl-C in serve's first milliseconds (while its libraries start) waits for
-// serve to read it instead of ending it by the default action.
+// serve's stop signals are held from the first code of the program's own
+// that runs: the function below stands in the pre-initialisation array,
+// which the loader runs once it has mapped and linked the libraries, before
+// any library's initialisation and the program's own, so a Ctrl-C while its
+// libraries start waits for serve to read it instead of ending it by the
+// default action. (One that comes while the loader still maps the libraries
+// ends it, before it has opened anything: no program's code runs then.)
 #include "server/cli.h"
 
 namespace {

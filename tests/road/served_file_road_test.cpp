@@ -415,17 +415,37 @@ bool guard_saw_its_token(const std::string& db, const std::string& copy) {
     return token_in_database(db) >= token_in_bytes(copy) + 2;
 }
 
+// The log serve set aside, as its log names it; empty when it names none.
+std::string set_aside_log(const std::string& log) {
+    const std::string said = " was set aside as ";
+    const size_t at = log.find(said);
+    if (at == std::string::npos) return "";
+    const size_t from = at + said.size();
+    return log.substr(from, log.find(',', from) - from);
+}
+
+// SQLite's quick check of the file (its log read too): "ok" when whole.
+std::string quick_check(const std::string& db) {
+    sqlite3* h = nullptr;
+    sqlite3_stmt* q = nullptr;
+    std::string said = "cannot read " + db;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW)
+        said = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    sqlite3_finalize(q);
+    sqlite3_close(h);
+    return said;
+}
+
 // How long SQLite's quick check of the file takes here now (ms). Damage
 // inside the pages shows only to that check, which serve's guard runs after
 // a change at most a tenth of the time: its next check may come ten times
 // the last one's length later. Measured beside the served file, on a copy,
 // under the machine's load of the moment.
 int64_t quick_check_ms(const std::string& copy) {
-    sqlite3* h = nullptr;
     const int64_t began = now_ms();
-    if (sqlite3_open_v2(copy.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-        sqlite3_exec(h, "PRAGMA quick_check", nullptr, nullptr, nullptr);
-    sqlite3_close(h);
+    quick_check(copy);
     return now_ms() - began;
 }
 
@@ -466,6 +486,11 @@ TEST_P(ServedFileFault, ServeEndsAtOnceAndTheDeskShowsTheServerLost) {
         << server_.log();
     EXPECT_TRUE(testsupport::eventually([] { return desk_shows("Connection to the server lost"); }))
         << node_log();
+    // The log serve left is set aside, named in its log: no program copies
+    // it into the file there now.
+    EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
+    const std::string aside = set_aside_log(server_.log());
+    EXPECT_TRUE(!aside.empty() && std::filesystem::exists(aside)) << server_.log();
     const auto queue = run_tool({"queue", "--db", db_});
     if (fault.damaged) {
         EXPECT_EQ(queue.status, 1);
@@ -473,10 +498,36 @@ TEST_P(ServedFileFault, ServeEndsAtOnceAndTheDeskShowsTheServerLost) {
                   std::string::npos)
             << queue.err << queue.out;
         EXPECT_EQ(queue.out.find("record(s) queued"), std::string::npos) << queue.out;
+        // No serve starts on the file: every write refuses it as damaged,
+        // with the exit code of a file that cannot be used as it is, and
+        // leaves its bytes as they are.
+        const std::string damaged = bytes_of(db_);
+        for (const Strings& write :
+             {Strings{"alert", "--db", db_, "--node", "DESK2", "--text", "Evacuate hall C"},
+              Strings{"list", "add", "--db", db_, "--kind", "1", "--name", "LOBBY"},
+              Strings{"launch", "--db", db_, "--by-name", "SIGN VERIFICATION"},
+              Strings{"serve", "--db", db_, "--port", "0"}}) {
+            SCOPED_TRACE(write[0]);
+            const auto r = run_tool(write);
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find(db_ + " " + std::string(fault.line).substr(0, 12)),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("nothing is written to it until a backup is put in its place"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_TRUE(bytes_of(db_) == damaged);
+        }
+        // A backup put in its place is taken.
+        std::filesystem::copy_file(backup, db_, std::filesystem::copy_options::overwrite_existing);
+        const auto alert = run_tool({"alert", "--db", db_, "--node", "DESK2", "--text", "All clear"});
+        EXPECT_EQ(alert.status, 0) << alert.err;
+        EXPECT_NE(run_tool({"queue", "--db", db_}).out.find("\n4 record(s) queued"),
+                  std::string::npos);
     } else {
         // The copy as it was copied: its three alerts, none of serve's log.
         EXPECT_TRUE(bytes_of(db_) == bytes_of(backup));
-        EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
         EXPECT_EQ(queue.status, 0) << queue.err;
         EXPECT_NE(queue.out.find("\n3 record(s) queued"), std::string::npos) << queue.out;
     }
@@ -514,6 +565,68 @@ TEST_F(ServedFile, ABackupPutBackIsToldWhenAReaderHeldBackTheStartsToken) {
               std::string::npos)
         << server_.log();
     EXPECT_TRUE(bytes_of(db_) == bytes_of(backup));
+}
+
+// A backup made by SQLite's own backup while serve runs reads the log as
+// well as the file: it carries the serve token the log held then. Put back
+// once the log (alerts queued since) was copied into the file by another
+// program, it is told as an earlier copy of the file, not as damage: serve
+// ends naming it, the file stays as the copy, the log serve left is set
+// aside where the next command does not copy it into the copy, and that
+// command finds the copy whole with what it held.
+TEST_F(ServedFile, ABackupMadeWhileServingIsToldAsAnEarlierCopyAndStaysWhole) {
+    ASSERT_NO_FATAL_FAILURE(serve_and_sync());
+    ASSERT_TRUE(testsupport::eventually([&] { return nodes().find("127.0.0.1") != std::string::npos; }));
+    const std::string backup = root.file("backup.db");
+    ASSERT_TRUE(servertest::backup_database(db_, backup));
+    const std::string in_backup = contents(backup);
+    ASSERT_NE(in_backup.find("[t_WTCISAM]"), std::string::npos);
+    // Alerts for the desk that is not connected, then the log copied into
+    // the file by a program of the test's own (as a command or the engine
+    // copies it past its size).
+    for (const char* text : {"Fire drill at 10:00", "Gas leak in lab 3: leave by the east stairs",
+                             "All clear \xc3\xa0 tous"})
+        tool({"alert", "--db", db_, "--node", "DESK2", "--text", text});
+    {
+        sqlite3* copier = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &copier), SQLITE_OK);
+        // A first read opens the log: a checkpoint before it copies nothing.
+        ASSERT_EQ(sqlite3_exec(copier, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        EXPECT_TRUE(testsupport::eventually([&] {
+            int log = 0, copied = 0;
+            return sqlite3_wal_checkpoint_v2(copier, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
+                                             &copied) == SQLITE_OK &&
+                   log > 0 && copied >= log;
+        }));
+        sqlite3_close(copier);
+    }
+    // serve's guard has seen the change: the file's bytes hold a later
+    // token than the backup.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return token_in_bytes(db_) > token_in_database(backup); }))
+        << token_in_bytes(db_) << " " << token_in_database(backup) << server_.log();
+    const std::string copy = bytes_of(backup);
+    std::filesystem::copy_file(backup, db_, std::filesystem::copy_options::overwrite_existing);
+    int status = 0;
+    ASSERT_TRUE(server_.wait_exit(&status, 60000)) << server_.log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(server_.log().find("the database " + db_ + " was put back in place from an earlier "
+                                 "copy of itself (a backup copied over it) while the server ran"),
+              std::string::npos)
+        << server_.log();
+    EXPECT_EQ(server_.log().find("is damaged"), std::string::npos) << server_.log();
+    EXPECT_TRUE(bytes_of(db_) == copy);
+    const std::string aside = set_aside_log(server_.log());
+    EXPECT_NE(aside.find(db_ + "-wal.set-aside-"), std::string::npos) << server_.log();
+    EXPECT_TRUE(std::filesystem::exists(aside)) << aside;
+    EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
+    const auto queue = run_tool({"queue", "--db", db_});
+    EXPECT_EQ(queue.status, 0) << queue.err;
+    EXPECT_NE(queue.out.find("\n3 record(s) queued"), std::string::npos) << queue.out;
+    EXPECT_EQ(quick_check(db_), "ok");
+    EXPECT_TRUE(contents(db_) == in_backup);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ServedFileFault, ::testing::ValuesIn(kFaults),

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -35,6 +36,7 @@
 #include "server/file_lock.h"
 #include "server/store.h"
 #include "tests/server/installed_database.h"
+#include "tests/server/root_page.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/disk_faults.h"
@@ -45,21 +47,6 @@ namespace {
 using servertest::rows_holding;
 using servertest::run_tool;
 using Strings = std::vector<std::string>;
-
-// Copies the database file from one path to another through SQLite (no
-// connection is open on either meanwhile).
-void copy_database(const std::string& from, const std::string& to) {
-    sqlite3* src = nullptr;
-    sqlite3* dst = nullptr;
-    ASSERT_EQ(sqlite3_open(from.c_str(), &src), SQLITE_OK);
-    ASSERT_EQ(sqlite3_open(to.c_str(), &dst), SQLITE_OK);
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
-    sqlite3_backup_finish(b);
-    sqlite3_close(src);
-    sqlite3_close(dst);
-}
 
 class DiskFaultCommands : public servertest::InstalledDatabase {
   protected:
@@ -95,8 +82,26 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
         r.err = testing::internal::GetCapturedStderr();
         return r;
     }
-    // The database as it is now, which each run_filling_disk starts from.
-    void keep_database() { copy_database(db_, kept_); }
+    // The database as it is now, which each run_filling_disk starts from:
+    // copied whole (its log read too) into a file that no connection keeps
+    // open, with no log beside it.
+    void keep_database() {
+        ASSERT_TRUE(servertest::backup_database(db_, kept_));
+        ASSERT_FALSE(std::filesystem::exists(kept_ + "-wal"));
+    }
+    // The database file put back as keep_database kept it, with no log or
+    // index beside it. The kept file is whole and closed, so its bytes are
+    // the database, copied as they are: SQLite's backup of it (each page
+    // through two page caches and the log, then copied into the file and
+    // synced) was two thirds of a walk's time, and a walk over hundreds of
+    // counts outlasted the test's limit on a loaded machine.
+    void restore_kept() {
+        for (const char* suffix : {"-wal", "-shm"}) std::remove((db_ + suffix).c_str());
+        std::error_code error;
+        std::filesystem::copy_file(kept_, db_, std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        EXPECT_FALSE(error) << error.message();
+    }
     // Two instances of ALERTS/FIRE run, labelled DRILL, launched by a
     // server with its engine, which has stopped since; the database is
     // kept so (keep_database).
@@ -124,8 +129,7 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
     // kept, with the disk filling once that many writes have passed;
     // *whole: no write was refused (the count let the whole command through).
     Run run_filling_disk(long writes, const Strings& args, bool* whole) {
-        for (const char* suffix : {"-wal", "-shm"}) std::remove((db_ + suffix).c_str());
-        copy_database(kept_, db_);
+        restore_kept();
         const long refused = testsupport::DiskFaults::refused_writes();
         testsupport::DiskFaults::set_full_after(writes);
         const Run r = tgserver(args);
@@ -137,8 +141,7 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
     // kept, with `fault` set just before it and cleared after it.
     Run run_from_kept(const Strings& args, const std::function<void()>& fault,
                       const std::function<void()>& clear) {
-        for (const char* suffix : {"-wal", "-shm"}) std::remove((db_ + suffix).c_str());
-        copy_database(kept_, db_);
+        restore_kept();
         fault();
         const Run r = tgserver(args);
         clear();
@@ -159,23 +162,16 @@ class DiskFaultCommands : public servertest::InstalledDatabase {
             {"serve", "--db", db_, "--port", "0", "--no-engine"},
         };
     }
-    // How the command names itself in its messages ("node add", "alert").
-    static std::string name_of(const Strings& command) {
-        return command.size() > 1 && command[1] == "add" ? command[0] + " add" : command[0];
-    }
     std::string kept_ = root_.file("kept.db");
 };
 
 // The disk is full when each command starts: SQLite's first look at the
 // file already fails, making its shared-memory file (an I/O error whose
-// cause is the full disk), and the command says the disk is full; so does
-// a look at the queue, which cannot be read without that file.
+// cause is the full disk), and the command says the disk is full.
 TEST_F(DiskFaultCommands, OnAFullDiskEveryCommandThatWritesSaysSoAndWritesNothing) {
     const std::string before = run_tool({"nodes", "--db", db_}).out;
     testsupport::DiskFaults::set_full(true);
-    std::vector<Strings> commands = writing_commands();
-    commands.push_back({"queue", "--db", db_});
-    for (const Strings& command : commands) {
+    for (const Strings& command : writing_commands()) {
         SCOPED_TRACE(command[0]);
         const Run r = tgserver(command);
         EXPECT_NE(r.status, 0);
@@ -193,6 +189,63 @@ TEST_F(DiskFaultCommands, OnAFullDiskEveryCommandThatWritesSaysSoAndWritesNothin
     const auto launch = run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
                                   "FLOOD", "--text", "x"});
     EXPECT_EQ(launch.status, 0) << launch.err;  // the first one wrote nothing
+}
+
+// The looks only read: on a full disk they list what is there, whether the
+// disk filled while no program had the file open (no shared-memory file
+// beside it, which SQLite cannot make now: the file is read as it stands)
+// or while one had (serve's connections keep its log and index, and every
+// write through them then meets the full disk): the queued alert and page,
+// the node and its devices. Each write said so meanwhile names the full
+// disk and exits 1.
+TEST_F(DiskFaultCommands, OnAFullDiskTheLooksListWhatIsQueued) {
+    for (const Strings& queued :
+         {Strings{"alert", "--db", db_, "--node", "DESK1", "--text", "\xc3\x89vacuez le hall B"},
+          Strings{"page", "--db", db_, "--node", "DESK1", "--text", "Appelez l'accueil"}}) {
+        const auto r = run_tool(queued);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const std::string queue_before = run_tool({"queue", "--db", db_}).out;
+    const std::string nodes_before = run_tool({"nodes", "--db", db_}).out;
+    const std::string devices_before = run_tool({"devices", "--db", db_, "--node", "DESK1"}).out;
+    ASSERT_NE(queue_before.find("2 record(s) queued"), std::string::npos) << queue_before;
+    for (const bool held_open : {false, true}) {
+        SCOPED_TRACE(held_open ? "filled while a program has the file open"
+                               : "filled while no program has it open");
+        for (const char* suffix : {"-wal", "-shm"}) std::remove((db_ + suffix).c_str());
+        // serve's connections, as they hold the file while it runs.
+        sqlite3* serving = nullptr;
+        if (held_open) {
+            ASSERT_EQ(sqlite3_open(db_.c_str(), &serving), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(serving, "SELECT count(*) FROM tg_nodes", nullptr, nullptr,
+                                   nullptr),
+                      SQLITE_OK);
+        }
+        testsupport::DiskFaults::set_full(true);
+        const Run queue = tgserver({"queue", "--db", db_});
+        const Run nodes = tgserver({"nodes", "--db", db_});
+        const Run devices = tgserver({"devices", "--db", db_, "--node", "DESK1"});
+        const std::vector<Strings> writing = held_open ? writing_commands() : std::vector<Strings>{};
+        std::vector<Run> writes;
+        for (const Strings& command : writing) writes.push_back(tgserver(command));
+        testsupport::DiskFaults::set_full(false);
+        sqlite3_close(serving);
+        EXPECT_EQ(queue.status, 0) << queue.err;
+        EXPECT_EQ(queue.out, queue_before) << queue.err;
+        EXPECT_EQ(nodes.status, 0) << nodes.err;
+        EXPECT_EQ(nodes.out, nodes_before) << nodes.err;
+        EXPECT_EQ(devices.status, 0) << devices.err;
+        EXPECT_EQ(devices.out, devices_before) << devices.err;
+        for (size_t i = 0; i < writes.size(); ++i) {
+            SCOPED_TRACE(writing[i][0]);
+            EXPECT_EQ(writes[i].status, 1) << writes[i].err;
+            EXPECT_NE(writes[i].err.find("cannot write " + db_ + ": the disk is full"),
+                      std::string::npos)
+                << writes[i].err;
+            EXPECT_EQ(writes[i].out, "");
+        }
+    }
+    EXPECT_EQ(run_tool({"queue", "--db", db_}).out, queue_before);
 }
 
 // A shooter detector is added with its default message and input rule (the
@@ -869,7 +922,19 @@ TEST_F(DiskFaultCommands, ALookALockOutlastedNeverShowsACutListAsWhole) {
     close(given_up);
 }
 
+// A file SQLite can open for reading only (as it opens one its user may
+// not write): the looks list what it holds, each command that writes says
+// so and exits 1, and none leaves a log or an index beside it (made with the
+// file's own mode, they would be read-only and refuse every write once the
+// file may be written again); then writable, it takes an alert.
 TEST_F(DiskFaultCommands, OnAReadOnlyFileALookWorksAndEveryCommandThatWritesSaysSo) {
+    const auto beside = [&] {
+        std::string there;
+        for (const char* suffix : {"-wal", "-shm"})
+            if (access((db_ + suffix).c_str(), F_OK) == 0) there += std::string(" ") + suffix;
+        return there;
+    };
+    ASSERT_EQ(beside(), "");  // no program has the file open
     testsupport::DiskFaults::set_read_only(true);
     const Run queue = tgserver({"queue", "--db", db_});
     EXPECT_EQ(queue.status, 0) << queue.err;
@@ -877,16 +942,23 @@ TEST_F(DiskFaultCommands, OnAReadOnlyFileALookWorksAndEveryCommandThatWritesSays
     const Run nodes = tgserver({"nodes", "--db", db_});
     EXPECT_EQ(nodes.status, 0) << nodes.err;
     EXPECT_NE(nodes.out.find("DESK1"), std::string::npos) << nodes.out;
+    EXPECT_EQ(beside(), "");
     for (const Strings& command : writing_commands()) {
         SCOPED_TRACE(command[0]);
         const Run r = tgserver(command);
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.err.find("tgserver: " + name_of(command) + ": cannot write " + db_ +
-                             ": the file or its folder is read-only"),
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write " + db_ + ": the file or its folder is read-only"),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(r.out, "");
+        EXPECT_EQ(beside(), "");
     }
+    testsupport::DiskFaults::set_read_only(false);
+    const Run alert =
+        tgserver({"alert", "--db", db_, "--node", "DESK1", "--text", "Confinement: restez en classe"});
+    EXPECT_EQ(alert.status, 0) << alert.err;
+    EXPECT_EQ(alert.out, "alert 1 queued for node DESK1\n");
+    EXPECT_NE(run_tool({"queue", "--db", db_}).out.find("1 record(s) queued"), std::string::npos);
 }
 
 }  // namespace

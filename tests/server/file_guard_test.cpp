@@ -10,8 +10,16 @@
 // The copy is stood still by a file-system layer of the test's own (the
 // held copy below), through which the connections under test open the file:
 // it lets page 1 through and holds the copy's next write until the test lets
-// it go. Nothing here waits on time: every wait is for the held copy, the
-// guard's look or its verdict.
+// it go (or holds the copy at its start, before any write). A file copied
+// over the database while the guard's own copy stands still gets nothing of
+// that copy. Nothing here waits on time: every wait is for the held copy,
+// the guard's look or its verdict.
+//
+// Divisions: the held copy (the layer); what lies in the file (a fan-out, the
+// file's length); the scene (the fixture, the guard's observer, the copiers
+// of serve's connections); a file copied over while the guard copies; a
+// token read beside a copy of its page; the guard of a file copied over
+// while a reader holds its token back.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/eventfd.h>
@@ -74,6 +82,13 @@ class HeldCopy {
         std::lock_guard<std::mutex> lock(mutex_);
         state_ = State::armed;
     }
+    // The next copy of a log into a database file stands still at its very
+    // start (the log synced, nothing of it written into the file yet) until
+    // release.
+    void arm_at_copy_start() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_ = State::armed_at_start;
+    }
     bool holding() {
         std::lock_guard<std::mutex> lock(mutex_);
         return state_ == State::holding;
@@ -99,7 +114,7 @@ class HeldCopy {
     }
 
   private:
-    enum class State { idle, armed, holding };
+    enum class State { idle, armed, armed_at_start, holding };
     struct File {
         sqlite3_file base;
         sqlite3_file* real;  // the system layer's file, right after this one
@@ -121,10 +136,11 @@ class HeldCopy {
         ++torn_;
     }
 
-    // A write of the copy past page 1, while armed: stands still here.
-    void maybe_hold() {
+    // A write of the copy past page 1, while armed (the copy's start, while
+    // armed at it): stands still here.
+    void maybe_hold(State armed = State::armed) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (state_ != State::armed) return;
+        if (state_ != armed) return;
         state_ = State::holding;
         changed_.wait(lock, [this] { return state_ != State::holding; });
     }
@@ -216,7 +232,10 @@ class HeldCopy {
             return real(f)->pMethods->xCheckReservedLock(real(f), out);
         };
         io_.xFileControl = [](sqlite3_file* f, int op, void* arg) {
-            if (op == SQLITE_FCNTL_CKPT_START) of(f)->copying = true;
+            if (op == SQLITE_FCNTL_CKPT_START) {
+                of(f)->copying = true;
+                if (of(f)->database) the().maybe_hold(State::armed_at_start);
+            }
             if (op == SQLITE_FCNTL_CKPT_DONE) of(f)->copying = false;
             return real(f)->pMethods->xFileControl(real(f), op, arg);
         };
@@ -318,8 +337,12 @@ class HeldCopyOfTheLog : public servertest::InstalledDatabase {
     // false when it ended without a copy to hold.
     // (The copier's end is the fixture's: a held copy ends after this
     // returns, and a flag on this call's stack would be written after it.)
-    bool hold_copy(std::function<void()> run) {
-        HeldCopy::the().arm();
+    // at_start: held at its start instead, before it writes anything.
+    bool hold_copy(std::function<void()> run, bool at_start = false) {
+        if (at_start)
+            HeldCopy::the().arm_at_copy_start();
+        else
+            HeldCopy::the().arm();
         copy_ended_ = false;
         copier_ = std::thread([this, run = std::move(run)] {
             run();
@@ -544,6 +567,65 @@ INSTANTIATE_TEST_SUITE_P(Connections, HeldCopyBy, ::testing::ValuesIn(kCopiers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 
+// ---- a file copied over the database while the guard copies the log ----
+
+std::string bytes_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Another installation's database, made at the path (a mark of its own, a
+// node of its own): its bytes, as they would be copied over the test's file.
+void another_installation(const std::string& path, std::string* bytes) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"init", "--db", path},
+          std::vector<std::string>{"node", "add", "--db", path, "OTHER1"}}) {
+        const auto r = servertest::run_tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    *bytes = bytes_of(path);
+}
+
+// The guard copies a fan-out's log into the file with its next token, and
+// its copy stands still after the log is synced, before its first write
+// into the file (on a loaded machine that sync alone takes a while); another
+// installation's database is copied over the file in place meanwhile, and
+// the copy goes on. It writes nothing into the copy, as it would have had
+// it only looked at the mark before it began: the file's bytes stay as
+// copied, also once the guard has closed its connection, and the guard
+// finds the file overwritten, not an earlier copy of itself.
+TEST_F(HeldCopyOfTheLog, AFileCopiedOverWhileTheGuardCopiesTheLogGetsNothingOfIt) {
+    std::string copied;
+    ASSERT_NO_FATAL_FAILURE(another_installation(root_.file("other.db"), &copied));
+    Observer observer;
+    HeldCopy::the().make_default();
+    observer.start(db_);
+    HeldCopy::the().restore_default();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(queue_fan_out(db_, 200));
+
+    // A look at the bytes (poked) writes the next token and copies the log.
+    ASSERT_TRUE(hold_copy([&] {
+        observer.guard.poke();
+        testsupport::eventually([] { return HeldCopy::the().holding(); });
+    }, true));
+    {
+        std::ofstream over(db_, std::ios::binary | std::ios::trunc);
+        over << copied;
+    }
+    let_copy_go();
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return observer.guard.verdict().finding != FileGuard::Finding::none; }));
+    EXPECT_EQ(observer.guard.verdict().finding, FileGuard::Finding::copied_over);
+    EXPECT_NE(observer.guard.verdict().what.find("was overwritten in place"), std::string::npos)
+        << observer.guard.verdict().what;
+    EXPECT_TRUE(bytes_of(db_) == copied);
+    observer.guard.stop();
+    EXPECT_TRUE(bytes_of(db_) == copied);
+}
+
 // ---- a token read beside a copy of its page ----
 
 // A read of the serve token's page while a copy of the log writes that page
@@ -615,13 +697,6 @@ TEST_F(HeldCopyOfTheLog, ATornReadOfTheServeTokenIsNotTakenForAnEarlierCopy) {
 
 namespace {
 
-std::string bytes_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 using GuardOfAFileCopiedOver = servertest::InstalledDatabase;
 
 // The guard starts while a reader of an older state (an operator's command
@@ -631,13 +706,8 @@ using GuardOfAFileCopiedOver = servertest::InstalledDatabase;
 // copies nothing of the old database's log into the copy: its bytes stay as
 // copied, and the guard finds it overwritten.
 TEST_F(GuardOfAFileCopiedOver, ItsTokenIsNeverCopiedIntoTheCopy) {
-    const std::string other = root_.file("other.db");
-    for (const Strings& args : {Strings{"init", "--db", other},
-                                Strings{"node", "add", "--db", other, "OTHER1"}}) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    const std::string copied = bytes_of(other);
+    std::string copied;
+    ASSERT_NO_FATAL_FAILURE(another_installation(root_.file("other.db"), &copied));
 
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);

@@ -3,12 +3,16 @@
 // long it has waited, and so does one in serve's first moment; a damaged
 // file is refused before anything is written to it; a file copied over the
 // database in place while serve runs ends serve, and the copied file stays
-// as it was copied.
+// as it was copied; a lock another program holds on the engine's lock file
+// is named once while serve's engines meet it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -232,6 +236,40 @@ TEST_F(ServeStart, AFileCopiedOverTheDatabaseInPlaceEndsServeAndStaysAsCopied) {
     EXPECT_EQ(nodes.status, 0) << nodes.err;
     EXPECT_NE(nodes.out.find("OTHER1"), std::string::npos) << nodes.out;
     EXPECT_EQ(nodes.out.find("DESK1"), std::string::npos) << nodes.out;
+}
+
+// The previous release's engine holds its lock file with flock: each
+// engine serve starts meets it and ends, and is started again; serve's log
+// names the holder (its pid) once, however many engines end so, and once
+// the holder lets go an engine runs.
+TEST_F(ServeStart, AnotherProgramsEngineLockIsNamedOnce) {
+    const std::string lock_file = db_ + ".engine.lock";
+    const int held = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, root_.file("serve.log")));
+    const std::string named = "engine: pid " + std::to_string(getpid()) +
+                              " (tg_test_server) holds the engine's lock on " + db_ + " (" +
+                              lock_file + ")";
+    ASSERT_TRUE(server.wait_log(named, 1, 60000)) << server.log();
+    // Three more engines meet it.
+    const std::string again = "; started again in ";
+    const auto ends = [&] {
+        const std::string log = server.log();
+        int n = 0;
+        for (size_t at = log.find(again); at != std::string::npos; at = log.find(again, at + 1))
+            ++n;
+        return n;
+    };
+    const int before = ends();
+    ASSERT_TRUE(testsupport::eventually([&] { return ends() >= before + 3; }))
+        << server.log();
+    std::string log = server.log();
+    EXPECT_EQ(log.find(named), log.rfind(named)) << log;
+    EXPECT_EQ(log.find("holds the engine's lock"), log.rfind("holds the engine's lock")) << log;
+    ::close(held);
+    EXPECT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
 }
 
 }  // namespace

@@ -165,8 +165,9 @@ TEST_F(ReadmeServerBlock, OnAFreePortItShowsTheAlertAndStopsWhatItStarted) {
 }
 
 // A port another program holds (a second paste, another service): serve
-// cannot listen, and the block says so, does not wait for the alert, and
-// still stops the client it started.
+// cannot listen, and the block says so, queues nothing (a run again would
+// show it twice) and does not wait for the alert, and still stops the
+// client it started.
 TEST_F(ReadmeServerBlock, OnAPortInUseItSaysWhyAndStopsWhatItStarted) {
     int port = 0;
     const int held = testsupport::loopback_listen(&port);
@@ -175,11 +176,47 @@ TEST_F(ReadmeServerBlock, OnAPortInUseItSaysWhyAndStopsWhatItStarted) {
     ::close(held);
     EXPECT_NE(r.status, 128 + SIGKILL) << "the block outlasted its limits\n" << r.out;
     EXPECT_EQ(count_of(r.out, "tgserver serve is not running: serve.log says why"), 1) << r.out;
-    EXPECT_EQ(count_of(r.out, "The client has not shown FIRE IN HALL B"), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "The client has not shown FIRE IN HALL B"), 0) << r.out;
+    EXPECT_EQ(count_of(r.out, " queued for node DESK1"), 0) << r.out;
     const std::string serve_log = root_.read("serve.log");
     EXPECT_NE(serve_log.find("cannot listen on 127.0.0.1:" + std::to_string(port)),
               std::string::npos)
         << serve_log;
+    expect_nothing_left(r);
+}
+
+// The block run again in the same folder, as its advice says, after a run
+// whose port another program held: the database made then is served as it
+// is, so the desk has one sign and one pager (no device added twice), each
+// alert reaches it once, and the block's last commands (the pager removed)
+// work.
+TEST_F(ReadmeServerBlock, RunAgainInTheSameFolderItAddsNothingTwice) {
+    int held_port = 0;
+    const int held = testsupport::loopback_listen(&held_port);
+    ASSERT_GE(held, 0);
+    const BlockRun first = run(held_port, kRunLimit);
+    ::close(held);
+    ASSERT_EQ(count_of(first.out, "tgserver serve is not running"), 1) << first.out;
+    expect_nothing_left(first);
+    const int port = testsupport::HttpServer::unused_port();
+    ASSERT_GT(port, 0);
+    const BlockRun r = run(port, kRunLimit);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count_of(r.out, "tgserver serve is not running"), 0) << r.out;
+    EXPECT_EQ(count_of(r.out, " added to node DESK1"), 0) << r.out;
+    // The block queues once the desk has connected: one sign, the desk's,
+    // takes the launch and shows it; the devices line, before the pager
+    // goes, lists one pager; this run queued its alert and page once each
+    // (the desk takes them as they come: the block's look at the queue may
+    // find them gone already).
+    EXPECT_EQ(count_of(r.out, ", shown on 1 device of sign group ALL SIGNS:"), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "VIRTL PAGE DESK1_VIRTL_PAGE_2 "), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "device 2 (DESK1_VIRTL_PAGE_2) removed from node DESK1"), 1)
+        << r.out;
+    EXPECT_EQ(count_of(r.out, " queued for node DESK1"), 2) << r.out;
+    // The desk shows the alert once.
+    const std::string shown = root_.read("tgsign.log");
+    EXPECT_EQ(count_of(shown, "LOCKDOWN: stay in your room"), 1) << shown;
     expect_nothing_left(r);
 }
 
