@@ -314,6 +314,10 @@ TEST_F(VirtualSignRelink, AMessageStoppedWhileTheNodeIsAwayIsNotShownAgain) {
     start_engine(proxy.port(), {"-send_data_timeout", "3", "-recv_data_timeout", "3"});
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
           "FIRE IN HALL B"});
+    // Launched once the node has synced: a launch before that is sent to
+    // the node with its sync, and reports its sign as not sent yet.
+    ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] { return queue_empty(); })) << server_.log();
     tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     const auto fire = [](const roadtest::Shown& s) {
         for (const std::string& l : s.lines)
